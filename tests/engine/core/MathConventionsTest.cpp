@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Mathf.h"
+#include "engine/core/Matrix4x4.h"
+#include "engine/core/Quaternion.h"
+
+using namespace engine;
+
+namespace {
+
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// Same rotation (q and -q are the same).
+void ExpectSameRotation(Quaternion a, Quaternion b, float eps = 1e-5f) {
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(a, b)), 1.0f, eps) << a.x << " " << a.y << " " << a.z << " " << a.w;
+}
+
+TEST(Quaternion, AngleAxisIsLeftHandedDegrees) {
+    // +90 about +Y turns forward (+Z) to right (+X); +90 about +X turns forward down.
+    struct Case {
+        float deg;
+        Vector3 axis, in, out;
+    } cases[] = {
+        {90, Vector3::Up(), Vector3::Forward(), Vector3::Right()},
+        {90, Vector3::Right(), Vector3::Forward(), Vector3::Down()},
+        {90, Vector3::Forward(), Vector3::Right(), Vector3::Up()},
+        {180, Vector3::Up(), Vector3::Right(), Vector3::Left()},
+        {45, {0, 2, 0}, {1, 0, 0}, {0.70710678f, 0, -0.70710678f}},
+    };
+    for (const auto& c : cases) ExpectNear(Quaternion::AngleAxis(c.deg, c.axis) * c.in, c.out);
+}
+
+TEST(Quaternion, ProductAppliesRightOperandFirst) {
+    Quaternion yaw = Quaternion::AngleAxis(90, Vector3::Up());
+    Quaternion pitch = Quaternion::AngleAxis(90, Vector3::Right());
+    // pitch first (forward -> down), then yaw leaves down alone.
+    ExpectNear((yaw * pitch) * Vector3::Forward(), Vector3::Down());
+    // yaw first (forward -> right), then pitch leaves right alone.
+    ExpectNear((pitch * yaw) * Vector3::Forward(), Vector3::Right());
+}
+
+TEST(Quaternion, EulerOrderIsZThenXThenY) {
+    Quaternion e = Quaternion::Euler(30, 40, 50);
+    Quaternion manual = Quaternion::AngleAxis(40, Vector3::Up()) * Quaternion::AngleAxis(30, Vector3::Right()) *
+                        Quaternion::AngleAxis(50, Vector3::Forward());
+    ExpectSameRotation(e, manual);
+    Vector3 back = e.EulerAngles();
+    ExpectNear(back, {30, 40, 50}, 1e-3f);
+    ExpectNear(Quaternion::Euler(-10, 200, 0).EulerAngles(), {350, 200, 0}, 1e-3f);
+}
+
+TEST(Quaternion, LookRotation) {
+    ExpectSameRotation(Quaternion::LookRotation(Vector3::Forward()), Quaternion::Identity());
+    ExpectSameRotation(Quaternion::LookRotation(Vector3::Right()), Quaternion::AngleAxis(90, Vector3::Up()));
+    ExpectSameRotation(Quaternion::LookRotation({0, 0, -5}), Quaternion::AngleAxis(180, Vector3::Up()));
+    // Looking straight down with up = forward: +Y ends up along +Z.
+    Quaternion down = Quaternion::LookRotation(Vector3::Down(), Vector3::Forward());
+    ExpectNear(down * Vector3::Forward(), Vector3::Down());
+    ExpectNear(down * Vector3::Up(), Vector3::Forward());
+    // A tilted up hint: forward exact, up in the plane of hint and forward.
+    Quaternion q = Quaternion::LookRotation({1, 0, 1}, {0, 1, 1});
+    ExpectNear(q * Vector3::Forward(), Vector3(1, 0, 1).Normalized());
+    EXPECT_NEAR(Vector3::Dot(q * Vector3::Up(), Vector3(1, 0, 1).Normalized()), 0.0f, 1e-5f);
+    EXPECT_GT((q * Vector3::Up()).y, 0.5f);
+    // Degenerate inputs.
+    ExpectSameRotation(Quaternion::LookRotation(Vector3::Zero()), Quaternion::Identity());
+    ExpectNear(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up());
+}
+
+TEST(Quaternion, FromToRotation) {
+    ExpectNear(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(), Vector3::Right());
+    ExpectSameRotation(Quaternion::FromToRotation(Vector3::Up(), Vector3::Up()), Quaternion::Identity());
+    ExpectNear(Quaternion::FromToRotation({0, 3, 0}, {0, -1, 0}) * Vector3::Up(), Vector3::Down());
+    ExpectNear(Quaternion::FromToRotation({1, 0, 0}, {-2, 0, 0}) * Vector3::Right(), Vector3::Left());
+    ExpectSameRotation(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Up()), Quaternion::Identity());
+}
+
+TEST(Quaternion, SlerpClampedAndUnclamped) {
+    Quaternion a = Quaternion::Identity();
+    Quaternion b = Quaternion::AngleAxis(90, Vector3::Up());
+    ExpectSameRotation(Quaternion::Slerp(a, b, 0), a);
+    ExpectSameRotation(Quaternion::Slerp(a, b, 0.5f), Quaternion::AngleAxis(45, Vector3::Up()));
+    ExpectSameRotation(Quaternion::Slerp(a, b, 1), b);
+    ExpectSameRotation(Quaternion::Slerp(a, b, 2), b);
+    ExpectSameRotation(Quaternion::SlerpUnclamped(a, b, 1.5f), Quaternion::AngleAxis(135, Vector3::Up()));
+    ExpectSameRotation(Quaternion::SlerpUnclamped(a, b, -0.5f), Quaternion::AngleAxis(-45, Vector3::Up()));
+    // Takes the short way when the operands have opposite signs.
+    Quaternion negB{-b.x, -b.y, -b.z, -b.w};
+    ExpectSameRotation(Quaternion::Slerp(a, negB, 0.5f), Quaternion::AngleAxis(45, Vector3::Up()));
+}
+
+TEST(Quaternion, InverseAndNormalisation) {
+    Quaternion q = Quaternion::Euler(10, 20, 30);
+    ExpectSameRotation(q * Quaternion::Inverse(q), Quaternion::Identity());
+    EXPECT_EQ(Quaternion(0, 0, 0, 0).Normalized(), Quaternion::Identity());
+    EXPECT_EQ(Vector3(1e-6f, 0, 0).Normalized(), Vector3::Zero());
+    EXPECT_EQ(Vector3(0, 0, 0).Normalized(), Vector3::Zero());
+}
+
+TEST(Matrix4x4, TrsMatchesQuaternionAndInverts) {
+    Quaternion r = Quaternion::Euler(15, -60, 5);
+    Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, r, {2, 2, 2});
+    Vector3 p{0.5f, -1, 4};
+    ExpectNear(m.MultiplyPoint3x4(p), Vector3(1, 2, 3) + r * (p * 2), 1e-4f);
+    ExpectNear(m.Inverse().MultiplyPoint3x4(m.MultiplyPoint3x4(p)), p, 1e-4f);
+}
+
+}  // namespace
