@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/Scene.h"
+
+using namespace engine;
+
+namespace {
+
+struct Marker : Component {
+    ENGINE_COMPONENT(Marker)
+    int value = 0;
+    Ref<Node> target;
+    Ref<Marker> peer;
+    int* destroyed = nullptr;
+    void Fields(FieldVisitor& v) override {
+        Component::Fields(v);
+        Visit(v, "value", value);
+        Visit(v, "target", target);
+        Visit(v, "peer", peer);
+    }
+    void OnDestroy() override {
+        if (destroyed) ++*destroyed;
+    }
+};
+
+struct Counter : Behaviour {
+    ENGINE_COMPONENT(Counter)
+    int starts = 0, updates = 0;
+    void Start() override { ++starts; }
+    void Update() override { ++updates; }
+};
+
+void ExpectNear(Vector3 a, Vector3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    SceneManager manager;
+    Scene* scene = manager.CreateScene("Main");
+};
+
+TEST_F(SceneTest, WorldTransformsComposeParentFirst) {
+    Node* parent = scene->CreateNode("Parent");
+    parent->SetLocalPosition({1, 0, 0});
+    parent->SetLocalRotation(Quaternion::AngleAxis(90, Vector3::Up()));
+    parent->SetLocalScale({2, 2, 2});
+    Node* child = parent->AddChild("Child");
+    child->SetLocalPosition({0, 0, 1});
+    // Child's local +Z is the parent's +Z, which points along world +X, scaled by 2.
+    ExpectNear(child->Position(), {3, 0, 0});
+    ExpectNear(child->Forward(), Vector3::Right());
+    ExpectNear(child->LossyScale(), {2, 2, 2});
+    child->SetPosition({1, 0, -4});
+    ExpectNear(child->LocalPosition(), {2, 0, 0});
+    ExpectNear(child->Position(), {1, 0, -4});
+    // Reparenting to the root keeps the world placement.
+    child->SetParent(nullptr);
+    ExpectNear(child->Position(), {1, 0, -4});
+    ExpectNear(child->Forward(), Vector3::Right());
+    EXPECT_EQ(child->Parent(), nullptr);
+    EXPECT_EQ(scene->Find("Child"), child);
+}
+
+TEST_F(SceneTest, ActivationAndLookup) {
+    Node* root = scene->CreateNode("Root");
+    Node* a = root->AddChild("A");
+    Node* b = a->AddChild("B");
+    auto* onRoot = root->AddComponent<Marker>();
+    auto* onB = b->AddComponent<Marker>();
+    EXPECT_EQ(b->GetComponentInParent<Marker>(), onB);
+    EXPECT_EQ(a->GetComponentInParent<Marker>(), onRoot);
+    EXPECT_EQ(root->Find("A/B"), b);
+    EXPECT_EQ(b->PathFrom(root), "A/B");
+    a->SetActive(false);
+    EXPECT_FALSE(b->ActiveInHierarchy());
+    EXPECT_TRUE(b->ActiveSelf());
+    std::vector<Marker*> active, all;
+    root->GetComponentsInChildren(active);
+    root->GetComponentsInChildren(all, true);
+    EXPECT_EQ(active.size(), 1u);
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(a->GetComponentInChildren<Marker>(), nullptr);
+    EXPECT_EQ(a->GetComponentInChildren<Marker>(true), onB);
+}
+
+TEST_F(SceneTest, InstantiateRemapsInternalReferencesOnly) {
+    Node* outside = scene->CreateNode("Outside");
+    Node* proto = scene->CreateNode("Proto");
+    Node* arm = proto->AddChild("Arm");
+    arm->SetLocalPosition({0, 1, 0});
+    auto* m = proto->AddComponent<Marker>();
+    auto* armMarker = arm->AddComponent<Marker>();
+    m->value = 7;
+    m->target = arm;
+    m->peer = armMarker;
+    armMarker->target = outside;
+
+    Node* holder = scene->CreateNode("Holder");
+    holder->SetLocalPosition({10, 0, 0});
+    Marker* copy = Instantiate(*m, holder);
+    ASSERT_NE(copy, nullptr);
+    Node* copyNode = copy->GetNode();
+    EXPECT_NE(copyNode, proto);
+    EXPECT_EQ(copy->value, 7);
+    EXPECT_EQ(copy->target.Get(), copyNode->Find("Arm"));
+    EXPECT_EQ(copy->peer.Get(), copyNode->Find("Arm")->GetComponent<Marker>());
+    EXPECT_EQ(copyNode->Find("Arm")->GetComponent<Marker>()->target.Get(), outside);
+    // Local placement kept under the new parent.
+    ExpectNear(copyNode->Find("Arm")->Position(), {10, 1, 0});
+    EXPECT_EQ(m->target.Get(), arm);  // the original is untouched
+}
+
+TEST_F(SceneTest, DestroyDeactivatesNowAndFreesAtEndOfFrame) {
+    Node* node = scene->CreateNode("Doomed");
+    Node* child = node->AddChild("Child");
+    int destroyed = 0;
+    auto* m = child->AddComponent<Marker>();
+    m->destroyed = &destroyed;
+    Ref<Node> weakNode = node;
+    Ref<Marker> weakMarker = m;
+    Destroy(node);
+    Destroy(node);  // twice is harmless
+    EXPECT_FALSE(node->ActiveSelf());
+    EXPECT_TRUE(weakNode);  // still there until the frame ends
+    EXPECT_EQ(destroyed, 0);
+    manager.EndOfFrame();
+    EXPECT_FALSE(weakNode);
+    EXPECT_FALSE(weakMarker);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(scene->Find("Doomed"), nullptr);
+}
+
+TEST_F(SceneTest, DestroyedComponentLeavesItsNode) {
+    Node* node = scene->CreateNode("N");
+    auto* m = node->AddComponent<Marker>();
+    Ref<Marker> weak = m;
+    Destroy(m);
+    EXPECT_EQ(node->GetComponent<Marker>(), nullptr);
+    manager.EndOfFrame();
+    EXPECT_FALSE(weak);
+    EXPECT_EQ(node->ComponentCount(), 0u);
+}
+
+TEST_F(SceneTest, BehavioursStartOnceAndUpdateWhileActive) {
+    Node* node = scene->CreateNode("N");
+    auto* c = node->AddComponent<Counter>();
+    manager.Update();
+    manager.Update();
+    EXPECT_EQ(c->starts, 1);
+    EXPECT_EQ(c->updates, 2);
+    node->SetActive(false);
+    manager.Update();
+    EXPECT_EQ(c->updates, 2);
+    node->SetActive(true);
+    c->enabled = false;
+    manager.Update();
+    EXPECT_EQ(c->updates, 2);
+    // A copy is a new behaviour with its own start.
+    c->enabled = true;
+    Counter* copy = Instantiate(*c, scene->CreateNode("Holder"));
+    manager.Update();
+    EXPECT_EQ(copy->starts, 1);
+    EXPECT_EQ(c->updates, 3);
+}
+
+TEST_F(SceneTest, UnloadedSceneFreesEverything) {
+    Scene* extra = manager.CreateScene("Extra");
+    Ref<Node> weak = extra->CreateNode("N");
+    manager.UnloadScene(extra);
+    EXPECT_FALSE(weak->ActiveSelf());
+    manager.EndOfFrame();
+    EXPECT_FALSE(weak);
+    EXPECT_EQ(manager.FindScene("Extra"), nullptr);
+}
+
+}  // namespace
