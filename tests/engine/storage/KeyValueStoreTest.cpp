@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "engine/core/Log.h"
+#include "engine/storage/KeyValueStore.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<fs::path> CorruptCopies(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("store.sqlite.corrupt-")) found.push_back(e.path());
+    return found;
+}
+
+class KeyValueStoreTest : public TempDirTest {};
+
+}  // namespace
+
+TEST_F(KeyValueStoreTest, ValuesSurviveSaveAndReopen) {
+    const std::string text = "say \"hi\" 'x'; DROP TABLE kv; -- \xE3\x83\x80\xE2\x9C\x93";
+    const std::string withNul("a\0b", 3);
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetString("Orvell.HyperCasual.SystemService.SaveData", text);
+        store.SetString("empty", "");
+        store.SetString("nul", withNul);
+        store.SetInt("levelIndex", 12);
+        store.SetInt("min", std::numeric_limits<int32_t>::min());
+        store.SetInt("max", std::numeric_limits<int32_t>::max());
+        store.SetString("gone", "soon");
+        store.SetString("kind", "text");
+        ASSERT_TRUE(store.Save());
+        store.DeleteKey("gone");
+        store.SetInt("kind", 5);  // a key changes kind when set as the other kind
+        EXPECT_TRUE(store.HasUnsavedChanges());
+        ASSERT_TRUE(store.Save());
+        EXPECT_FALSE(store.HasUnsavedChanges());
+    }
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetString("Orvell.HyperCasual.SystemService.SaveData"), text);
+    EXPECT_TRUE(store.HasKey("empty"));
+    EXPECT_EQ(store.GetString("empty", "default"), "");
+    EXPECT_EQ(store.GetString("nul"), withNul);
+    EXPECT_EQ(store.GetInt("levelIndex"), 12);
+    EXPECT_EQ(store.GetInt("min"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(store.GetInt("max"), std::numeric_limits<int32_t>::max());
+    EXPECT_FALSE(store.HasKey("gone"));
+    EXPECT_EQ(store.GetInt("kind"), 5);
+    // Asking for the other kind, or for a missing key, gives the default.
+    EXPECT_EQ(store.GetString("kind", "d"), "d");
+    EXPECT_EQ(store.GetInt("levelIndex2", -3), -3);
+    EXPECT_EQ(store.GetInt("empty", 9), 9);
+    EXPECT_EQ(store.GetString("missing", "fallback"), "fallback");
+}
+
+TEST_F(KeyValueStoreTest, CloseSavesPendingChanges) {
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetInt("a", 1);
+    }  // destructor closes
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetInt("a"), 1);
+}
+
+TEST_F(KeyValueStoreTest, SavedValueSurvivesSigkillRightAfter) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KeyValueStore store;
+        if (!store.Open(Dir())) _exit(3);
+        store.SetString("first", "old");
+        if (!store.Save()) _exit(4);
+        store.SetString("first", "new");
+        store.SetInt("second", 42);
+        if (!store.Save()) _exit(4);
+        raise(SIGKILL);
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    LogCapture capture;
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetString("first"), "new");
+    EXPECT_EQ(store.GetInt("second"), 42);
+    EXPECT_EQ(capture.Count(LogType::Error), 0);
+}
+
+namespace {
+
+struct CorruptCase {
+    const char* label;
+    // Fills dir/store.sqlite with something this store cannot use.
+    void (*make)(const fs::path& file);
+};
+
+void Garbage(const fs::path& file) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 7919 + 13) & 0xff);
+    WriteFile(file, bytes);
+}
+
+void HeaderThenGarbage(const fs::path& file) {
+    std::string bytes("SQLite format 3\0", 16);
+    bytes += std::string(4080, '\xA5');
+    WriteFile(file, bytes);
+}
+
+void ForeignSchema(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE kv (a INTEGER, b INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void DamagedPage(const fs::path& file) {
+    {
+        KeyValueStore store;
+        store.Open(file.parent_path());
+        for (int i = 0; i < 300; ++i) store.SetString("key" + std::to_string(i), std::string(100, 'v'));
+        store.Save();
+    }
+    std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 3u * 4096);
+    for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 31);
+    WriteFile(file, bytes);
+}
+
+}  // namespace
+
+TEST_F(KeyValueStoreTest, CorruptFileIsKeptAsideAndReplaced) {
+    const CorruptCase cases[] = {
+        {"garbage", Garbage},
+        {"header then garbage", HeaderThenGarbage},
+        {"foreign schema", ForeignSchema},
+        {"damaged page", DamagedPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path dir = Dir() / c.label;
+        fs::create_directories(dir);
+        fs::path file = dir / KeyValueStore::kFileName;
+        c.make(file);
+        const std::string original = ReadFile(file);
+
+        LogCapture capture;
+        {
+            KeyValueStore store;
+            ASSERT_TRUE(store.Open(dir));
+            EXPECT_TRUE(capture.Contains(LogType::Error, "corrupt"));
+            EXPECT_FALSE(store.HasKey("key1"));
+            store.SetInt("fresh", 7);
+            ASSERT_TRUE(store.Save());
+        }
+        auto copies = CorruptCopies(dir);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFile(copies[0]), original);
+
+        capture.Clear();
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(dir));
+        EXPECT_EQ(store.GetInt("fresh"), 7);
+        EXPECT_EQ(capture.Count(LogType::Error), 0);
+    }
+}
+
+TEST_F(KeyValueStoreTest, EmptyFileIsAFreshStoreNotACorruptOne) {
+    WriteFile(Dir() / KeyValueStore::kFileName, "");
+    LogCapture capture;
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(capture.Count(LogType::Error), 0);
+    EXPECT_TRUE(CorruptCopies(Dir()).empty());
+}
+
+TEST_F(KeyValueStoreTest, UnusableFolderKeepsValuesInMemoryAndReportsSave) {
+    fs::path notADir = Dir() / "file";
+    WriteFile(notADir, "x");
+    LogCapture capture;
+    KeyValueStore store;
+    EXPECT_FALSE(store.Open(notADir));
+    EXPECT_GE(capture.Count(LogType::Error), 1);
+    store.SetString("k", "v");
+    EXPECT_EQ(store.GetString("k"), "v");
+    capture.Clear();
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(capture.Contains(LogType::Error, "cannot save"));
+    EXPECT_TRUE(store.HasUnsavedChanges());
+}
