@@ -1,1 +1,85 @@
-int main() { return 0; }
+// brawnfire: parses the command line, builds the main scene and runs frames.
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "app/MainScene.h"
+#include "app/Options.h"
+#include "app/Paths.h"
+#include "app/ResourcesPump.h"
+#include "engine/core/Format.h"
+#include "engine/core/Random.h"
+#include "engine/loop/Application.h"
+#include "engine/resources/Resources.h"
+
+namespace {
+
+constexpr double kHeadlessFrameSeconds = 1.0 / 60.0;
+
+std::string SummaryLine(const RunSummary& s, double wallSeconds) {
+    return "summary frames=" + std::to_string(s.frames) + " cleared=" + std::to_string(s.cleared) +
+           " failed=" + std::to_string(s.failed) + " level=" + std::to_string(s.level) +
+           " money=" + engine::Format::Str(s.money) + " wall=" + engine::Format::F(wallSeconds, 2);
+}
+
+int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallStart) {
+    AppPaths paths;
+    paths.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(paths.dataDir, ec);
+    if (ec || !std::filesystem::is_directory(paths.dataDir, ec)) {
+        std::fprintf(stderr, "brawnfire: cannot use the data folder %s: %s\n", paths.dataDir.c_str(),
+                     ec ? ec.message().c_str() : "not a folder");
+        return 1;
+    }
+    paths.contentDir = ResolveContentDir(options.contentDir);
+
+    if (options.seed) engine::Random::InitState(static_cast<uint32_t>(*options.seed));
+    if (!options.headless) std::fprintf(stderr, "brawnfire: rendering is not built yet; running headless\n");
+
+    engine::Resources resources(paths.contentDir);
+    engine::Resources::SetCurrent(&resources);
+    engine::Application app;
+    ResourcesPump pump(resources);
+    app.AddSystem(&pump, INT_MIN);
+
+    RunSummary summary;
+    {
+        MainScene scene(app, resources, options, paths);
+        const int64_t frames = options.frames.value_or(kDefaultHeadlessFrames);
+        while (summary.frames < frames && !app.QuitRequested()) {
+            app.RunFrame(kHeadlessFrameSeconds);
+            ++summary.frames;
+        }
+        scene.FillSummary(summary);
+    }
+
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("%s\n", SummaryLine(summary, wall).c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    AppOptions options;
+    std::string message;
+    switch (ParseAppOptions(argc, argv, options, message)) {
+        case ParseOutcome::Help: std::fputs(message.c_str(), stdout); return 0;
+        case ParseOutcome::Error: std::fputs(message.c_str(), stderr); return 2;
+        case ParseOutcome::Run: break;
+    }
+    if (options.contentDir) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*options.contentDir, ec)) {
+            std::fprintf(stderr, "brawnfire: --content %s is not a folder\n", options.contentDir->c_str());
+            return 2;
+        }
+    }
+    return Run(options, wallStart);
+}

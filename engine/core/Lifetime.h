@@ -9,6 +9,8 @@ public:
     LifetimeWatch() = default;
     explicit LifetimeWatch(std::weak_ptr<const char> w) : w_(std::move(w)) {}
     bool Alive() const { return !w_.expired(); }
+    // Both watch the same Lifetime, also after it ended (or both watch nothing).
+    bool SameAs(const LifetimeWatch& o) const { return !w_.owner_before(o.w_) && !o.w_.owner_before(w_); }
 
 private:
     std::weak_ptr<const char> w_;

@@ -119,6 +119,11 @@ Node* Instantiate(const Node& original, Scene* scene) {
     return copy;
 }
 
+std::unique_ptr<Node> CloneDetached(const Node& original) {
+    CloneMap map;
+    return std::unique_ptr<Node>(CloneAndRemap(original, map));
+}
+
 Component* InstantiateComponent(const Component& component, Node* parent) {
     const Node* owner = component.GetNode();
     if (!owner) return nullptr;

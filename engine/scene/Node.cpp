@@ -21,6 +21,15 @@ Node* Node::AddChild(std::string childName) {
     return raw;
 }
 
+Node* Node::AdoptChild(std::unique_ptr<Node> child) {
+    Node* raw = child.get();
+    raw->parent_ = this;
+    children_.push_back(std::move(child));
+    raw->SetSceneRecursive(scene_);
+    if (scene_) AwakeTree(*raw);
+    return raw;
+}
+
 std::unique_ptr<Node> Node::DetachFromParent() {
     if (parent_) {
         auto& sib = parent_->children_;

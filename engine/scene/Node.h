@@ -33,6 +33,8 @@ public:
     Node* AddChild(std::string childName);
     // Moves this node under parent (nullptr: to the scene's roots). By default keeps its world placement.
     void SetParent(Node* parent, bool worldPositionStays = true);
+    // Takes a free node (no parent, no scene) as the last child, keeping its local placement.
+    Node* AdoptChild(std::unique_ptr<Node> child);
     // "A/B/C" below this node; "" is this node itself.
     Node* Find(std::string_view path) const;
     // Path from ancestor (exclusive) down to this node, "" when this is the ancestor.

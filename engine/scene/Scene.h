@@ -109,6 +109,9 @@ T* Instantiate(const T& component, Node* parent) {
     return static_cast<T*>(InstantiateComponent(component, parent));
 }
 
+// A copy that belongs to no scene (no Awake): for building templates out of other templates.
+std::unique_ptr<Node> CloneDetached(const Node& original);
+
 // Calls Awake once on every component of the subtree that has not had it (tree order).
 void AwakeTree(Node& root);
 

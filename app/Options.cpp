@@ -1,0 +1,29 @@
+#include "app/Options.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "engine/loop/CommandLine.h"
+
+ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    engine::CommandLine cl("brawnfire");
+    cl.AddFlag("--headless", "no window; every frame advances a fixed 1/60 s", o.headless);
+    cl.AddInt("--frames", "N", "stop after N frames (headless default: 600)", 0, kMax, o.frames);
+    cl.AddInt("--levels", "N", "stop after N levels", 0, kMax, o.levels);
+    cl.AddInt("--seed", "S", "seed of the global random source (0 to 4294967295)", 0,
+              std::numeric_limits<uint32_t>::max(), o.seed);
+    cl.AddString("--data-dir", "D", "folder for saved data (default: $XDG_DATA_HOME/brawnfire)", o.dataDir);
+    cl.AddString("--content", "DIR", "content folder", o.contentDir);
+    cl.AddFlag("--autoplay", "a bot plays", o.autoplay);
+    cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
+    if (!cl.Parse(argc, argv)) {
+        message = "brawnfire: " + cl.Error() + "\n" + cl.Usage();
+        return ParseOutcome::Error;
+    }
+    if (cl.HelpRequested()) {
+        message = cl.Usage();
+        return ParseOutcome::Help;
+    }
+    return ParseOutcome::Run;
+}

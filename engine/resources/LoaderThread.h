@@ -1,0 +1,35 @@
+#pragma once
+// One background thread working through a queue of jobs in order.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace engine {
+
+class LoaderThread {
+public:
+    LoaderThread();
+    // Jobs not yet started are dropped; a running one finishes first.
+    ~LoaderThread();
+    LoaderThread(const LoaderThread&) = delete;
+    LoaderThread& operator=(const LoaderThread&) = delete;
+
+    void Submit(std::function<void()> job);
+    // Returns once every job submitted so far has run.
+    void WaitIdle();
+
+private:
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts after the state above exists
+};
+
+}  // namespace engine

@@ -1,0 +1,326 @@
+#include "engine/scene/Template.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/scene/AssetRef.h"
+#include "engine/storage/JsonFields.h"
+
+namespace engine {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct PendingRef {
+    ObjectRefField* ref;
+    std::string place;
+};
+
+// Reads component settings; references are kept as paths until the whole tree exists,
+// resources are loaded on the spot.
+class TemplateFieldReader final : public JsonReader {
+public:
+    TemplateFieldReader(const json& object, Resources* resources, std::vector<PendingRef>& pending)
+        : JsonReader(object), resources_(resources), pending_(pending) {}
+
+    using JsonReader::Field;
+
+    void Field(const char* name, ObjectRefField& ref) override {
+        const json* n = Find(name);
+        if (!n) return;
+        if (n->is_null()) {
+            ref.Reset();
+            ref.pendingPath.clear();
+            return;
+        }
+        auto it = n->is_object() ? n->find("ref") : n->end();
+        if (it == n->end() || !it->is_string()) {
+            Fail(name, "expected {\"ref\": \"path/in/template\"} or null");
+            return;
+        }
+        ref.Reset();
+        ref.pendingPath = it->get<std::string>();
+        pending_.push_back({&ref, PathOf(name)});
+    }
+
+    void Field(const char* name, AssetRefField& asset) override {
+        const json* n = Find(name);
+        if (!n) return;
+        if (n->is_null()) {
+            asset.path.clear();
+            return;
+        }
+        const json* p = n;
+        if (n->is_object()) {
+            auto it = n->find("asset");
+            p = it == n->end() ? nullptr : &*it;
+        }
+        if (!p || !p->is_string()) {
+            Fail(name, "expected {\"asset\": \"Folder/Name\"} or null");
+            return;
+        }
+        asset.path = p->get<std::string>();
+        if (asset.path.empty()) return;
+        if (!resources_) {
+            Fail(name, "no resources to load '" + asset.path + "' from");
+        } else if (!asset.LoadFrom(*resources_)) {
+            Fail(name, "resource '" + asset.path + "' could not be loaded");
+        }
+    }
+
+private:
+    Resources* resources_;
+    std::vector<PendingRef>& pending_;
+};
+
+// The keys a node (or an override of one) may set on itself.
+struct NodeHeader {
+    std::string name;
+    bool active = true;
+    int32_t layer = 0;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 euler;
+    Vector3 scale{1, 1, 1};
+    void Fields(FieldVisitor& v) {
+        Visit(v, "name", name);
+        Visit(v, "active", active);
+        Visit(v, "layer", layer);
+        Visit(v, "position", position);
+        Visit(v, "rotation", rotation);
+        Visit(v, "euler", euler);
+        Visit(v, "scale", scale);
+    }
+};
+
+bool IsHeaderKey(const std::string& k) {
+    static const char* keys[] = {"name",  "active", "layer",      "position", "rotation",
+                                 "euler", "scale",  "components", "children", "template", "overrides"};
+    return std::any_of(std::begin(keys), std::end(keys), [&](const char* h) { return k == h; });
+}
+
+}  // namespace
+
+// One Parse call: the file, the errors so far and the references still to resolve.
+struct TemplateBuild {
+    const ComponentRegistry& registry;
+    Resources* resources;
+    TemplateLoader& loader;
+    std::string file;
+    std::vector<std::string> errors;
+    std::vector<PendingRef> pending;
+
+    void Error(const std::string& place, const std::string& message) {
+        errors.push_back(place.empty() ? message : place + ": " + message);
+    }
+
+    // Applies the header keys present in object to node; false on a bad value.
+    bool ApplyHeader(const json& object, Node& node, const std::string& place) {
+        NodeHeader h;
+        h.name = node.name;
+        h.active = node.ActiveSelf();
+        h.layer = node.layer;
+        h.position = node.LocalPosition();
+        h.rotation = node.LocalRotation();
+        h.scale = node.LocalScale();
+        JsonReader reader(object);
+        h.Fields(reader);
+        if (!reader.Ok()) {
+            Error(place, reader.ErrorText());
+            return false;
+        }
+        if (h.layer < 0 || h.layer > 31) {
+            Error(place, "layer must be 0..31, got " + std::to_string(h.layer));
+            return false;
+        }
+        node.name = h.name;
+        node.SetActive(h.active);
+        node.layer = h.layer;
+        node.SetLocalPosition(h.position);
+        node.SetLocalRotation(object.contains("euler") ? Quaternion::Euler(h.euler) : h.rotation.Normalized());
+        node.SetLocalScale(h.scale);
+        return true;
+    }
+
+    bool ReadFields(const json& object, Component& c, const std::string& place) {
+        TemplateFieldReader reader(object, resources, pending);
+        c.Fields(reader);
+        if (!reader.Ok()) {
+            Error(place, reader.ErrorText());
+            return false;
+        }
+        return true;
+    }
+
+    bool AddComponents(const json& object, Node& node, const std::string& place) {
+        auto it = object.find("components");
+        if (it == object.end()) return true;
+        if (!it->is_array()) {
+            Error(place + ".components", "expected an array");
+            return false;
+        }
+        for (size_t i = 0; i < it->size(); ++i) {
+            const json& entry = (*it)[i];
+            std::string here = place + ".components[" + std::to_string(i) + "]";
+            if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
+                Error(here, "expected an object with a \"type\" name");
+                return false;
+            }
+            std::string type = entry["type"].get<std::string>();
+            std::unique_ptr<Component> c = registry.Create(type);
+            if (!c) {
+                Error(here, "unknown component type '" + type + "'");
+                return false;
+            }
+            if (!ReadFields(entry, *c, here + "(" + type + ")")) return false;
+            node.Attach(std::move(c));  // not in a scene: no Awake
+        }
+        return true;
+    }
+
+    bool AddChildren(const json& object, Node& node, const std::string& place) {
+        auto it = object.find("children");
+        if (it == object.end()) return true;
+        if (!it->is_array()) {
+            Error(place + ".children", "expected an array");
+            return false;
+        }
+        for (size_t i = 0; i < it->size(); ++i) {
+            std::unique_ptr<Node> child = BuildNode((*it)[i], place + ".children[" + std::to_string(i) + "]");
+            if (!child) return false;
+            node.AdoptChild(std::move(child));
+        }
+        return true;
+    }
+
+    bool ApplyOverrides(const json& object, Node& root, const std::string& place) {
+        auto it = object.find("overrides");
+        if (it == object.end()) return true;
+        if (!it->is_object()) {
+            Error(place + ".overrides", "expected an object of \"path\": {...}");
+            return false;
+        }
+        for (auto& [path, changes] : it->items()) {
+            std::string here = place + ".overrides[\"" + path + "\"]";
+            Node* target = root.Find(path);
+            if (!target) {
+                Error(here, "no node at this path in the nested template");
+                return false;
+            }
+            if (!changes.is_object()) {
+                Error(here, "expected an object");
+                return false;
+            }
+            if (!ApplyHeader(changes, *target, here)) return false;
+            for (auto& [key, fields] : changes.items()) {
+                if (IsHeaderKey(key)) continue;
+                Component* c = nullptr;
+                for (size_t i = 0; i < target->ComponentCount() && !c; ++i)
+                    if (key == target->ComponentAt(i)->TypeName()) c = target->ComponentAt(i);
+                if (!c) {
+                    Error(here, "no component '" + key + "' on that node");
+                    return false;
+                }
+                if (!fields.is_object()) {
+                    Error(here + "." + key, "expected an object of fields");
+                    return false;
+                }
+                if (!ReadFields(fields, *c, here + "." + key)) return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<Node> BuildNode(const json& object, const std::string& place) {
+        if (!object.is_object()) {
+            Error(place, "expected a node object");
+            return nullptr;
+        }
+        std::unique_ptr<Node> node;
+        if (auto t = object.find("template"); t != object.end()) {
+            if (!t->is_string()) {
+                Error(place + ".template", "expected a template path");
+                return nullptr;
+            }
+            std::shared_ptr<Template> nested = loader.Load(t->get<std::string>(), false);
+            if (!nested) {
+                Error(place, "nested template '" + t->get<std::string>() + "' could not be loaded");
+                return nullptr;
+            }
+            node = CloneDetached(nested->Root());
+            if (!ApplyOverrides(object, *node, place)) return nullptr;
+        } else {
+            node = std::make_unique<Node>("Node");
+        }
+        if (!ApplyHeader(object, *node, place)) return nullptr;
+        std::string here = place.empty() ? node->name : place + "(" + node->name + ")";
+        if (!AddComponents(object, *node, here)) return nullptr;
+        if (!AddChildren(object, *node, here)) return nullptr;
+        return node;
+    }
+
+    bool ResolveRefs(Node& root) {
+        for (auto& p : pending) {
+            Node* target = root.Find(p.ref->pendingPath);
+            if (!target) {
+                Error(p.place, "reference '" + p.ref->pendingPath + "' names no node in the template");
+                return false;
+            }
+            if (!p.ref->AssignFrom(target)) {
+                Error(p.place, "node '" + p.ref->pendingPath + "' has no " + p.ref->TargetType().name());
+                return false;
+            }
+            p.ref->pendingPath.clear();
+        }
+        return true;
+    }
+};
+
+std::shared_ptr<Template> TemplateLoader::Parse(std::string_view text, const std::string& path) {
+    TemplateBuild build{registry_, resources_, *this, path, {}, {}};
+    json doc;
+    std::string parseError;
+    std::unique_ptr<Node> root;
+    if (!ParseJson(text, doc, &parseError)) {
+        build.Error("", parseError);
+    } else {
+        root = build.BuildNode(doc, "");
+        if (root && !build.ResolveRefs(*root)) root.reset();
+    }
+    if (!root || !build.errors.empty()) {
+        std::string message = "Template " + path + ": " + (build.errors.empty() ? "unreadable" : build.errors.front());
+        Log::Error(message);
+        return nullptr;
+    }
+    return std::make_shared<Template>(path, std::move(root));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::shared_ptr<Template> TemplateLoader::Load(const std::string& path, bool logMissing) {
+    if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
+        Log::Error("Template " + path + ": nests itself");
+        return nullptr;
+    }
+    if (!resources_) {
+        Log::Error("Template " + path + ": no resources to load it from");
+        return nullptr;
+    }
+    return resources_->Load<Template>(path, logMissing ? Resources::IfMissing::LogError : Resources::IfMissing::Quiet);
+}
+
+void TemplateLoader::RegisterWith(Resources& resources) {
+    resources_ = &resources;
+    resources.RegisterLoader<Template>({".json"}, [this](const std::string& file, const std::string& bytes) {
+        std::string path = file.size() > 5 && file.ends_with(".json") ? file.substr(0, file.size() - 5) : file;
+        loading_.push_back(path);
+        std::shared_ptr<Template> t = Parse(bytes, path);
+        loading_.pop_back();
+        return t;
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+// Runs the built brawnfire executable as a user would.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string LastLine(const std::string& text) {
+    std::string s = text;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    const size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+class BrawnfireExe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp_ = fs::temp_directory_path() / ("brawnfire_e2e_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(tmp_);
+        fs::create_directories(tmp_);
+    }
+    void TearDown() override { fs::remove_all(tmp_); }
+
+    // Runs brawnfire with the arguments; env entries replace (or with an empty value, remove) variables.
+    RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+        std::vector<std::string> argStore = {BRAWNFIRE_EXE};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            if (!env.count(name)) envStore.push_back(entry);
+        }
+        for (const auto& [name, value] : env)
+            if (!value.empty()) envStore.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const fs::path outFile = tmp_ / "stdout.txt", errFile = tmp_ / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = 0;
+        RunResult r;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            return r;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFile(outFile);
+        r.err = ReadFile(errFile);
+        return r;
+    }
+
+    fs::path tmp_;
+};
+
+const std::regex kSummary(R"(summary frames=(\d+) cleared=0 failed=0 level=0 money=0 wall=\d+\.\d\d)");
+
+}  // namespace
+
+TEST_F(BrawnfireExe, HeadlessRunEndsWithTheSummaryLine) {
+    const fs::path data = tmp_ / "not/yet/there";
+    RunResult r = Run({"--headless", "--frames", "120", "--data-dir", data.string(), "--seed", "7"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    const std::string last = LastLine(r.out);
+    ASSERT_TRUE(std::regex_match(last, m, kSummary)) << last;
+    EXPECT_EQ(m[1], "120");
+    EXPECT_TRUE(fs::is_directory(data));
+}
+
+TEST_F(BrawnfireExe, DefaultsFramesAndDataFolder) {
+    // Headless without --frames runs 600 frames; the data folder defaults under XDG_DATA_HOME, and
+    // without it under ~/.local/share.
+    RunResult xdg = Run({"--headless"}, {{"XDG_DATA_HOME", (tmp_ / "xdg").string()}});
+    ASSERT_EQ(xdg.exitCode, 0) << xdg.err;
+    std::smatch m;
+    const std::string last = LastLine(xdg.out);
+    ASSERT_TRUE(std::regex_match(last, m, kSummary)) << last;
+    EXPECT_EQ(m[1], "600");
+    EXPECT_TRUE(fs::is_directory(tmp_ / "xdg/brawnfire"));
+
+    RunResult home = Run({"--headless", "--frames", "1"}, {{"XDG_DATA_HOME", ""}, {"HOME", (tmp_ / "home").string()}});
+    ASSERT_EQ(home.exitCode, 0) << home.err;
+    EXPECT_TRUE(fs::is_directory(tmp_ / "home/.local/share/brawnfire"));
+}
+
+TEST_F(BrawnfireExe, WithoutHeadlessItStillRunsHeadlessAndSaysSo) {
+    RunResult r = Run({"--frames", "3", "--data-dir", (tmp_ / "d").string(), "--autoplay", "--levels", "2",
+                       "--screenshot", (tmp_ / "shot.png").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(LastLine(r.out), kSummary)) << r.out;
+    EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+}
+
+TEST_F(BrawnfireExe, HelpListsTheOptions) {
+    RunResult r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
+                               "--autoplay", "--screenshot", "--help"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
+    const std::string data = (tmp_ / "d").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--headless", "extra"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-5"},
+        {"--seed", "4294967296"},
+        {"--data-dir"},
+        {"--headless=1"},
+        {"--content", (tmp_ / "no such folder").string()},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {"--data-dir", data});
+        if (args.size() == 1 && args[0] == "--data-dir") full = args;
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        RunResult r = Run(full);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find("brawnfire"), std::string::npos) << r.err;
+    }
+    RunResult unknown = Run({"--bogus"});
+    EXPECT_NE(unknown.err.find("usage: brawnfire"), std::string::npos) << unknown.err;
+}
+
+TEST_F(BrawnfireExe, UnusableDataFolderIsReported) {
+    std::ofstream(tmp_ / "file") << "x";
+    RunResult r = Run({"--headless", "--frames", "1", "--data-dir", (tmp_ / "file/sub").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("data folder"), std::string::npos) << r.err;
+}

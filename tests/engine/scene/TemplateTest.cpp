@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/AssetRef.h"
+#include "engine/scene/Template.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings {
+    float speed = 1;
+    std::vector<int32_t> steps;
+    void Fields(FieldVisitor& v) {
+        Visit(v, "speed", speed);
+        Visit(v, "steps", steps);
+    }
+};
+
+struct Part : Component {
+    ENGINE_COMPONENT(Part)
+    float mass = 1;
+    std::string label;
+    Settings settings;
+    Ref<Node> target;
+    Ref<Part> partner;
+    AssetRef<Template> spawn;
+    void Fields(FieldVisitor& v) override {
+        Component::Fields(v);
+        Visit(v, "mass", mass);
+        Visit(v, "label", label);
+        Visit(v, "settings", settings);
+        Visit(v, "target", target);
+        Visit(v, "partner", partner);
+        Visit(v, "spawn", spawn);
+    }
+    int awakes = 0;
+    void Awake() override { ++awakes; }
+};
+
+class TemplateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetConsoleEcho(false);
+        dir = fs::temp_directory_path() / ("brawnfire-templates-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "Enemies");
+        registry.Register<Part>();
+        resources = std::make_unique<Resources>(dir.string());
+        loader = std::make_unique<TemplateLoader>(registry, resources.get());
+        loader->RegisterWith(*resources);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        Log::SetConsoleEcho(true);
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+
+    fs::path dir;
+    ComponentRegistry registry;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<TemplateLoader> loader;
+    SceneManager manager;
+    Scene* scene = manager.CreateScene("Main");
+};
+
+TEST_F(TemplateTest, BuildsTreeWithFieldsAndInternalReferences) {
+    auto t = loader->Parse(R"({
+        "name": "Robot", "position": [1, 2, 3], "euler": [0, 90, 0],
+        "components": [{"type": "Part", "mass": 5, "label": "trunk", "target": {"ref": "Arm/Hand"},
+                        "partner": {"ref": "Arm"}, "settings": {"speed": 2.5, "steps": [1, 2]}}],
+        "children": [{"name": "Arm", "active": false, "scale": [2, 2, 2],
+                      "components": [{"type": "Part", "partner": {"ref": ""}}],
+                      "children": [{"name": "Hand"}]}]
+    })", "Robot");
+    ASSERT_NE(t, nullptr);
+    Node* a = t->Instantiate(scene->CreateNode("LevelRoot"));
+    Node* b = t->Instantiate(scene->CreateNode("Other"));
+    ASSERT_NE(a, nullptr);
+    auto* part = a->GetComponent<Part>();
+    EXPECT_EQ(part->mass, 5);
+    EXPECT_EQ(part->label, "trunk");
+    EXPECT_EQ(part->settings.speed, 2.5f);
+    EXPECT_EQ(part->settings.steps, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(a->LocalPosition(), Vector3(1, 2, 3));
+    EXPECT_NEAR((a->LocalRotation() * Vector3::Forward()).x, 1.0f, 1e-5f);
+    // References point into each copy, not into the prototype or the other copy.
+    EXPECT_EQ(part->target.Get(), a->Find("Arm/Hand"));
+    EXPECT_EQ(part->partner.Get(), a->Find("Arm")->GetComponent<Part>());
+    EXPECT_EQ(a->Find("Arm")->GetComponent<Part>()->partner.Get(), part);
+    EXPECT_EQ(b->GetComponent<Part>()->target.Get(), b->Find("Arm/Hand"));
+    EXPECT_FALSE(a->Find("Arm")->ActiveSelf());
+    EXPECT_EQ(a->Find("Arm")->LocalScale(), Vector3(2, 2, 2));
+    EXPECT_EQ(part->awakes, 1);
+    EXPECT_EQ(t->Root().GetComponent<Part>()->awakes, 0);  // the prototype never wakes
+}
+
+TEST_F(TemplateTest, NestedTemplatesWithOverridesAndAssets) {
+    Write("Enemies/Walker.json", R"({"name": "Walker", "components": [{"type": "Part", "mass": 2, "target": {"ref": "Hips"}}],
+                                     "children": [{"name": "Hips", "components": [{"type": "Part", "mass": 3}]}]})");
+    Write("Level.json", R"({"name": "Level", "components": [{"type": "Part", "spawn": {"asset": "Enemies/Walker"}}],
+        "children": [
+          {"template": "Enemies/Walker", "name": "W1", "position": [5, 0, 0]},
+          {"template": "Enemies/Walker", "name": "W2", "overrides": {"Hips": {"active": false, "Part": {"mass": 9}}, "": {"Part": {"label": "boss"}}}}
+        ]})");
+    std::shared_ptr<Template> level = resources->Load<Template>("Level");
+    ASSERT_NE(level, nullptr);
+    Node* copy = level->Instantiate(scene->CreateNode("Root"));
+    Node* w1 = copy->Find("W1");
+    Node* w2 = copy->Find("W2");
+    ASSERT_TRUE(w1 && w2);
+    EXPECT_EQ(w1->LocalPosition(), Vector3(5, 0, 0));
+    EXPECT_EQ(w1->GetComponent<Part>()->target.Get(), w1->Find("Hips"));
+    EXPECT_EQ(w2->GetComponent<Part>()->target.Get(), w2->Find("Hips"));
+    EXPECT_EQ(w2->Find("Hips")->GetComponent<Part>()->mass, 9);
+    EXPECT_FALSE(w2->Find("Hips")->ActiveSelf());
+    EXPECT_EQ(w2->GetComponent<Part>()->label, "boss");
+    EXPECT_EQ(w1->Find("Hips")->GetComponent<Part>()->mass, 3);
+    auto* root = copy->GetComponent<Part>();
+    ASSERT_TRUE(root->spawn);
+    EXPECT_EQ(root->spawn->Root().name, "Walker");
+    // Parsed once: the same prototype serves every load.
+    EXPECT_EQ(resources->Load<Template>("Enemies/Walker"), root->spawn.Shared());
+}
+
+TEST_F(TemplateTest, BadInputLogsFileAndPlaceAndGivesNone) {
+    struct Case {
+        const char* text;
+        const char* place;  // expected in the message
+    } cases[] = {
+        {R"({"name": "A", "components": [{"type": "Part", "mass": )", "Broken"},
+        {R"({"name": "A", "components": [{"type": "Part", "mass": "heavy"}]})", "mass"},
+        {R"({"name": "A", "components": [{"type": "Nope"}]})", "unknown component type 'Nope'"},
+        {R"({"name": "A", "components": [{"type": "Part", "target": {"ref": "Missing"}}]})", "Missing"},
+        {R"({"name": "A", "children": [{"name": "B", "position": "up"}]})", "children[0]"},
+        {R"({"name": "A", "children": [{"template": "Enemies/None"}]})", "Enemies/None"},
+        {R"({"name": "A", "layer": 40})", "layer"},
+        {R"([1, 2])", "node object"},
+        {R"({"name": "A", "components": [{"type": "Part", "spawn": {"asset": "Nowhere"}}]})", "Nowhere"},
+    };
+    for (const auto& c : cases) {
+        LogCapture capture;
+        EXPECT_EQ(loader->Parse(c.text, "Broken"), nullptr) << c.text;
+        ASSERT_EQ(capture.Count(LogType::Error), 1) << c.text;
+        EXPECT_TRUE(capture.Contains("Template Broken")) << c.text;
+        EXPECT_TRUE(capture.Contains(c.place)) << capture.Entries().back().message;
+    }
+}
+
+TEST_F(TemplateTest, SelfNestingAndMissingFilesAreErrors) {
+    Write("Loop.json", R"({"name": "L", "children": [{"template": "Loop"}]})");
+    LogCapture capture;
+    EXPECT_EQ(resources->Load<Template>("Loop"), nullptr);
+    EXPECT_TRUE(capture.Contains("Loop"));
+    EXPECT_EQ(resources->Load<Template>("NotThere"), nullptr);
+}
+
+}  // namespace
