@@ -52,11 +52,13 @@ private:
     bool awoken_ = false;
 };
 
-// Gets per-frame calls from the scene manager while enabled and active in the hierarchy.
+// Gets per-frame (and fixed-step) calls from the scene manager while enabled and active in the
+// hierarchy. Start runs once, before the first of either.
 class Behaviour : public Component {
 public:
     virtual void Start() {}
     virtual void Update() {}
+    virtual void FixedUpdate() {}
 
 private:
     friend class SceneManager;

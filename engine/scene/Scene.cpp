@@ -79,7 +79,8 @@ Scene* SceneManager::FindScene(std::string_view name) const {
     return nullptr;
 }
 
-void SceneManager::Update() {
+template <class Call>
+void SceneManager::ForEachBehaviour(Call call) {
     for (auto& scene : scenes_) {
         // Copy first: a Behaviour may create others (or destroy itself) while updating.
         updating_.assign(scene->behaviours_.begin(), scene->behaviours_.end());
@@ -93,9 +94,17 @@ void SceneManager::Update() {
                 b->Start();
                 if (!ref.Get() || b->DestroyRequested()) continue;
             }
-            b->Update();
+            call(*b);
         }
     }
+}
+
+void SceneManager::Update() {
+    ForEachBehaviour([](Behaviour& b) { b.Update(); });
+}
+
+void SceneManager::FixedUpdate() {
+    ForEachBehaviour([](Behaviour& b) { b.FixedUpdate(); });
 }
 
 void SceneManager::Queue(Object* object) { pending_.push_back(object); }

@@ -78,6 +78,8 @@ public:
 
     // Start (once) then Update on every enabled Behaviour active in its hierarchy, scene by scene.
     void Update();
+    // Start (once) then FixedUpdate, the same way; called once per fixed step.
+    void FixedUpdate();
     // Frees what Destroy() queued this frame.
     void EndOfFrame();
 
@@ -85,6 +87,8 @@ private:
     friend void Destroy(Object* object);
     friend class Scene;
     void Queue(Object* object);
+    template <class Call>
+    void ForEachBehaviour(Call call);
     void Free(Object* object);
 
     std::vector<std::unique_ptr<Scene>> scenes_;
