@@ -1,0 +1,85 @@
+#pragma once
+// Counts heap allocations made anywhere in the process while an AllocationCounter is alive.
+// Under the sanitizers it listens through their allocation hook (their checks stay intact);
+// otherwise the test program's global operator new counts.
+//
+// The definitions live here: include this header from exactly one source file per test program.
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KIT_TEST_SANITIZER_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KIT_TEST_SANITIZER_HOOK 1
+#endif
+#endif
+
+namespace {
+std::atomic<bool> g_armed{false};
+std::atomic<long> g_count{0};
+
+void Note() {
+    if (g_armed.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+#if defined(KIT_TEST_SANITIZER_HOOK)
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+
+namespace {
+void MallocHook(const volatile void*, size_t) {
+    Note();
+}
+void FreeHook(const volatile void*) {}
+const int g_installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+}  // namespace
+
+#else
+
+void* operator new(std::size_t size) {
+    Note();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    Note();
+    std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+#endif
+
+namespace kit_test {
+
+class AllocationCounter {
+public:
+    AllocationCounter() {
+        g_count.store(0);
+        g_armed.store(true);
+    }
+    ~AllocationCounter() { g_armed.store(false); }
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    long Count() const { return g_count.load(); }
+};
+
+}  // namespace kit_test
