@@ -56,6 +56,10 @@ void Log::SetCallback(Callback cb) {
     std::lock_guard lock(Mutex());
     CallbackSlot() = std::move(cb);
 }
+Log::Callback Log::GetCallback() {
+    std::lock_guard lock(Mutex());
+    return CallbackSlot();
+}
 void Log::SetConsoleEcho(bool on) {
     std::lock_guard lock(Mutex());
     g_echo = on;

@@ -28,6 +28,8 @@ public:
 
     // The one message callback; replacing it drops the previous one. Empty clears it.
     static void SetCallback(Callback cb);
+    // The callback now set (empty when none), so a listener can pass entries on to it.
+    static Callback GetCallback();
     // Console echo (stderr) is on by default; tests and headless runs may quiet it.
     static void SetConsoleEcho(bool on);
     static void SetConsoleMinimum(LogType minimum);

@@ -107,7 +107,7 @@ void SceneManager::FixedUpdate() {
     ForEachBehaviour([](Behaviour& b) { b.FixedUpdate(); });
 }
 
-void SceneManager::Queue(Object* object) { pending_.push_back(object); }
+void SceneManager::Queue(Object* object) { pending_.push_back({object, object->Watch()}); }
 
 static void CallOnDestroy(Node& node) {
     for (size_t i = 0; i < node.ChildCount(); ++i) CallOnDestroy(*node.Child(i));
@@ -134,14 +134,11 @@ void SceneManager::Free(Object* object) {
 void SceneManager::EndOfFrame() {
     // Objects freed this frame may queue others in OnDestroy; keep going until none are left.
     while (!pending_.empty()) {
-        std::vector<Object*> batch;
+        std::vector<Pending> batch;
         batch.swap(pending_);
-        // A watch per entry: freeing a parent frees its queued children too.
-        std::vector<LifetimeWatch> watches;
-        watches.reserve(batch.size());
-        for (Object* o : batch) watches.push_back(o->Watch());
-        for (size_t i = 0; i < batch.size(); ++i)
-            if (watches[i].Alive()) Free(batch[i]);
+        // Freeing a parent frees its queued children too; their watches tell.
+        for (const Pending& p : batch)
+            if (p.watch.Alive()) Free(p.object);
     }
     for (auto& scene : scenes_) {
         auto& list = scene->behaviours_;

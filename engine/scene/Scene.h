@@ -93,7 +93,11 @@ private:
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<Scene*> unloading_;
-    std::vector<Object*> pending_;
+    struct Pending {
+        Object* object;
+        LifetimeWatch watch;  // taken when queued: the object may be freed with its parent first
+    };
+    std::vector<Pending> pending_;
     std::vector<Ref<Behaviour>> updating_;  // reused each frame
 };
 

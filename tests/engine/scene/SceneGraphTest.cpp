@@ -177,3 +177,32 @@ TEST_F(SceneTest, UnloadedSceneFreesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys its node's first child while being destroyed itself, as owners of helper nodes do.
+struct ChildKiller : Component {
+    ENGINE_COMPONENT(ChildKiller)
+    void OnDestroy() override {
+        if (GetNode()->ChildCount() > 0) Destroy(GetNode()->Child(0));
+    }
+};
+
+TEST_F(SceneTest, DestroyQueuedDuringAParentsFreeIsSafe) {
+    Node* parent = scene->CreateNode("Parent");
+    parent->AddChild("Child");
+    parent->AddComponent<ChildKiller>();
+    Destroy(parent);
+    manager.EndOfFrame();  // the child is freed with its parent before its own entry comes up
+    EXPECT_EQ(scene->RootCount(), 0u);
+    Scene* extra = manager.CreateScene("Extra");
+    Node* n = extra->CreateNode("N");
+    n->AddChild("C");
+    n->AddComponent<ChildKiller>();
+    manager.UnloadScene(extra);
+    manager.EndOfFrame();
+    manager.EndOfFrame();
+    EXPECT_EQ(manager.FindScene("Extra"), nullptr);
+}
+
+}  // namespace
