@@ -1,0 +1,69 @@
+#pragma once
+// The smallest reporting kit: starts attribution and analytics, counts play time and levels, and
+// reports level start and end. The full game's services hub takes its analytics front end and
+// attribution wrapper at start (ReleaseInnerServices); from then on the kit only keeps its record.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/core/Fields.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "kit/services/Analytics.h"
+
+namespace Orvell::HyperCasual {
+
+class AttributionWrapper;
+struct ServiceContext;
+
+class CpiTestKit : public engine::Behaviour {
+    ENGINE_COMPONENT(CpiTestKit)
+public:
+    enum class State : int32_t { NotStarted = 0, Ready = 1, Released = 2 };
+
+    struct SaveData {
+        double totalPlayTime = 0;  // seconds
+        int32_t levelIndex = 0;    // levels ended since installation
+
+        void Fields(engine::FieldVisitor& v) {
+            Visit(v, "totalPlayTime", totalPlayTime);
+            Visit(v, "levelIndex", levelIndex);
+        }
+    };
+
+    static constexpr const char* playerPrefsSaveDataKey = "Orvell.HyperCasual.CpiTestKit.SaveData";
+
+    CpiTestKit();
+    // A copy keeps the settings and the reference; the running state belongs to the original.
+    CpiTestKit(const CpiTestKit& o);
+    ~CpiTestKit() override;
+
+    void Fields(engine::FieldVisitor& v) override;
+    // Also hands the context to the attribution wrapper.
+    void SetContext(const ServiceContext* context);
+
+    void Start() override;
+    void Update() override;
+    void OnApplicationPause(bool paused);
+
+    void OnLevelStart();
+    void OnLevelEnd(bool justLooped);
+    // Hands out both services; the kit sends nothing afterwards.
+    void ReleaseInnerServices(std::unique_ptr<Analytics>& analytics, AttributionWrapper*& attributionWrapper);
+
+    State GetState() const { return state_; }
+    const std::optional<SaveData>& GetSaveData() const { return saveData_; }
+
+    engine::Ref<AttributionWrapper> attributionWrapper;  // scene reference; cleared when handed out
+
+private:
+    void EnsureStarted();
+    void Save();
+
+    std::optional<SaveData> saveData_;
+    State state_ = State::NotStarted;
+    std::unique_ptr<Analytics> analytics_;
+    const ServiceContext* context_ = nullptr;
+};
+
+}  // namespace Orvell::HyperCasual

@@ -1,0 +1,15 @@
+#include "kit/services/SystemServiceSaveData.h"
+
+namespace Orvell::HyperCasual {
+
+SystemServiceSaveData::SystemServiceSaveData(float renderDpi, bool shadowCascadeEnabled)
+    : vibrationEnabled(true), soundEnabled(true), msaa(1), shadowCascadeEnabled(shadowCascadeEnabled) {
+    if (this->renderDpi == 0) this->renderDpi = renderDpi;
+}
+
+void SystemServiceSaveData::Verify(float defaultRenderDpi) {
+    if (msaa == 0) msaa = 1;
+    if (renderDpi == 0) renderDpi = defaultRenderDpi;
+}
+
+}  // namespace Orvell::HyperCasual
