@@ -103,6 +103,12 @@ public:
     std::vector<std::string> ListFolder(std::string_view folder);
 
     void ClearCache() { cache_.clear(); }
+    // Forgets the cached asset of type T at path, so it is freed once its last user lets go and the
+    // next Load reads the file again. Nothing happens when it is not cached.
+    template <class T>
+    void Unload(std::string_view path) {
+        cache_.erase({std::type_index(typeid(T)), std::string(path)});
+    }
 
     // Publishes every async load requested before this call, in request order.
     void Poll();

@@ -89,6 +89,8 @@ void SoundManager::ClipManager::Unload(SoundManager::Clip* clip) {
     rankedClips.erase(clip->ListNode);
     clips.erase(it);
     keep->Dispose();
+    // Let the loader's cache go too, so the samples are freed once no channel plays them.
+    if (resources_) resources_->Unload<engine::AudioClip>(rootPath + keep->Name);
 }
 
 void SoundManager::ClipManager::Dispose() {

@@ -263,3 +263,29 @@ TEST_F(ResourcesTest, MissingContentFolderWarnsAndFindsNothing) {
     EXPECT_EQ(res.LoadText("LevelTables/16"), std::nullopt);
     EXPECT_TRUE(res.ListFolder("").empty());
 }
+
+TEST(ResourcesUnload, ForgetsOnlyThatAssetAndReloadsFresh) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("brawnfire-unload-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "a.txt") << "one";
+    std::ofstream(dir / "b.txt") << "two";
+    {
+        engine::Resources res(dir);
+        res.RegisterLoader<std::string>({".txt"}, [](const std::string&, const std::string& bytes) {
+            return std::make_shared<std::string>(bytes);
+        });
+        std::shared_ptr<std::string> a = res.Load<std::string>("a");
+        std::shared_ptr<std::string> b = res.Load<std::string>("b");
+        std::weak_ptr<std::string> weakA = a;
+        res.Unload<std::string>("a");
+        a.reset();
+        EXPECT_TRUE(weakA.expired());
+        EXPECT_EQ(res.Load<std::string>("b"), b);  // still cached
+        std::shared_ptr<std::string> again = res.Load<std::string>("a");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(*again, "one");
+        res.Unload<std::string>("never-loaded");
+    }
+    fs::remove_all(dir);
+}
