@@ -1,0 +1,35 @@
+#pragma once
+// The directional light: it shines along its node's forward (+Z) direction. The renderer uses the
+// first enabled one it finds, and gives it a shadow map when `shadows` is not None.
+#include "engine/core/Color.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+enum class LightType { Directional };
+enum class LightShadows { None, Hard, Soft };
+
+class Light final : public Component {
+    ENGINE_COMPONENT(Light)
+public:
+    LightType type = LightType::Directional;
+    Color color{1, 0.96f, 0.88f, 1};
+    float intensity = 1;
+    LightShadows shadows = LightShadows::Soft;
+    float shadowStrength = 0.85f;   // 1: shadowed areas get ambient light only
+    float shadowBias = 0.05f;       // receivers compare this much closer to the light, world units
+    float shadowNormalBias = 1.0f;  // receiver offset along its normal, in shadow texels
+
+    void Fields(FieldVisitor& v) override {
+        Component::Fields(v);
+        // No "type" field: only directional lights exist, and the name is the template's component key.
+        Visit(v, "color", color);
+        Visit(v, "intensity", intensity);
+        Visit(v, "shadows", shadows);
+        Visit(v, "shadowStrength", shadowStrength);
+        Visit(v, "shadowBias", shadowBias);
+        Visit(v, "shadowNormalBias", shadowNormalBias);
+    }
+};
+
+}  // namespace engine
