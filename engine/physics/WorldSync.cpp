@@ -1,0 +1,597 @@
+// Step 1 of a step: bring the Bullet world in line with the scene. Then the force pass before the
+// simulation and the write-back after it.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Matrix4x4.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/BulletMath.h"
+#include "engine/physics/detail/Shapes.h"
+#include "engine/physics/detail/WorldImpl.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+std::string Describe(const Component& c) { return std::string(c.TypeName()) + " '" + c.GetNode()->PathFrom(nullptr) + "'"; }
+
+std::string FormatFloat(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+int DepthOf(const Node& n) {
+    int d = 0;
+    for (const Node* p = n.Parent(); p; p = p->Parent()) ++d;
+    return d;
+}
+
+Vector3 ClampSpin(Vector3 w, float maxSpeed) {
+    float m = w.Magnitude();
+    float cap = maxSpeed > 0 ? maxSpeed : 0;
+    return m > cap && m > 0 ? w * (cap / m) : w;
+}
+
+// Code that moves a node by less than this (relative to its distance from the origin) is not seen.
+bool Moved(Vector3 p, Quaternion r, Vector3 oldP, Quaternion oldR) {
+    float scale = std::fmax(1.0f, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+    float tol = 1e-6f * scale;
+    if (std::fabs(p.x - oldP.x) > tol || std::fabs(p.y - oldP.y) > tol || std::fabs(p.z - oldP.z) > tol) return true;
+    return std::fabs(r.x - oldR.x) > 1e-6f || std::fabs(r.y - oldR.y) > 1e-6f || std::fabs(r.z - oldR.z) > 1e-6f ||
+           std::fabs(r.w - oldR.w) > 1e-6f;
+}
+
+// Joint frame axes: x along axis, y along the secondary axis made perpendicular.
+btMatrix3x3 FrameAxes(Vector3 axis, Vector3 secondary) {
+    Vector3 x = axis.Normalized();
+    if (x == Vector3()) x = Vector3::Right();
+    Vector3 y = secondary - x * Vector3::Dot(x, secondary);
+    if (y.SqrMagnitude() < 1e-8f) {
+        Vector3 other = std::fabs(x.y) < 0.9f ? Vector3::Up() : Vector3::Forward();
+        y = other - x * Vector3::Dot(x, other);
+    }
+    y = y.Normalized();
+    Vector3 z = Vector3::Cross(x, y);
+    return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::SyncScene() {
+    SyncBodySettings();
+    SyncColliders();
+    RebuildDirty();
+    SyncJoints();
+    if (writeOrderDirty) RebuildWriteOrder();
+    SyncPoses();
+    structureDirty = false;
+}
+
+// ---------------- bodies ----------------
+
+void PhysicsWorld::Impl::SyncBodySettings() {
+    for (auto& up : bodies) {
+        ActorRec& a = *up;
+        Rigidbody& rb = *a.rb;
+        bool massOk = std::isfinite(rb.mass) && rb.mass > 0;
+        if (!massOk) {
+            uint32_t bits = std::bit_cast<uint32_t>(rb.mass);
+            if (!a.badMassWasLogged || std::bit_cast<uint32_t>(a.badMassLogged) != bits) {
+                a.badMassWasLogged = true;
+                a.badMassLogged = rb.mass;
+                if (a.everValid)
+                    Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) + " is not positive; keeping " +
+                               FormatFloat(a.mass));
+                else
+                    Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) +
+                               " is not positive; the body and its colliders are skipped");
+            }
+        } else {
+            a.badMassWasLogged = false;
+            if (!a.everValid) {
+                a.everValid = true;
+                a.mass = rb.mass;
+                a.dirty = anyDirty = true;
+            } else if (rb.mass != a.mass) {
+                a.mass = rb.mass;
+                UpdateMass(a);
+            }
+        }
+        a.nodeActive = rb.node().ActiveInHierarchy();
+        bool want = a.everValid && rb.enabled && !rb.DestroyRequested() && a.nodeActive;
+        if (want != a.wanted) {
+            a.wanted = want;
+            a.dirty = anyDirty = true;
+        }
+        if (want && (rb.isKinematic != a.kinematic || rb.node().layer != a.layer)) a.dirty = anyDirty = true;
+    }
+}
+
+void PhysicsWorld::Impl::UpdateMass(ActorRec& a) {
+    if (!a.inWorld || a.kinematic) return;
+    a.body->setMassProps(a.mass, a.unitInertia * a.mass);
+    a.body->updateInertiaTensor();
+    a.body->activate(true);
+}
+
+// ---------------- colliders ----------------
+
+void PhysicsWorld::Impl::SyncColliders() {
+    for (auto& up : colliders) {
+        ColliderRec& c = *up;
+        Collider& col = *c.collider;
+        const Node& n = col.node();
+        bool on = col.enabled && !col.DestroyRequested();
+        Rigidbody* attached = nullptr;
+        ActorRec* bodyActor = nullptr;
+        if (on) {
+            // A body on the collider's own node is the nearest there can be.
+            bool sameNode = c.attached && c.attached->GetNode() == &n && !c.attached->DestroyRequested();
+            attached = sameNode ? c.attached : n.GetComponentInParent<Rigidbody>();
+            bodyActor = RecOf(attached);
+            if (attached && !bodyActor) attached = nullptr;  // a body of another world counts as none
+            // On the body's own node the body has just read the node's activity.
+            on = bodyActor && attached->GetNode() == &n ? bodyActor->nodeActive : n.ActiveInHierarchy();
+            if (bodyActor && !bodyActor->wanted) on = false;  // moves with a body that is off or skipped
+        }
+        ShapeKey key;
+        if (on) {
+            bool sizeOk = col.HasValidSize() && ComputeShapeKey(col, n, attached ? attached->GetNode() : nullptr, key);
+            if (!sizeOk) {
+                if (!c.sizeErrorLogged)
+                    Log::Error(Describe(col) + ": size is not positive; the collider is skipped");
+                c.sizeErrorLogged = true;
+                on = false;
+            } else {
+                c.sizeErrorLogged = false;
+            }
+        }
+        bool changed = on != c.active || (on && (attached != c.attached || !(key == c.key)));
+        if (!changed) continue;
+        // The body it left and the body it joins both rebuild; its own objects always do.
+        if (ActorRec* old = c.active && !c.key.trigger ? RecOf(c.attached) : nullptr) old->dirty = true;
+        anyDirty = true;
+        c.active = on;
+        c.attached = on ? attached : nullptr;
+        if (on) c.key = key;
+        if (ActorRec* now = c.active && !c.key.trigger ? RecOf(c.attached) : nullptr) now->dirty = true;
+        c.dirty = true;
+    }
+}
+
+void PhysicsWorld::Impl::RebuildDirty() {
+    if (!anyDirty) return;
+    anyDirty = false;
+    // Triggers of a body that rebuilds follow its new frame and flags.
+    for (auto& up : colliders)
+        if (up->active && up->key.trigger)
+            if (ActorRec* a = RecOf(up->attached); a && a->dirty) up->dirty = true;
+
+    // 1. Take out of the Bullet world whatever is rebuilt, before any shape is replaced.
+    for (auto& a : bodies)
+        if (a->dirty && a->inWorld) {
+            world.removeRigidBody(a->body.get());
+            a->inWorld = false;
+        }
+    for (auto& up : colliders) {
+        ColliderRec& c = *up;
+        if (!c.dirty) continue;
+        if (c.triggerInWorld) world.removeCollisionObject(c.triggerObject.get());
+        c.triggerInWorld = false;
+        if (c.staticActor && c.staticActor->inWorld) world.removeRigidBody(c.staticActor->body.get());
+        if (c.staticActor) c.staticActor->inWorld = false;
+    }
+    // 2. New shapes; static colliders and static triggers go back in.
+    for (auto& up : colliders) {
+        ColliderRec& c = *up;
+        if (!c.dirty) continue;
+        c.shape.reset();
+        if (!c.active) continue;
+        c.shape = CreateShape(c.key);
+        if (c.attached) continue;
+        if (c.key.trigger) BuildTrigger(c);
+        else BuildStatic(c);
+    }
+    // 3. Bodies (compound shapes around the new child shapes), then the triggers that follow them.
+    for (auto& a : bodies)
+        if (a->dirty) RebuildBody(*a);
+    for (auto& up : colliders) {
+        ColliderRec& c = *up;
+        if (c.dirty && c.active && c.key.trigger && c.attached) BuildTrigger(c);
+        c.dirty = false;
+    }
+}
+
+void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
+    a.dirty = false;
+    ++a.buildEpoch;
+    writeOrderDirty = true;
+    a.solids.clear();
+    a.triggers.clear();
+    a.compound.reset();
+    a.body->setCollisionShape(&emptyShape);
+    if (!a.wanted) return;
+    Rigidbody& rb = *a.rb;
+    Node& n = rb.node();
+    for (auto& up : colliders)
+        if (up->active && up->attached == &rb) (up->key.trigger ? a.triggers : a.solids).push_back(up.get());
+
+    ComputeMassLayout(a.solids, a.principal, a.unitInertia);
+    a.principalInv = a.principal.inverse();
+    a.principalIsIdentity = a.principal == btTransform::getIdentity();
+    if (a.solids.size() == 1) {
+        a.body->setCollisionShape(a.solids[0]->shape.get());
+    } else if (a.solids.size() > 1) {
+        a.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(a.solids.size()));
+        for (ColliderRec* c : a.solids)
+            a.compound->addChildShape(a.principalInv * MakeTransform(c->key.position, c->key.rotation), c->shape.get());
+        a.body->setCollisionShape(a.compound.get());
+    }
+
+    bool wasKinematic = a.kinematic;
+    a.kinematic = rb.isKinematic;
+    a.layer = n.layer;
+    int flags = a.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (a.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    a.body->setCollisionFlags(flags);
+    if (a.kinematic) {
+        a.body->setMassProps(0, btVector3(0, 0, 0));
+        a.body->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        a.body->setMassProps(a.mass, a.unitInertia * a.mass);
+        a.body->forceActivationState(ACTIVE_TAG);
+        a.body->setDeactivationTime(0);
+    }
+    if (a.kinematic != wasKinematic) {
+        a.body->setLinearVelocity(btVector3(0, 0, 0));
+        a.body->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    a.tag.layer = a.layer;
+    a.tag.dynamic = !a.kinematic;
+    a.depth = DepthOf(n);
+
+    a.nodePos = n.Position();
+    a.nodeRot = n.Rotation();
+    btTransform t = MakeTransform(a.nodePos, a.nodeRot) * a.principal;
+    a.body->setWorldTransform(t);
+    a.body->setInterpolationWorldTransform(t);
+    a.body->setInterpolationLinearVelocity(a.body->getLinearVelocity());
+    a.body->setInterpolationAngularVelocity(a.body->getAngularVelocity());
+    a.body->updateInertiaTensor();
+    world.addRigidBody(a.body.get(), 1, -1);
+    a.inWorld = true;
+}
+
+void PhysicsWorld::Impl::BuildStatic(ColliderRec& c) {
+    if (!c.staticActor) {
+        auto a = std::make_unique<ActorRec>();
+        a->id = c.id;
+        a->staticCollider = &c;
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &emptyShape);
+        info.m_friction = kFriction;
+        info.m_restitution = 0;
+        a->body = std::make_unique<btRigidBody>(info);
+        a->tag.actor = a.get();
+        a->body->setUserPointer(&a->tag);
+        c.staticActor = std::move(a);
+    }
+    ActorRec& s = *c.staticActor;
+    s.dirty = false;
+    ++s.buildEpoch;
+    s.solids.assign(1, &c);
+    s.body->setCollisionShape(c.shape.get());
+    s.layer = c.key.layer;
+    s.tag.layer = c.key.layer;
+    s.tag.dynamic = false;
+    btTransform t = MakeTransform(c.key.position, c.key.rotation);
+    s.body->setWorldTransform(t);
+    s.body->setInterpolationWorldTransform(t);
+    world.addRigidBody(s.body.get(), 1, -1);
+    s.inWorld = true;
+}
+
+void PhysicsWorld::Impl::BuildTrigger(ColliderRec& c) {
+    if (!c.triggerObject) {
+        c.triggerObject = std::make_unique<btCollisionObject>();
+        c.triggerTag.trigger = &c;
+        c.triggerObject->setUserPointer(&c.triggerTag);
+    }
+    ActorRec* body = RecOf(c.attached);
+    btCollisionObject& o = *c.triggerObject;
+    o.setCollisionShape(c.shape.get());
+    int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    flags |= body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    o.setCollisionFlags(flags);
+    o.forceActivationState(body ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    c.triggerTag.body = c.attached;
+    c.triggerTag.layer = c.key.layer;
+    c.triggerTag.dynamic = body && !body->kinematic;
+    btTransform local = MakeTransform(c.key.position, c.key.rotation);
+    o.setWorldTransform(body ? body->body->getWorldTransform() * body->principalInv * local : local);
+    o.setInterpolationWorldTransform(o.getWorldTransform());
+    world.addCollisionObject(&o, 1, -1);
+    c.triggerInWorld = true;
+}
+
+// ---------------- joints ----------------
+
+void PhysicsWorld::Impl::SyncJoints() {
+    for (auto& up : joints) {
+        JointRec& j = *up;
+        Joint& jt = *j.joint;
+        Rigidbody* rbOwn = j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
+        ActorRec* own = RecOf(rbOwn);
+        ActorRec* conn = nullptr;
+        Rigidbody* rbConn = jt.connectedBody.Get();
+        bool on = jt.enabled && !jt.DestroyRequested() && (own ? own->nodeActive : jt.node().ActiveInHierarchy());
+        if (on) {
+            std::string err;
+            if (!own) err = "there is no Rigidbody on its node";
+            else if (!own->everValid) err = "its own Rigidbody is skipped";
+            else if (!rbConn && !jt.connectedBody.pendingPath.empty())
+                err = "connected body '" + jt.connectedBody.pendingPath + "' is missing";
+            else if (rbConn == rbOwn) err = "it is connected to its own body";
+            else if (rbConn) {
+                conn = RecOf(rbConn);
+                if (!conn) err = "connected body '" + rbConn->node().PathFrom(nullptr) + "' is not in this physics world";
+                else if (!conn->everValid) err = "connected body '" + rbConn->node().PathFrom(nullptr) + "' is skipped";
+            }
+            if (!err.empty()) {
+                if (err != j.loggedError) Log::Error(Describe(jt) + ": " + err + "; the joint is skipped");
+                j.loggedError = err;
+                on = false;
+            } else {
+                j.loggedError.clear();
+            }
+        }
+        if (on) on = own->inWorld && (!conn || conn->inWorld);
+        if (!on) {
+            RemoveJoint(j, true);
+            continue;
+        }
+        JointConfig cfg = jt.Config();
+        bool rebuild = !j.inWorld || !(cfg == j.config) || own != j.own || conn != j.connected ||
+                       own->buildEpoch != j.ownEpoch || (conn && conn->buildEpoch != j.connectedEpoch);
+        if (!rebuild) continue;
+        bool frameSettingsChanged = cfg.anchor != j.config.anchor || cfg.axis != j.config.axis ||
+                                    cfg.secondaryAxis != j.config.secondaryAxis ||
+                                    cfg.autoConfigureConnectedAnchor != j.config.autoConfigureConnectedAnchor ||
+                                    cfg.connectedAnchor != j.config.connectedAnchor;
+        RemoveJoint(j, true);
+        j.own = own;
+        j.connected = conn;
+        if (!j.framesTaken || j.framesFor != rbConn || frameSettingsChanged) {
+            const Node& on_ = jt.node();
+            btTransform inOwn(FrameAxes(cfg.axis, cfg.secondaryAxis), ToBt(Vector3::Scale(cfg.anchor, on_.LossyScale())));
+            btTransform w = MakeTransform(on_.Position(), on_.Rotation()) * inOwn;
+            j.frameInOwnNode = inOwn;
+            if (conn) {
+                const Node& cn = rbConn->node();
+                btTransform connRigid = MakeTransform(cn.Position(), cn.Rotation());
+                if (cfg.autoConfigureConnectedAnchor)
+                    j.frameInConnected = connRigid.inverse() * w;
+                else
+                    j.frameInConnected = btTransform(connRigid.getBasis().transpose() * w.getBasis(),
+                                                     ToBt(Vector3::Scale(cfg.connectedAnchor, cn.LossyScale())));
+            } else {
+                j.frameInConnected = cfg.autoConfigureConnectedAnchor ? w : btTransform(w.getBasis(), ToBt(cfg.connectedAnchor));
+            }
+            j.framesTaken = true;
+            j.framesFor = rbConn;
+        }
+        j.config = cfg;
+        BuildJoint(j, cfg);
+    }
+}
+
+void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
+    btRigidBody& a = j.connected ? *j.connected->body : btTypedConstraint::getFixedBody();
+    btTransform frameA = j.connected ? j.connected->principalInv * j.frameInConnected : j.frameInConnected;
+    btTransform frameB = j.own->principalInv * j.frameInOwnNode;
+    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
+    btGeneric6DofSpring2Constraint& c = *j.constraint;
+    c.setLinearLowerLimit(btVector3(0, 0, 0));
+    c.setLinearUpperLimit(btVector3(0, 0, 0));
+    for (int i = 0; i < 3; ++i) c.setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
+    if (cfg.spring) {
+        c.enableSpring(3, true);
+        c.setStiffness(3, cfg.stiffness);
+        c.setDamping(3, cfg.damping);
+        c.setEquilibriumPoint(3, cfg.equilibrium);
+    }
+    world.addConstraint(&c, j.connected && !cfg.enableCollision);
+    j.inWorld = true;
+    j.ownEpoch = j.own->buildEpoch;
+    j.connectedEpoch = j.connected ? j.connected->buildEpoch : 0;
+    j.own->body->activate(true);
+    if (j.connected) j.connected->body->activate(true);
+}
+
+void PhysicsWorld::Impl::RemoveJoint(JointRec& j, bool wake) {
+    if (j.constraint) {
+        if (j.inWorld) world.removeConstraint(j.constraint.get());
+        j.constraint.reset();
+        if (wake) {
+            if (j.own && j.own->inWorld) j.own->body->activate(true);
+            if (j.connected && j.connected->inWorld) j.connected->body->activate(true);
+        }
+    }
+    j.inWorld = false;
+}
+
+// ---------------- poses ----------------
+
+void PhysicsWorld::Impl::ParentFrame(const ActorRec& a, const Node& n, Matrix4x4& pw, Quaternion& pr) const {
+    const Node* parent = n.Parent();
+    const ActorRec* pb = a.parentBody;
+    if (pb && pb->poseStamp == poseStamp && pb->rb->GetNode() == parent) {
+        pw = pb->world;
+        pr = pb->worldRot;
+    } else {
+        pw = parent->LocalToWorld();
+        pr = parent->Rotation();
+    }
+}
+
+void PhysicsWorld::Impl::SyncPoses() {
+    ++poseStamp;
+    for (ActorRec* ap : poseOrder) {
+        ActorRec& a = *ap;
+        if (!a.inWorld) continue;
+        const Node& n = a.rb->node();
+        Vector3 p = n.LocalPosition();
+        Quaternion r = n.LocalRotation();
+        if (n.Parent()) {
+            Matrix4x4 pw;
+            Quaternion pr;
+            ParentFrame(a, n, pw, pr);
+            if (a.hasChildBody) a.world = pw * Matrix4x4::TRS(p, r, n.LocalScale());
+            p = pw.MultiplyPoint3x4(p);
+            r = pr * r;
+        } else if (a.hasChildBody) {
+            a.world = Matrix4x4::TRS(p, r, n.LocalScale());
+        }
+        a.worldRot = r;
+        a.poseStamp = poseStamp;
+        if (!Moved(p, r, a.nodePos, a.nodeRot)) continue;
+        if (a.kinematic) {
+            // Driven by its node: Bullet derives the body's velocity from the move.
+            a.body->setWorldTransform(MakeTransform(p, r) * a.principal);
+            a.nodePos = p;
+            a.nodeRot = r;
+            aabbsDirty = true;
+        } else {
+            Teleport(a, p, r);
+        }
+    }
+    for (ActorRec* a : poseOrder)
+        if (a->inWorld && !a->triggers.empty()) FollowBody(*a);
+}
+
+void PhysicsWorld::Impl::Teleport(ActorRec& a, Vector3 p, Quaternion r) {
+    btTransform t = MakeTransform(p, r) * a.principal;
+    a.body->setWorldTransform(t);
+    a.body->setInterpolationWorldTransform(t);
+    a.body->updateInertiaTensor();
+    a.body->activate(true);
+    a.nodePos = p;
+    a.nodeRot = r;
+    aabbsDirty = true;
+    FollowBody(a);
+}
+
+void PhysicsWorld::Impl::FollowBody(ActorRec& a) {
+    const btTransform base = a.body->getWorldTransform() * a.principalInv;
+    for (ColliderRec* c : a.triggers) {
+        if (!c->triggerInWorld) continue;
+        c->triggerObject->setWorldTransform(base * MakeTransform(c->key.position, c->key.rotation));
+    }
+}
+
+void PhysicsWorld::Impl::RebuildWriteOrder() {
+    poseOrder.clear();
+    for (auto& a : bodies) a->hasChildBody = false;
+    for (auto& a : bodies) {
+        if (!a->inWorld) continue;
+        const Node* parent = a->rb->node().Parent();
+        a->parentBody = parent ? RecOf(parent->GetComponent<Rigidbody>()) : nullptr;
+        if (a->parentBody) a->parentBody->hasChildBody = true;
+        poseOrder.push_back(a.get());
+    }
+    // Parents before children; insertion sort keeps creation order among equals without a buffer.
+    for (size_t i = 1; i < poseOrder.size(); ++i) {
+        ActorRec* x = poseOrder[i];
+        size_t j = i;
+        for (; j > 0 && poseOrder[j - 1]->depth > x->depth; --j) poseOrder[j] = poseOrder[j - 1];
+        poseOrder[j] = x;
+    }
+    writeOrderDirty = false;
+}
+
+// ---------------- forces ----------------
+
+void PhysicsWorld::Impl::ApplyForces(float dt) {
+    for (auto& up : bodies) {
+        ActorRec& a = *up;
+        bool had = a.hasForces;
+        Vector3 force = a.force, accel = a.accel, impulse = a.impulse, deltaV = a.deltaV;
+        Vector3 torque = a.torque, angAccel = a.angAccel, angImpulse = a.angImpulse, deltaW = a.deltaW;
+        a.force = a.accel = a.impulse = a.deltaV = Vector3();
+        a.torque = a.angAccel = a.angImpulse = a.deltaW = Vector3();
+        a.hasForces = false;
+        a.activeBeforeStep = false;
+        if (!a.inWorld) continue;
+        btRigidBody& b = *a.body;
+        a.preVelocity = FromBt(b.getLinearVelocity());
+        if (a.kinematic) continue;
+        if (had) b.activate(true);
+        if (!b.isActive()) continue;
+        a.activeBeforeStep = true;
+        const Rigidbody& rb = *a.rb;
+        float invMass = 1.0f / a.mass;
+        Vector3 v = a.preVelocity;
+        Vector3 w = FromBt(b.getAngularVelocity());
+        Vector3 g = rb.useGravity ? gravity : Vector3();
+        v += (g + force * invMass + accel) * dt + impulse * invMass + deltaV;
+        if (had) {
+            const btMatrix3x3& invI = b.getInvInertiaTensorWorld();
+            w += FromBt(invI * ToBt(torque * dt + angImpulse)) + angAccel * dt + deltaW;
+        }
+        v *= 1.0f / (1.0f + dt * std::fmax(0.0f, rb.drag));
+        w *= 1.0f / (1.0f + dt * std::fmax(0.0f, rb.angularDrag));
+        w = ClampSpin(w, rb.maxAngularVelocity);
+        b.setLinearVelocity(ToBt(v));
+        b.setAngularVelocity(ToBt(w));
+    }
+}
+
+void PhysicsWorld::Impl::PostStep() {
+    for (ActorRec* a : poseOrder) {
+        if (!a->inWorld || a->kinematic) continue;
+        btRigidBody& b = *a->body;
+        if (!a->activeBeforeStep && !b.isActive()) continue;
+        Vector3 w = FromBt(b.getAngularVelocity());
+        Vector3 capped = ClampSpin(w, a->rb->maxAngularVelocity);
+        if (!(capped == w)) b.setAngularVelocity(ToBt(capped));
+        const btTransform& bt = b.getWorldTransform();
+        btTransform t = a->principalIsIdentity ? bt : bt * a->principalInv;
+        Vector3 p = FromBt(t.getOrigin());
+        Quaternion r = FromBt(t.getRotation());
+        Node& n = a->rb->node();
+        if (n.Parent()) {
+            Matrix4x4 pw;
+            Quaternion pr;
+            ParentFrame(*a, n, pw, pr);
+            Vector3 lp = pw.Inverse().MultiplyPoint3x4(p);
+            Quaternion lr = (Quaternion::Inverse(pr) * r).Normalized();
+            n.SetLocalPositionAndRotation(lp, lr);
+            if (a->hasChildBody) a->world = pw * Matrix4x4::TRS(lp, lr, n.LocalScale());
+        } else {
+            n.SetLocalPositionAndRotation(p, r);
+            if (a->hasChildBody) a->world = Matrix4x4::TRS(p, r, n.LocalScale());
+        }
+        a->worldRot = r;
+        a->nodePos = p;
+        a->nodeRot = r;
+        if (!a->triggers.empty()) FollowBody(*a);
+    }
+    aabbsDirty = true;
+}
+
+void PhysicsWorld::Impl::PrepareQuery() {
+    if (structureDirty && !stepping) SyncScene();
+    if (aabbsDirty) {
+        world.updateAabbs();
+        aabbsDirty = false;
+    }
+}
+
+}  // namespace engine

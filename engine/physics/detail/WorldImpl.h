@@ -1,0 +1,143 @@
+#pragma once
+// The inside of PhysicsWorld: the Bullet world, the component records and the reused buffers.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/Records.h"
+
+namespace engine {
+
+namespace detail {
+
+// Decides which Bullet objects may touch: the layer matrix, never two parts of one body, triggers
+// only when a body is involved, solids only when one of them is a non-kinematic body.
+struct PairFilter final : btOverlapFilterCallback {
+    const uint32_t* collides = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+};
+
+inline const ObjectTag* TagOf(const btCollisionObject* o) {
+    return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
+}
+
+// The collider behind a Bullet object, given the compound child index Bullet reports (-1 if none).
+ColliderRec* ColliderOf(const ObjectTag* tag, int childIndex);
+
+struct PairKey {
+    uint64_t lo = 0, hi = 0;
+    bool operator==(const PairKey&) const = default;
+    bool operator<(const PairKey& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+};
+
+// Combined friction of two bodies comes out as 0.6 (Bullet multiplies the two).
+inline constexpr float kFriction = 0.7745967f;
+// A pair that touched keeps counting as touching while its gap stays within this.
+inline constexpr float kStayMargin = 0.01f;
+
+}  // namespace detail
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld* owner);
+    ~Impl();
+
+    PhysicsWorld* owner;
+    // Declared before the Bullet world, so that they outlive it.
+    detail::PairFilter filter;
+    btEmptyShape emptyShape;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+
+    Vector3 gravity{0, -9.81f, 0};
+    uint32_t collides[32];
+    uint64_t nextId = 1;
+
+    std::vector<std::unique_ptr<detail::ActorRec>> bodies;        // creation order
+    std::vector<std::unique_ptr<detail::ColliderRec>> colliders;  // creation order
+    std::vector<std::unique_ptr<detail::JointRec>> joints;        // creation order
+    std::vector<detail::ActorRec*> poseOrder;                     // bodies in the world, parents first
+    bool writeOrderDirty = true;
+    bool structureDirty = true;
+    bool anyDirty = true;  // some body or collider waits for a rebuild
+    bool aabbsDirty = false;
+    bool stepping = false;
+
+    // --- contact reports (WorldReports.cpp) ---
+    struct SolidEntry {
+        detail::PairKey key;
+        int order = 0;  // manifold index, for a stable grouping
+        btPersistentManifold* manifold = nullptr;
+        float minDistance = 0;
+    };
+    struct TriggerEntry {
+        detail::PairKey key;
+        detail::ColliderRec* lo = nullptr;
+        detail::ColliderRec* hi = nullptr;
+        bool touching = false;  // some point at distance <= 0 (else only within the stay margin)
+    };
+    struct SolidEvent {
+        size_t begin = 0, end = 0;
+        bool enter = false;
+    };
+    std::vector<SolidEntry> solidNow;
+    std::vector<detail::PairKey> touchingPrev, touchingNow;
+    std::vector<SolidEvent> solidEvents;
+    std::vector<TriggerEntry> triggerNow;
+    std::vector<detail::PairKey> triggerPrev, triggerKeys;
+    std::vector<TriggerEntry> triggerEvents;
+    std::vector<ContactPoint> contactBuffer;
+    // How many of a node's components are ours: more than that means someone may listen.
+    std::unordered_map<const Node*, int> physicsComponents;
+    uint32_t countEpoch = 1;
+    bool HasListeners(const Node* n) const;
+    // The same answer, cached in a record until the counts or the node's components change.
+    bool Listens(const Node* n, uint32_t& epoch, size_t& components, bool& answer) const;
+    void CountComponent(const Node* n, int delta);
+    uint32_t poseStamp = 0;
+    void ParentFrame(const detail::ActorRec& a, const Node& n, Matrix4x4& pw, Quaternion& pr) const;
+
+    // --- queries (WorldQueries.cpp) ---
+    btSphereShape querySphere{1};
+    btCollisionObject queryObject;
+    std::vector<detail::ColliderRec*> startOverlaps;
+    std::vector<RaycastHit> nonAllocHits;
+
+    // --- scene sync (WorldSync.cpp) ---
+    void SyncScene();
+    void SyncBodySettings();
+    void SyncColliders();
+    void RebuildDirty();
+    void RebuildBody(detail::ActorRec& a);
+    void BuildStatic(detail::ColliderRec& c);
+    void BuildTrigger(detail::ColliderRec& c);
+    void SyncJoints();
+    void RemoveJoint(detail::JointRec& j, bool wake);
+    void BuildJoint(detail::JointRec& j, const JointConfig& cfg);
+    void SyncPoses();
+    void Teleport(detail::ActorRec& a, Vector3 p, Quaternion r);
+    void FollowBody(detail::ActorRec& a);
+    void UpdateMass(detail::ActorRec& a);
+    void ApplyForces(float dt);
+    void PostStep();
+    void RebuildWriteOrder();
+    void PrepareQuery();
+
+    // --- reports ---
+    void Report();
+    void DeliverSolid(const SolidEvent& e, bool fromLo);
+    void DeliverTrigger(detail::ColliderRec& receiver, detail::ColliderRec& other);
+
+    detail::ActorRec* RecOf(const Rigidbody* rb) const;
+    static uint64_t ColliderId(const Collider* c);
+    static void SortHits(std::vector<RaycastHit>& hits);
+};
+
+}  // namespace engine

@@ -1,0 +1,199 @@
+// Contact reports: enter then stay, both sides, compound bodies, triggers, ordering, layers.
+#include <gtest/gtest.h>
+
+#include "PhysicsScene.h"
+
+namespace physics_test {
+namespace {
+
+std::vector<std::string> Kinds(const std::vector<Recorder::Call>& log) {
+    std::vector<std::string> out;
+    for (auto& c : log) out.push_back(c.kind);
+    return out;
+}
+
+TEST(ContactReports, EnterOnceThenStayEveryStepThenEnterAgainAfterLeaving) {
+    PhysicsScene s;
+    BoxCollider* floor = s.Floor();
+    Rigidbody* ball = s.Sphere("Ball", {0, 0.7f, 0});
+    std::vector<Recorder::Call> ballLog, floorLog;
+    Record(&ball->node(), ballLog);
+    Record(&floor->node(), floorLog);
+
+    s.Step(60);
+    ASSERT_GE(ballLog.size(), 30u);
+    EXPECT_EQ(ballLog[0].kind, "enter");
+    for (size_t i = 1; i < ballLog.size(); ++i) EXPECT_EQ(ballLog[i].kind, "stay") << "call " << i;
+    EXPECT_EQ(Kinds(floorLog), Kinds(ballLog));  // the static side hears the same
+
+    // Seen from each side: the other collider and body, normals pointing at the receiver.
+    const Recorder::Call& enter = ballLog[0];
+    EXPECT_EQ(enter.other, "Floor");
+    EXPECT_EQ(enter.otherBody, nullptr);
+    ASSERT_FALSE(enter.contacts.empty());
+    EXPECT_NEAR(enter.contacts[0].normal.y, 1, 1e-3f);
+    EXPECT_NEAR(enter.contacts[0].point.y, 0, 0.05f);
+    EXPECT_LE(enter.contacts[0].separation, 0);
+    EXPECT_EQ(enter.contacts[0].thisCollider, ball->node().GetComponent<Collider>());
+    EXPECT_EQ(enter.contacts[0].otherCollider, floor);
+    EXPECT_LT(enter.relativeVelocity.y, -1);  // it was falling before the step
+    EXPECT_EQ(floorLog[0].otherBody, ball);
+    EXPECT_NEAR(floorLog[0].contacts[0].normal.y, -1, 1e-3f);
+
+    // Lifted away: silence; landing again is a new contact.
+    ball->SetPosition({0, 3, 0});
+    ball->SetVelocity({});
+    ballLog.clear();
+    s.Step(3);
+    EXPECT_TRUE(ballLog.empty());
+    s.Step(60);
+    ASSERT_FALSE(ballLog.empty());
+    EXPECT_EQ(ballLog[0].kind, "enter");
+    std::vector<std::string> kinds = Kinds(ballLog);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "enter"), 1);
+}
+
+TEST(ContactReports, CompoundBodyReportsToTheBodyNodeAndTheTouchingColliderNode) {
+    PhysicsScene s;
+    s.Floor();
+    Node* body = s.NodeAt("Body", {0, 1.2f, 0});
+    auto* rb = body->AddComponent<Rigidbody>();
+    body->AddComponent<SphereCollider>()->radius = 0.3f;
+    Node* foot = s.NodeAt("Foot", {0, 0.6f, 0}, nullptr);
+    foot->SetParent(body);
+    foot->AddComponent<BoxCollider>()->size = {1, 0.2f, 1};
+    std::vector<Recorder::Call> bodyLog, footLog;
+    Record(body, bodyLog);
+    Record(foot, footLog);
+
+    s.Step(40);
+    ASSERT_FALSE(bodyLog.empty());
+    ASSERT_FALSE(footLog.empty());
+    EXPECT_EQ(bodyLog[0].kind, "enter");
+    EXPECT_EQ(footLog[0].kind, "enter");
+    EXPECT_EQ(bodyLog[0].contacts[0].thisCollider, foot->GetComponent<Collider>());
+    // The foot rests on the floor: the body settles with the foot's underside at 0.
+    EXPECT_NEAR(foot->Position().y, 0.1f, 0.03f);
+    EXPECT_TRUE(s.world->IsSimulated(*rb));
+}
+
+TEST(ContactReports, CallsComeInCreationOrder) {
+    PhysicsScene s;
+    BoxCollider* floor = s.Floor();
+    std::vector<Recorder::Call> log;
+    Record(&floor->node(), log);
+    Rigidbody* a = s.Sphere("A", {-2, 0.6f, 0});
+    Rigidbody* b = s.Sphere("B", {2, 0.6f, 0});
+    Record(&b->node(), log);  // recorders added in the other order
+    Record(&a->node(), log);
+    s.Step(15);
+    ASSERT_GE(log.size(), 4u);
+    // Floor (first created) with A, then floor with B; in each pair the older side first.
+    EXPECT_EQ(log[0].self + ">" + log[0].other, "Floor>A");
+    EXPECT_EQ(log[1].self + ">" + log[1].other, "A>Floor");
+    EXPECT_EQ(log[2].self + ">" + log[2].other, "Floor>B");
+    EXPECT_EQ(log[3].self + ">" + log[3].other, "B>Floor");
+}
+
+TEST(ContactReports, TriggerEntersOnceForBothSidesAndDoesNotStopTheBody) {
+    PhysicsScene s;
+    BoxCollider* zone = s.StaticBox("Zone", {0, 0, 0}, {4, 1, 4});
+    zone->isTrigger = true;
+    Rigidbody* ball = s.Sphere("Ball", {0, 3, 0});
+    std::vector<Recorder::Call> ballLog, zoneLog;
+    Record(&ball->node(), ballLog);
+    Record(&zone->node(), zoneLog);
+    s.Step(80);
+    ASSERT_EQ(ballLog.size(), 1u);
+    EXPECT_EQ(ballLog[0].kind, "trigger");
+    EXPECT_EQ(ballLog[0].other, "Zone");
+    ASSERT_EQ(zoneLog.size(), 1u);
+    EXPECT_EQ(zoneLog[0].other, "Ball");
+    EXPECT_EQ(zoneLog[0].otherBody, ball);
+    EXPECT_LT(ball->node().Position().y, -3);  // fell through
+}
+
+TEST(ContactReports, TriggerOnABodyChildReachesTheBodyNodeAndTheTarget) {
+    PhysicsScene s({0, 0, 0});
+    BoxCollider* target = s.StaticBox("Target", {5, 0, 0}, {1, 1, 1});
+    Rigidbody* shot = s.Sphere("Shot", {0, 0, 0}, 0.1f);
+    Node* fuse = s.NodeAt("Fuse", {0, 0, 0});
+    fuse->SetParent(&shot->node());
+    auto* fuseTrigger = fuse->AddComponent<SphereCollider>();
+    fuseTrigger->radius = 1;
+    fuseTrigger->isTrigger = true;
+    std::vector<Recorder::Call> shotLog, fuseLog, targetLog;
+    Record(&shot->node(), shotLog);
+    Record(fuse, fuseLog);
+    Record(&target->node(), targetLog);
+    shot->SetVelocity({10, 0, 0});
+    s.Step(25);  // the fuse reaches the target at x = 3.5, the shot itself at 4.4
+    ASSERT_FALSE(shotLog.empty());
+    EXPECT_EQ(shotLog[0].kind, "trigger");
+    EXPECT_EQ(shotLog[0].other, "Target");
+    ASSERT_EQ(fuseLog.size(), 1u);
+    EXPECT_EQ(fuseLog[0].other, "Target");
+    ASSERT_FALSE(targetLog.empty());
+    EXPECT_EQ(targetLog[0].kind, "trigger");
+    EXPECT_EQ(targetLog[0].other, "Fuse");
+    // Its own solid collider never counts as entering its own trigger.
+    for (auto& c : shotLog) EXPECT_NE(c.other, "Shot");
+    // The shot then hits the target itself.
+    bool hit = false;
+    for (auto& c : shotLog) hit = hit || c.kind == "enter";
+    EXPECT_TRUE(hit);
+}
+
+TEST(ContactReports, IgnoredLayersPassThroughSilently) {
+    PhysicsScene s;
+    BoxCollider* floor = s.Floor();
+    floor->node().layer = 9;
+    Rigidbody* ghost = s.Sphere("Ghost", {0, 1, 0});
+    ghost->node().layer = 8;
+    Rigidbody* solid = s.Sphere("Solid", {3, 1, 0});
+    s.world->IgnoreLayerCollision(8, 9);
+    EXPECT_TRUE(s.world->GetIgnoreLayerCollision(9, 8));
+    std::vector<Recorder::Call> log;
+    Record(&ghost->node(), log);
+    s.Step(60);
+    EXPECT_TRUE(log.empty());
+    EXPECT_LT(ghost->node().Position().y, -1);
+    EXPECT_NEAR(solid->node().Position().y, 0.5f, 0.03f);
+
+    // Turned back on for bodies already in the world.
+    s.world->IgnoreLayerCollision(8, 9, false);
+    ghost->SetPosition({0, 1, 0});
+    ghost->SetVelocity({});
+    s.Step(60);
+    EXPECT_NEAR(ghost->node().Position().y, 0.5f, 0.03f);
+    EXPECT_FALSE(log.empty());
+}
+
+TEST(ContactReports, KinematicBodiesReportOnlyAgainstDynamicOnes) {
+    PhysicsScene s({0, 0, 0});
+    BoxCollider* wall = s.StaticBox("Wall", {2, 0, 0}, {1, 4, 4});
+    Rigidbody* pusher = s.Sphere("Pusher", {0, 0, 0});
+    pusher->isKinematic = true;
+    Rigidbody* ball = s.Sphere("Ball", {-2, 0, 0});
+    std::vector<Recorder::Call> pusherLog, wallLog;
+    Record(&pusher->node(), pusherLog);
+    Record(&wall->node(), wallLog);
+    // Driven by its node into the wall: no report, no push back.
+    for (int i = 0; i < 20; ++i) {
+        pusher->node().SetPosition({i * 0.05f, 0, 0});
+        s.Step();
+    }
+    EXPECT_TRUE(pusherLog.empty());
+    EXPECT_TRUE(wallLog.empty());
+    EXPECT_NEAR(pusher->node().Position().x, 0.95f, 1e-6f);
+    // Moved back into the ball: the ball is pushed and both report.
+    for (int i = 0; i < 40; ++i) {
+        pusher->node().SetPosition({0.95f - i * 0.08f, 0, 0});
+        s.Step();
+    }
+    EXPECT_FALSE(pusherLog.empty());
+    EXPECT_LT(ball->Velocity().x, -0.5f);
+}
+
+}  // namespace
+}  // namespace physics_test

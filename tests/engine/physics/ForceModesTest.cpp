@@ -1,0 +1,162 @@
+// Force and torque modes, drag, gravity and the angular-speed cap, checked after one step.
+#include <gtest/gtest.h>
+
+#include "PhysicsScene.h"
+
+namespace physics_test {
+namespace {
+
+void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+    EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+struct ModeCase {
+    ForceMode mode;
+    float scale;  // expected change = value * scale, for mass 2 and inertia 0.2 (sphere r 0.5)
+};
+
+class ForceModeTest : public ::testing::TestWithParam<std::pair<ModeCase, ModeCase>> {};
+
+std::string ModeName(const ::testing::TestParamInfo<std::pair<ModeCase, ModeCase>>& info) {
+    static const char* const names[] = {"Force", "Acceleration", "Impulse", "VelocityChange"};
+    return names[static_cast<int>(info.param.first.mode)];
+}
+
+// A sphere of mass 2 and radius 0.5: inertia 0.4 * 2 * 0.25 = 0.2 about every axis.
+TEST_P(ForceModeTest, VelocityChangeAfterOneStep) {
+    auto [linear, angular] = GetParam();
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* rb = s.Sphere("Ball", {0, 0, 0}, 0.5f, 2);
+    rb->maxAngularVelocity = 100;
+    s.Step();  // the body joins the world
+    Vector3 value{1, 2, 3};
+    rb->AddForce(value, linear.mode);
+    rb->AddTorque(value, angular.mode);
+    // Forces wait for the step.
+    EXPECT_EQ(rb->Velocity(), Vector3());
+    EXPECT_EQ(rb->AngularVelocity(), Vector3());
+    s.Step();
+    ExpectNear(rb->Velocity(), value * linear.scale);
+    ExpectNear(rb->AngularVelocity(), value * angular.scale, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
+                         ::testing::Values(std::pair{ModeCase{ForceMode::Force, kDt / 2}, ModeCase{ForceMode::Force, kDt / 0.2f}},
+                                           std::pair{ModeCase{ForceMode::Acceleration, kDt},
+                                                     ModeCase{ForceMode::Acceleration, kDt}},
+                                           std::pair{ModeCase{ForceMode::Impulse, 0.5f}, ModeCase{ForceMode::Impulse, 5.0f}},
+                                           std::pair{ModeCase{ForceMode::VelocityChange, 1.0f},
+                                                     ModeCase{ForceMode::VelocityChange, 1.0f}}),
+                         ModeName);
+
+TEST(TorqueModes, AccelerationIgnoresInertiaWhileForceDoesNot) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* light = s.Sphere("Light", {0, 0, 0}, 0.5f, 1);
+    Node* boxNode = s.NodeAt("Heavy", {5, 0, 0});
+    boxNode->SetRotation(Quaternion::Euler(30, 40, 50));
+    auto* heavy = boxNode->AddComponent<Rigidbody>();
+    heavy->mass = 7;
+    heavy->angularDrag = 0;
+    boxNode->AddComponent<BoxCollider>()->size = {1, 2, 3};
+    s.Step();
+
+    // About the box's own z axis (a principal axis), so no gyroscopic coupling.
+    Vector3 alpha = boxNode->Rotation() * Vector3(0, 0, 2);
+    light->AddTorque(alpha, ForceMode::Acceleration);
+    heavy->AddTorque(alpha, ForceMode::Acceleration);
+    s.Step();
+    ExpectNear(light->AngularVelocity(), alpha * kDt);
+    ExpectNear(heavy->AngularVelocity(), alpha * kDt);
+
+    light->SetAngularVelocity({});
+    heavy->SetAngularVelocity({});
+    light->AddTorque(alpha, ForceMode::Force);
+    heavy->AddTorque(alpha, ForceMode::Force);
+    s.Step();
+    float lightInertia = 0.4f * 1 * 0.25f;
+    float heavyInertia = 7 * (1.0f * 1 + 2.0f * 2) / 12;  // about z of a 1 x 2 x 3 box
+    ExpectNear(light->AngularVelocity(), alpha * (kDt / lightInertia));
+    ExpectNear(heavy->AngularVelocity(), alpha * (kDt / heavyInertia));
+}
+
+TEST(ForceModes, ForceAtPositionAddsTheTorqueAboutTheCentreOfMass) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* rb = s.Sphere("Ball", {3, 0, 0}, 0.5f, 2);
+    rb->maxAngularVelocity = 100;
+    s.Step();
+    rb->AddForceAtPosition({0, 1, 0}, {4, 0, 0}, ForceMode::Impulse);
+    s.Step();
+    ExpectNear(rb->Velocity(), {0, 0.5f, 0});
+    ExpectNear(rb->AngularVelocity(), {0, 0, 5}, 1e-4f);  // (1,0,0) x (0,1,0) / 0.2
+}
+
+TEST(ForceModes, MassChangedAtRunTimeScalesLinearAndAngularResponse) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* rb = s.Sphere("Ball", {0, 0, 0}, 0.5f, 1);
+    rb->maxAngularVelocity = 100;
+    s.Step();
+    rb->mass = 4;
+    rb->AddForce({8, 0, 0}, ForceMode::Impulse);
+    rb->AddTorque({0, 8, 0}, ForceMode::Impulse);
+    s.Step();
+    ExpectNear(rb->Velocity(), {2, 0, 0});
+    ExpectNear(rb->AngularVelocity(), {0, 8 / (0.4f * 4 * 0.25f), 0}, 1e-4f);
+}
+
+TEST(ForceModes, VelocitySetDirectlyActsAtOnceAndMovesTheNode) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* rb = s.Sphere("Ball", {0, 0, 0});
+    rb->SetVelocity({1, 0, 0});  // before the body joins the world
+    EXPECT_EQ(rb->Velocity(), Vector3(1, 0, 0));
+    s.Step();
+    EXPECT_NEAR(rb->node().Position().x, kDt, 1e-6f);
+    rb->SetVelocity({0, 0, 2});
+    EXPECT_EQ(rb->Velocity(), Vector3(0, 0, 2));
+}
+
+TEST(ForceModes, GravityDragAndKinematic) {
+    PhysicsScene s;
+    Rigidbody* falling = s.Sphere("Falling", {0, 10, 0});
+    Rigidbody* floating = s.Sphere("Floating", {3, 10, 0});
+    floating->useGravity = false;
+    Rigidbody* dragged = s.Sphere("Dragged", {6, 10, 0});
+    dragged->useGravity = false;
+    dragged->drag = 2;
+    dragged->angularDrag = 3;
+    dragged->maxAngularVelocity = 100;
+    Rigidbody* kinematic = s.Sphere("Kinematic", {9, 10, 0});
+    kinematic->isKinematic = true;
+    s.Step();
+    EXPECT_NEAR(falling->Velocity().y, -9.81f * kDt, 1e-5f);
+    EXPECT_EQ(floating->Velocity(), Vector3());
+
+    dragged->SetVelocity({10, 0, 0});
+    dragged->SetAngularVelocity({0, 10, 0});
+    kinematic->AddForce({0, 100, 0}, ForceMode::VelocityChange);
+    s.Step();
+    EXPECT_NEAR(dragged->Velocity().x, 10 / (1 + kDt * 2), 1e-4f);
+    EXPECT_NEAR(dragged->AngularVelocity().y, 10 / (1 + kDt * 3), 1e-4f);
+    EXPECT_EQ(kinematic->node().Position(), Vector3(9, 10, 0));
+}
+
+TEST(MaxAngularVelocity, SpinIsCappedAtEveryStep) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* byDefault = s.Sphere("Default", {0, 0, 0});
+    Rigidbody* raised = s.Sphere("Raised", {3, 0, 0});
+    raised->maxAngularVelocity = 62.831856f;
+    s.Step();
+    byDefault->SetAngularVelocity({0, 50, 0});
+    raised->AddTorque({0, 0, 500}, ForceMode::VelocityChange);
+    s.Step();
+    EXPECT_NEAR(byDefault->AngularVelocity().Magnitude(), 7.0f, 1e-4f);
+    EXPECT_NEAR(raised->AngularVelocity().Magnitude(), 62.831856f, 1e-3f);
+    // The cap is not a one-off: spin pushed up again is capped again.
+    byDefault->AddTorque({0, 300, 0}, ForceMode::Acceleration);
+    s.Step();
+    EXPECT_NEAR(byDefault->AngularVelocity().Magnitude(), 7.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace physics_test
