@@ -1,9 +1,38 @@
 #include "app/MainScene.h"
 
+#include <climits>
+
+#include "game/flow/Main.h"
+#include "game/host/GameHost.h"
+
 MainScene::MainScene(engine::Application& app, engine::Resources& resources, const AppOptions& options,
                      const AppPaths& paths)
-    : app_(app), resources_(resources) {}
+    : app_(app) {
+    GameHostSettings settings;
+    settings.dataDir = paths.dataDir;
+    settings.headless = options.headless;
+    // Headless runs draw offscreen only when a picture is wanted.
+    settings.graphics = !options.headless || options.screenshot.has_value();
+    settings.levelEndLimit = options.levels.value_or(0);
+    host_ = std::make_unique<GameHost>(app, resources, settings);
+    app_.AddSystem(host_.get(), 0);
+}
 
-MainScene::~MainScene() = default;
+MainScene::~MainScene() { app_.RemoveSystem(host_.get()); }
 
-void MainScene::FillSummary(RunSummary& summary) const {}
+bool MainScene::Ok() const { return host_->Ok(); }
+
+bool MainScene::QuitRequested() const { return host_->QuitRequested(); }
+
+void MainScene::FillSummary(RunSummary& summary) const {
+    if (const Main* main = host_->GetMain()) {
+        summary.cleared = main->ClearedCount();
+        summary.failed = main->FailedCount();
+        summary.level = main->GetSaveData().levelIndex;
+        summary.money = main->GetSaveData().money;
+    }
+}
+
+bool MainScene::SaveScreenshot(const std::string& path) const {
+    return host_->GetRenderer() && host_->GetRenderer()->SaveScreenshot(path);
+}

@@ -1,13 +1,16 @@
 #pragma once
-// The main scene: what the game builds into the Application. Empty until the game exists.
+// The main scene: the whole game built into the Application.
 #include <cstdint>
+#include <memory>
 
 #include "app/Options.h"
 #include "app/Paths.h"
 #include "engine/loop/Application.h"
 #include "engine/resources/Resources.h"
 
-// What a headless run reports in its last line; fields the game does not have yet stay 0.
+class GameHost;
+
+// What a headless run reports in its last line.
 struct RunSummary {
     int64_t frames = 0;
     int64_t cleared = 0;
@@ -24,10 +27,15 @@ public:
     MainScene(const MainScene&) = delete;
     MainScene& operator=(const MainScene&) = delete;
 
+    bool Ok() const;
+    // The window was closed.
+    bool QuitRequested() const;
     // The game's progress so far (frames are counted by main).
     void FillSummary(RunSummary& summary) const;
+    // PNG of the last frame drawn; false (logged) when there is nothing to read.
+    bool SaveScreenshot(const std::string& path) const;
 
 private:
     engine::Application& app_;
-    engine::Resources& resources_;
+    std::unique_ptr<GameHost> host_;
 };

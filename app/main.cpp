@@ -9,7 +9,6 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "app/Paths.h"
-#include "app/ResourcesPump.h"
 #include "engine/core/Format.h"
 #include "engine/core/Random.h"
 #include "engine/loop/Application.h"
@@ -18,6 +17,7 @@
 namespace {
 
 constexpr double kHeadlessFrameSeconds = 1.0 / 60.0;
+constexpr int64_t kLevelRunFrameCap = 60 * 60 * 60;
 
 std::string SummaryLine(const RunSummary& s, double wallSeconds) {
     return "summary frames=" + std::to_string(s.frames) + " cleared=" + std::to_string(s.cleared) +
@@ -38,23 +38,34 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
     paths.contentDir = ResolveContentDir(options.contentDir);
 
     if (options.seed) engine::Random::InitState(static_cast<uint32_t>(*options.seed));
-    if (!options.headless) std::fprintf(stderr, "brawnfire: rendering is not built yet; running headless\n");
 
     engine::Resources resources(paths.contentDir);
     engine::Resources::SetCurrent(&resources);
     engine::Application app;
-    ResourcesPump pump(resources);
-    app.AddSystem(&pump, INT_MIN);
 
     RunSummary summary;
     {
         MainScene scene(app, resources, options, paths);
-        const int64_t frames = options.frames.value_or(kDefaultHeadlessFrames);
-        while (summary.frames < frames && !app.QuitRequested()) {
-            app.RunFrame(kHeadlessFrameSeconds);
+        if (!scene.Ok()) {
+            std::fprintf(stderr, "brawnfire: the game could not be built (see the log)\n");
+            return 1;
+        }
+        // --levels alone plays until that many level endings, within an hour of game time.
+        const int64_t frames = options.frames.value_or(
+            options.headless ? (options.levels ? kLevelRunFrameCap : kDefaultHeadlessFrames) : INT64_MAX);
+        auto last = std::chrono::steady_clock::now();
+        while (summary.frames < frames && !app.QuitRequested() && !scene.QuitRequested()) {
+            double step = kHeadlessFrameSeconds;
+            if (!options.headless) {
+                auto now = std::chrono::steady_clock::now();
+                step = std::chrono::duration<double>(now - last).count();
+                last = now;
+            }
+            app.RunFrame(step);
             ++summary.frames;
         }
         scene.FillSummary(summary);
+        if (options.screenshot) scene.SaveScreenshot(*options.screenshot);
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -93,7 +93,7 @@ protected:
     fs::path tmp_;
 };
 
-const std::regex kSummary(R"(summary frames=(\d+) cleared=0 failed=0 level=0 money=0 wall=\d+\.\d\d)");
+const std::regex kSummary(R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) wall=\d+\.\d\d)");
 
 }  // namespace
 
@@ -124,12 +124,36 @@ TEST_F(BrawnfireExe, DefaultsFramesAndDataFolder) {
     EXPECT_TRUE(fs::is_directory(tmp_ / "home/.local/share/brawnfire"));
 }
 
-TEST_F(BrawnfireExe, WithoutHeadlessItStillRunsHeadlessAndSaysSo) {
+TEST_F(BrawnfireExe, WithoutADisplayAWindowedRunStillPlaysAndDraws) {
+    // No display server: SDL's own fallback or our offscreen context draws the screenshot.
+    // Mesa's driver keeps a few hundred bytes until exit, which the leak checker would report.
     RunResult r = Run({"--frames", "3", "--data-dir", (tmp_ / "d").string(), "--autoplay", "--levels", "2",
-                       "--screenshot", (tmp_ / "shot.png").string()});
+                       "--screenshot", (tmp_ / "shot.png").string()},
+                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::regex_match(LastLine(r.out), kSummary)) << r.out;
-    EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(tmp_ / "shot.png"));
+}
+
+TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
+    const std::string data = (tmp_ / "game").string();
+    RunResult first = Run({"--headless", "--levels", "5", "--data-dir", data});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::smatch m;
+    std::string line = LastLine(first.out);
+    ASSERT_TRUE(std::regex_match(line, m, kSummary)) << line;
+    EXPECT_EQ(m[2], "5");
+    EXPECT_EQ(m[4], "5");
+    const double money = std::stod(m[5]);
+    EXPECT_GT(money, 0);
+
+    RunResult second = Run({"--headless", "--levels", "5", "--data-dir", data});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    line = LastLine(second.out);
+    ASSERT_TRUE(std::regex_match(line, m, kSummary)) << line;
+    EXPECT_EQ(m[4], "10");
+    EXPECT_GT(std::stod(m[5]), money);
+    EXPECT_NE(second.err.find("Load Level: 5 "), std::string::npos);
 }
 
 TEST_F(BrawnfireExe, HelpListsTheOptions) {

@@ -1,0 +1,39 @@
+#pragma once
+// A robot in a level. For now only what the level flow needs: it lives until it dies, dies once,
+// and pays its kill reward through its level. Balance, walking and attacks come with the combat work.
+#include "engine/scene/Component.h"
+#include "game/flow/EffectPlayer.h"
+
+class Level;
+class LightingScene;
+class Player;
+class BulletManager;
+class ParticleRenderer;
+
+class Enemy : public engine::Component, public IEffectPlayer {
+    ENGINE_COMPONENT(Enemy)
+
+    float money = 10;  // kill reward at level 0, before the money curve
+
+    void Fields(engine::FieldVisitor& v) override {
+        Component::Fields(v);
+        Visit(v, "money", money);
+    }
+
+    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier, LightingScene* lightingScene);
+    void ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
+                           ParticleRenderer* particleRenderer) {}
+    void ManualUpdate(float deltaTime) {}
+    // Dies once: the level hears of it and pays the reward. Later calls do nothing.
+    void Die();
+    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
+
+    bool Dead() const { return dead_; }
+    float Money() const { return money; }
+    float EnemyMultiplier() const { return enemyMultiplier_; }
+
+private:
+    Level* level_ = nullptr;
+    bool dead_ = false;
+    float enemyMultiplier_ = 1;
+};

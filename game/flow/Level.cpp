@@ -1,0 +1,131 @@
+#include "game/flow/Level.h"
+
+#include <cmath>
+
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/scene/Node.h"
+
+void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
+                        std::shared_ptr<engine::Template> groundHitEffectTemplate,
+                        const std::vector<std::string>& cannonNames,
+                        const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
+                        float lockOnRadiusAngle, LightingScene* lightingScene) {
+    engine::Log::Info("Level.ManualStart enemyMul=" + engine::Format::Str(enemyMultiplier));
+    main_ = main;
+    hitEffectTemplate_ = std::move(hitEffectTemplate);
+    groundHitEffectTemplate_ = std::move(groundHitEffectTemplate);
+
+    engine::Node* root = node().AddChild("BulletRoot");  // local placement at identity
+    bulletRoot_ = root;
+
+    // Lighting variants swap the level's materials here once the lighting scene exists.
+    (void)lightingScene;
+
+    Player* player = node().GetComponentInChildren<Player>();
+    player_ = player;
+    if (player) {
+        engine::Node& pn = player->node();
+        pn.SetPosition(pn.Position() + pn.Rotation() * engine::Vector3(0, 0.2f, 0));
+        player->ManualStart(this, root, cannonNames, cannonLevels, lockOnRadiusAngle, lightingScene);
+    }
+
+    std::vector<Enemy*> found;
+    node().GetComponentsInChildren(found);
+    enemies_.assign(found.begin(), found.end());
+    for (auto& e : enemies_) e->ManualStart(this, root, enemyMultiplier, lightingScene);
+
+    std::vector<DynamicObject*> props;
+    node().GetComponentsInChildren(props);
+    dynamicObjects_.assign(props.begin(), props.end());
+
+    hitEffects_.clear();
+    groundHitEffects_.clear();
+}
+
+void Level::ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
+                              PlayerControlSettings* controlSettings, BulletManager* bulletManager,
+                              ParticleRenderer* particleRenderer) {
+    if (Player* p = player_.Get())
+        p->ManualFixedUpdate(deltaTime, pointerState, projectedFovYRadian, controlSettings, bulletManager,
+                             particleRenderer);
+    for (auto& e : enemies_)
+        if (Enemy* enemy = e.Get()) enemy->ManualFixedUpdate(deltaTime, player_.Get(), bulletManager, particleRenderer);
+    for (auto& d : dynamicObjects_)
+        if (DynamicObject* obj = d.Get()) obj->ManualFixedUpdate(deltaTime);
+}
+
+void Level::ManualUpdate(float deltaTime) {
+    if (Player* p = player_.Get()) {
+        failed_ = false;
+        p->ManualUpdate(deltaTime);
+        failed_ = p->Dead();
+    }
+    bool allDead = true;
+    for (auto& e : enemies_) {
+        Enemy* enemy = e.Get();
+        if (!enemy) continue;  // a destroyed enemy no longer stands
+        enemy->ManualUpdate(deltaTime);
+        allDead = allDead && enemy->Dead();
+    }
+    if (allDead && !failed_) cleared_ = true;
+}
+
+void Level::PlayEffect(EffectType type, engine::Vector3 point, float strength) {
+    if (strength == 0) return;
+    switch (type) {
+        case EffectType::Hit:
+            PlayEffect(point, hitEffectTemplate_.get(), &hitEffects_, "爆発2", -9, strength);
+            break;
+        case EffectType::GroundHit:
+            PlayEffect(point, groundHitEffectTemplate_.get(), &groundHitEffects_, "打ち上げ花火2", -9, strength);
+            break;
+        case EffectType::ExplosionHit:
+            // ボ is written as ホ plus the combining voiced mark, as the clip's file name is.
+            PlayEffect(point, nullptr, nullptr, "ロホ\u3099ットを強く殴る1", -12, strength);
+            break;
+        case EffectType::Explosion:
+            PlayEffect(point, nullptr, nullptr, "爆発4", -12, strength);
+            break;
+    }
+}
+
+void Level::PlayEffect(engine::Vector3 point, const engine::Template* effectTemplate,
+                       std::vector<engine::Ref<engine::ParticleEffect>>* instances, const std::string& seName,
+                       float baseSeVolume, float strength) {
+    if (DestroyRequested() || !GetNode() || GetNode()->DestroyRequested()) return;
+    if (effectTemplate && instances) {
+        engine::ParticleEffect* effect = nullptr;
+        for (auto& r : *instances)
+            if (r && !r->IsPlaying()) {
+                effect = r.Get();
+                break;
+            }
+        if (!effect) {
+            effect = effectTemplate->InstantiateAs<engine::ParticleEffect>(&node());
+            if (effect) instances->emplace_back(effect);
+        }
+        if (effect) {
+            float s = 0.5f * std::sqrt(std::fmax(0.0f, strength));
+            effect->node().SetPosition(point);
+            effect->node().SetLocalScale({s, s, s});
+            effect->Play();
+        }
+    }
+    Player* player = player_.Get();
+    float d = player ? engine::Vector3::Distance(player->Position(), point) : 1.0f;
+    float volume = baseSeVolume - 10.0f * std::log10(d) + 10.0f * std::log10(strength);
+    float pitch = std::pow(2.0f, engine::Random::Range(-0.5f, 0.5f));
+    if (main_) main_->PlaySe(seName, volume, false, true, pitch, 0);
+}
+
+void Level::OnEnemyDie(Enemy& enemy) {
+    if (main_) main_->OnEnemyDie(enemy);
+}
+
+void Level::ForceClear() {
+    for (auto& e : enemies_)
+        if (Enemy* enemy = e.Get()) enemy->Die();
+    forceCleared_ = true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// One level: a template whose root carries this component and whose descendants hold the player,
+// the enemies and the props. Decides clear and failure; plays the shared hit effects.
+#include <string>
+#include <vector>
+
+#include "engine/core/Vector3.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/scene/AssetRef.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Template.h"
+#include "game/combat/DynamicObject.h"
+#include "game/combat/Enemy.h"
+#include "game/combat/Player.h"
+#include "game/flow/EffectPlayer.h"
+#include "game/flow/SaveData.h"
+
+namespace Orvell {
+class PointerState;
+}  // namespace Orvell
+class LightingScene;
+class BulletManager;
+class ParticleRenderer;
+struct PlayerControlSettings;
+
+// What a level needs from the controller that runs it (the game's Main).
+class ILevelOwner {
+public:
+    virtual ~ILevelOwner() = default;
+    virtual void OnEnemyDie(Enemy& enemy) = 0;
+    // Plays a sound effect through the controller's sound manager (volume in decibels).
+    virtual void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch, float delay) = 0;
+};
+
+class Level : public engine::Component {
+    ENGINE_COMPONENT(Level)
+
+    using EffectType = LevelEffectType;
+
+    float shadowDistanceOverride = 0;
+
+    void Fields(engine::FieldVisitor& v) override {
+        Component::Fields(v);
+        Visit(v, "shadowDistanceOverride", shadowDistanceOverride);
+    }
+
+    void ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
+                     std::shared_ptr<engine::Template> groundHitEffectTemplate, const std::vector<std::string>& cannonNames,
+                     const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
+                     float lockOnRadiusAngle, LightingScene* lightingScene);
+    void ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
+                           PlayerControlSettings* controlSettings, BulletManager* bulletManager,
+                           ParticleRenderer* particleRenderer);
+    void ManualUpdate(float deltaTime);
+
+    void PlayEffect(EffectType type, engine::Vector3 point, float strength);
+    void PlayEffect(engine::Vector3 point, const engine::Template* effectTemplate,
+                    std::vector<engine::Ref<engine::ParticleEffect>>* instances, const std::string& seName,
+                    float baseSeVolume, float strength);
+    void OnEnemyDie(Enemy& enemy);
+    void ForceClear();
+
+    bool End() const { return cleared_ || failed_; }
+    bool Cleared() const { return cleared_; }
+    bool Failed() const { return failed_; }
+    bool ForceCleared() const { return forceCleared_; }
+    Player* GetPlayer() const { return player_.Get(); }
+    float ShadowDistanceOverride() const { return shadowDistanceOverride; }
+    engine::Node* BulletRoot() const { return bulletRoot_.Get(); }
+    const std::vector<engine::Ref<Enemy>>& Enemies() const { return enemies_; }
+
+private:
+    ILevelOwner* main_ = nullptr;
+    std::shared_ptr<engine::Template> hitEffectTemplate_;
+    std::shared_ptr<engine::Template> groundHitEffectTemplate_;
+    std::vector<engine::Ref<engine::ParticleEffect>> hitEffects_;
+    std::vector<engine::Ref<engine::ParticleEffect>> groundHitEffects_;
+    engine::Ref<engine::Node> bulletRoot_;
+    engine::Ref<Player> player_;
+    std::vector<engine::Ref<Enemy>> enemies_;
+    std::vector<engine::Ref<DynamicObject>> dynamicObjects_;
+    bool cleared_ = false;
+    bool failed_ = false;
+    bool forceCleared_ = false;
+};
+

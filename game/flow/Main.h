@@ -1,0 +1,141 @@
+#pragma once
+// The one component that drives the game: wires the services at start, owns the order of every
+// frame and fixed step, steps the main physics world itself, and runs the level loop.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/loop/Routine.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/AssetRef.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Template.h"
+#include "engine/ui/EventHandlers.h"
+#include "game/combat/BulletManager.h"
+#include "game/combat/Player.h"
+#include "game/effects/LightingScene.h"
+#include "game/effects/ParticleRenderer.h"
+#include "game/flow/GameContext.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelTable.h"
+#include "game/flow/SaveData.h"
+#include "game/ui/MainUi.h"
+
+namespace Orvell {
+class FullScreenInputHandler;
+class PointerState;
+class SimpleThreadPool;
+class SoundManager;
+class ViewProjector;
+class BluredScreenRenderer;
+namespace HyperCasual {
+class CpiTestKit;
+class SystemService;
+}  // namespace HyperCasual
+}  // namespace Orvell
+class AbTests;
+class SettingsScene012;
+
+class Main : public engine::Behaviour,
+             public ILevelOwner,
+             public engine::IPointerDownHandler,
+             public engine::IPointerUpHandler {
+    ENGINE_COMPONENT(Main)
+    Main();
+    Main(const Main& o);
+    ~Main() override;
+
+    static constexpr const char* levelIndexKey = "levelIndex";
+    static constexpr const char* defaultLevelTableName = "16";
+    static constexpr const char* defaultCannonName = "CannonDefault";
+
+    // --- set in the scene ---
+    engine::Ref<Orvell::FullScreenInputHandler> inputHandler;
+    engine::Ref<MainUi> mainUi;
+    engine::Ref<Orvell::HyperCasual::CpiTestKit> cpiTestKit;
+    engine::Ref<Orvell::HyperCasual::SystemService> systemService;
+    engine::Ref<Orvell::ViewProjector> viewProjector;
+    engine::Ref<engine::Node> controlCameraTransform;
+    engine::Ref<engine::Camera> upperCamera;
+    engine::Ref<engine::Camera> lowerCamera;
+    engine::AssetRef<engine::Template> hitEffectTemplate;
+    engine::AssetRef<engine::Template> groundHitEffectTemplate;
+    engine::Ref<Orvell::SoundManager> soundManager;
+    engine::Ref<ParticleRenderer> particleRenderer;
+    ParticleRenderer::Settings particleSettings;
+    engine::Ref<Orvell::BluredScreenRenderer> bluredScreenRenderer;
+    engine::Ref<BulletManager> bulletManager;
+    float deathCameraDistance = 1;
+    float deathCameraHeight = 1;
+    float deathCameraDuration = 1;
+    float deathCameraSpeed = 4;
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    static Main* Instance() { return instance_; }
+    Orvell::SoundManager* SoundManager() const { return soundManager.Get(); }
+    // The component of type T on node, else on its nearest ancestor; none when neither has one.
+    template <class T>
+    static T* GetOwner(engine::Node* node) {
+        return node ? node->GetComponentInParent<T>() : nullptr;
+    }
+
+    // Before the first frame: what the controller reaches outside the scene.
+    void SetContext(const GameContext* context) { context_ = context; }
+
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDestroy() override;
+    void OnPointerDown(engine::PointerEventData& eventData) override;
+    void OnPointerUp(engine::PointerEventData& eventData) override;
+
+    // ILevelOwner
+    void OnEnemyDie(Enemy& enemy) override;
+    void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch, float delay) override;
+
+    // Tool: skips `levels` levels and pays twice their clear money.
+    void ForceClearLevels(int levels);
+
+    // --- views for the app's summary and for tests ---
+    Level* CurrentLevel() const { return level_.Get(); }
+    const SaveData& GetSaveData() const { return saveData_; }
+    const LevelTable* GetLevelTable() const { return levelTable_.get(); }
+    const AbTests* GetAbTests() const { return abTests_.get(); }
+    int64_t ClearedCount() const { return clearedCount_; }
+    int64_t FailedCount() const { return failedCount_; }
+    int64_t LevelEndCount() const { return levelEndCount_; }
+    void RequestLevelMove(int delta) { levelMoveRequest_ = delta; }
+
+private:
+    void ModifyMoney(double amount);
+    void LoadLevel();
+    Level* InstantiateLevelOrSkip();
+    void UpdateControlCamera(float dt);
+    engine::Routine CoGameLoop();
+    engine::Routine CoLevel();
+    engine::Routine CoSettings();
+    engine::Routine CoCheckItemUnlockState();
+    engine::Routine CoLoadSettings();
+
+    static inline Main* instance_ = nullptr;
+
+    const GameContext* context_ = nullptr;
+    engine::Ref<Level> level_;
+    std::optional<int32_t> levelMoveRequest_;
+    std::unique_ptr<AbTests> abTests_;
+    std::unique_ptr<LevelTable> levelTable_;
+    SaveData saveData_;
+    PlayerControlSettings controlSettings_;
+    std::unique_ptr<Orvell::SimpleThreadPool> threadPool_;
+    engine::Vector3 deathCameraForward_;
+    float deathCameraTime_ = -1;
+    SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
+    bool settingsBudgeSuspended_ = false;
+    LightingScene* lightingScene_ = nullptr;
+    std::unique_ptr<Orvell::PointerState> pointerState_;
+    int64_t clearedCount_ = 0;
+    int64_t failedCount_ = 0;
+    int64_t levelEndCount_ = 0;
+};

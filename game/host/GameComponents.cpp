@@ -1,0 +1,24 @@
+#include "game/host/GameComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "game/combat/BulletManager.h"
+#include "game/combat/DynamicObject.h"
+#include "game/combat/Enemy.h"
+#include "game/combat/Player.h"
+#include "game/effects/LightingScene.h"
+#include "game/effects/ParticleRenderer.h"
+#include "game/flow/Level.h"
+#include "game/flow/Main.h"
+#include "game/ui/MainUi.h"
+
+void RegisterGameComponents(engine::ComponentRegistry& registry) {
+    registry.Register<Main>();
+    registry.Register<Level>();
+    registry.Register<Player>();
+    registry.Register<Enemy>();
+    registry.Register<DynamicObject>();
+    registry.Register<BulletManager>();
+    registry.Register<ParticleRenderer>();
+    registry.Register<LightingScene>();
+    registry.Register<MainUi>();
+}

@@ -1,0 +1,158 @@
+#include "game/host/GameHost.h"
+
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioLoaders.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/RenderAssets.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/UiComponents.h"
+#include "engine/ui/UiLoaders.h"
+#include "game/config/AdKeysBrawnfire.h"
+#include "game/host/GameComponents.h"
+#include "kit/input/InputComponents.h"
+#include "kit/services/CpiTestKit.h"
+#include "kit/services/ServicesComponents.h"
+#include "kit/services/SystemService.h"
+#include "kit/sound/SoundComponents.h"
+#include "kit/rendering/RenderingComponents.h"
+#include "kit/sound/SoundManager.h"
+#include "game/flow/Main.h"
+
+GameHost::GameHost(engine::Application& app, engine::Resources& resources, const GameHostSettings& settings)
+    : app_(app), resources_(resources), settings_(settings), templates_(registry_, &resources) {
+    store_.Open(settings.dataDir);
+    eventLog_.Open(settings.dataDir);
+    cloudSdk_ = std::make_unique<engine::sdk::CloudAnalyticsSdk>(&eventLog_);
+    attributionSdk_ = std::make_unique<engine::sdk::AttributionSdk>(&eventLog_);
+
+    RegisterTypes();
+
+    engine::AudioDeviceSettings audio;
+    if (settings.headless) audio.backend = engine::AudioBackendKind::Silent;
+    audio_ = std::make_unique<engine::AudioDevice>(audio.WithEnvironment());
+
+    engine::DisplayOptions display;
+    display.headless = settings.headless;
+    display.noGraphics = settings.headless && !settings.graphics;
+    display.width = settings.width;
+    display.height = settings.height;
+    display_ = engine::CreateDisplay(display);
+    renderer_ = engine::CreateRenderer(*display_, (resources.Root() / "shaders").string());
+
+    mainScene_ = scenes_.CreateScene("Main");
+    mainScene_->AddSystem<engine::PhysicsWorld>();
+    mainScene_->AddSystem<engine::AudioSystem>(*audio_);
+    events_ = std::make_unique<engine::EventSystem>(scenes_);
+    if (!renderer_->IsNull()) {
+        // Nothing to draw without graphics: the fonts are not even read then.
+        ui_ = std::make_unique<engine::UiRenderer>(scenes_, engine::Font::LoadDefault());
+        renderer_->AddOverlayPass(ui_.get());
+    }
+
+    serviceContext_.store = &store_;
+    serviceContext_.resources = &resources;
+    serviceContext_.routines = &app.Routines();
+    serviceContext_.cloudSdk = cloudSdk_.get();
+    serviceContext_.attributionSdk = attributionSdk_.get();
+    serviceContext_.adKeys = AdKeysBrawnfire::Factory(resources);
+    serviceContext_.applicationVersion = "1.0.0";
+    serviceContext_.dataPath = settings.dataDir;
+    serviceContext_.streamingAssetsPath = resources.Root();
+    serviceContext_.display = {engine::Screen::currentRefreshRate(), engine::Screen::width(), engine::Screen::height(),
+                               engine::Screen::dpi()};
+    serviceContext_.setTargetFrameRate = [](int rate) { engine::Screen::SetTargetFrameRate(rate); };
+
+    gameContext_.app = &app;
+    gameContext_.resources = &resources;
+    gameContext_.store = &store_;
+    gameContext_.levelEndLimit = settings.levelEndLimit;
+
+    if (!BuildMainScene(settings.mainScene)) engine::Log::Error("GameHost: the main scene " + settings.mainScene + " could not be built");
+}
+
+GameHost::~GameHost() {
+    app_.Routines().StopAllRoutines();
+    if (renderer_ && ui_) renderer_->RemoveOverlayPass(ui_.get());
+    // Scenes go before the devices their components use.
+    while (scenes_.SceneCount() > 0) {
+        scenes_.UnloadScene(scenes_.GetScene(0));
+        scenes_.EndOfFrame();
+    }
+    ui_.reset();
+    events_.reset();
+    renderer_.reset();
+    display_.reset();
+    audio_.reset();
+    if (cloudSdk_) cloudSdk_->WaitForDependencyCheck();
+    store_.Close();
+}
+
+void GameHost::RegisterTypes() {
+    engine::RegisterPhysicsComponents(registry_);
+    engine::RegisterRenderComponents(registry_);
+    engine::RegisterUiComponents(registry_);
+    engine::RegisterAudioComponents(registry_);
+    Orvell::RegisterInputComponents(registry_);
+    Orvell::RegisterSoundComponents(registry_);
+    Orvell::RegisterRenderingComponents(registry_);
+    Orvell::HyperCasual::RegisterServicesComponents(registry_);
+    RegisterGameComponents(registry_);
+
+    engine::RegisterRenderLoaders(resources_);
+    engine::RegisterUiLoaders(resources_);
+    engine::RegisterAudioLoaders(resources_);
+    templates_.RegisterWith(resources_);
+}
+
+bool GameHost::BuildMainScene(const std::string& path) {
+    std::shared_ptr<engine::Template> t = resources_.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
+    if (!t) return false;
+    // Contexts go in before anything wakes: Awake and Start read them.
+    engine::Node* root = t->Instantiate(mainScene_);
+    if (!root) return false;
+    std::vector<Orvell::HyperCasual::SystemService*> services;
+    root->GetComponentsInChildren(services, true);
+    for (auto* s : services) s->SetContext(&serviceContext_);
+    std::vector<Orvell::HyperCasual::CpiTestKit*> kits;
+    root->GetComponentsInChildren(kits, true);
+    for (auto* k : kits) k->SetContext(&serviceContext_);
+    std::vector<Orvell::SoundManager*> sounds;
+    root->GetComponentsInChildren(sounds, true);
+    for (auto* s : sounds) s->SetResources(&resources_);
+    main_ = root->GetComponentInChildren<Main>(true);
+    if (!main_) {
+        engine::Log::Error("GameHost: the main scene has no Main component");
+        return false;
+    }
+    main_->SetContext(&gameContext_);
+    return true;
+}
+
+void GameHost::BeginFrame() {
+    // Loads finished since the last frame become visible before anything can wait on them.
+    resources_.Poll();
+    if (display_) {
+        display_->PollEvents();
+        events_->Process(display_->Pointers());
+    }
+}
+
+void GameHost::FixedStep(float) { scenes_.FixedUpdate(); }
+
+void GameHost::Update(float dt) {
+    scenes_.Update();
+    if (attributionSdk_) attributionSdk_->DispatchCallbacks(engine::Time::unscaledDeltaTime());
+    if (audio_) audio_->Update(engine::Time::unscaledDeltaTime());
+}
+
+void GameHost::Draw() {
+    if (renderer_) renderer_->Render(scenes_);
+}
+
+void GameHost::EndOfFrame() { scenes_.EndOfFrame(); }

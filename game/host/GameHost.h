@@ -1,0 +1,88 @@
+#pragma once
+// Builds the whole game into an Application: stores, SDK stand-ins, component types, the main
+// scene from its template, display, renderer, UI and audio; then wires Main and the services to
+// what they reach outside the scene. The app and the end-to-end flow tests both use it.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/loop/Application.h"
+#include "engine/loop/FrameSystem.h"
+#include "engine/platform/Display.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
+#include "engine/sdk/AttributionSdk.h"
+#include "engine/sdk/CloudAnalyticsSdk.h"
+#include "engine/sdk/EventLog.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiRenderer.h"
+#include "game/flow/GameContext.h"
+#include "kit/services/ServiceContext.h"
+
+class Main;
+
+struct GameHostSettings {
+    std::filesystem::path dataDir;
+    bool headless = true;
+    bool graphics = true;  // headless runs may still render offscreen (for screenshots)
+    int width = 720;
+    int height = 1280;
+    int64_t levelEndLimit = 0;        // 0: play on
+    std::string mainScene = "Scenes/Main";
+};
+
+class GameHost final : public engine::FrameSystem {
+public:
+    GameHost(engine::Application& app, engine::Resources& resources, const GameHostSettings& settings);
+    ~GameHost() override;
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    // False when the main scene could not be built (logged); the app then runs nothing.
+    bool Ok() const { return main_ != nullptr; }
+    Main* GetMain() const { return main_; }
+    engine::SceneManager& Scenes() { return scenes_; }
+    engine::Scene* MainScene() const { return mainScene_; }
+    engine::Renderer* GetRenderer() const { return renderer_.get(); }
+    engine::Display* GetDisplay() const { return display_.get(); }
+    engine::KeyValueStore& Store() { return store_; }
+    bool QuitRequested() const { return display_ && display_->QuitRequested(); }
+
+    // FrameSystem
+    void BeginFrame() override;
+    void FixedStep(float dt) override;
+    void Update(float dt) override;
+    void Draw() override;
+    void EndOfFrame() override;
+
+private:
+    void RegisterTypes();
+    bool BuildMainScene(const std::string& path);
+
+    engine::Application& app_;
+    engine::Resources& resources_;
+    GameHostSettings settings_;
+
+    engine::KeyValueStore store_;
+    engine::sdk::EventLog eventLog_;
+    std::unique_ptr<engine::sdk::CloudAnalyticsSdk> cloudSdk_;
+    std::unique_ptr<engine::sdk::AttributionSdk> attributionSdk_;
+    engine::ComponentRegistry registry_;
+    engine::TemplateLoader templates_;
+    std::unique_ptr<engine::AudioDevice> audio_;
+    std::unique_ptr<engine::Display> display_;
+    std::unique_ptr<engine::Renderer> renderer_;
+    engine::SceneManager scenes_;
+    std::unique_ptr<engine::EventSystem> events_;
+    std::unique_ptr<engine::UiRenderer> ui_;
+    Orvell::HyperCasual::ServiceContext serviceContext_;
+    GameContext gameContext_;
+    engine::Scene* mainScene_ = nullptr;
+    Main* main_ = nullptr;
+};

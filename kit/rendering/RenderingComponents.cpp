@@ -1,0 +1,13 @@
+#include "kit/rendering/RenderingComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "kit/rendering/ViewProjector.h"
+
+namespace Orvell {
+
+void RegisterRenderingComponents(engine::ComponentRegistry& registry) {
+    registry.Register<ViewProjector>();
+    registry.Register<BluredScreenRenderer>();
+}
+
+}  // namespace Orvell

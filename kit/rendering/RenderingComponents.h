@@ -1,0 +1,9 @@
+#pragma once
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace Orvell {
+// ViewProjector, BluredScreenRenderer.
+void RegisterRenderingComponents(engine::ComponentRegistry& registry);
+}  // namespace Orvell

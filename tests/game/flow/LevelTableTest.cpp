@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Log.h"
+#include "game/flow/LevelTable.h"
+
+namespace {
+
+std::unique_ptr<LevelTable> Table(const std::string& json) {
+    auto t = LevelTable::Parse(json);
+    EXPECT_NE(t, nullptr) << json;
+    return t;
+}
+
+const char* kMoneyOff = R"({
+  "rootPath": "Main", "levelNames": ["a", "b", "c"],
+  "moneyFactor": 0.1, "levelClearValue": 50, "interstitialValue": 20, "rewardedValue": 100,
+  "cannonUpgradeLevelStep": 2, "doubleCannonUnveilLevel": 4, "enemyUpgradeFactor": 0.5,
+  "cannons": [
+    {"name": "CannonDefault", "unveilLevel": 0, "unlockLevel": 0},
+    {"name": "Twin", "unveilLevel": 2, "unlockLevel": 3, "noGuide": true},
+    {"name": "Mortar", "unveilLevel": 5, "unlockLevel": 6, "noExplosion": true}
+  ]})";
+
+TEST(LevelTable, MoneyCurveAndPrices) {
+    auto t = Table(kMoneyOff);
+    // g(L) = 1 + x + x^2/2 + x^3/6, x = 0.1 L; two significant digits, half up.
+    struct Case {
+        double got, want;
+    } cases[] = {
+        {t->CalcRewardedValue(0), 100},          {t->CalcRewardedValue(5), 160},  // 164.58
+        {t->CalcRewardedValue(10), 270},         // 266.67
+        {t->CalcLevelClearValue(10), 130},       // 133.33
+        {t->CalcInterstitialValue(3), 27},       // 26.99
+        {t->CalcEnemyKillValue(10, 3.0f), 8},    // 8.0
+        {t->GetCannonPrice("Twin"), 120},        // g(2) = 1.2213
+        {t->GetCannonUpgradePrice("Twin", 1), 150},  // g(2 + 1*2) = 1.4907
+        {t->GetDoubleCannonPrice(), 150},
+        {t->GetCannonPrice("Unknown"), std::numeric_limits<double>::max()},
+        {t->GetCannonUpgradePrice("Unknown", 0), 1.7976931348623157e308},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_DOUBLE_EQ(cases[i].got, cases[i].want) << "case " << i;
+    EXPECT_TRUE(t->HasExplosion("Twin"));
+    EXPECT_FALSE(t->HasGuide("Twin"));
+    EXPECT_FALSE(t->HasExplosion("Mortar"));
+    EXPECT_TRUE(t->HasGuide("Unknown"));
+}
+
+TEST(LevelTable, WrappingAndPaths) {
+    auto t = Table(kMoneyOff);
+    EXPECT_EQ(t->WrapIndex(-1), 2);
+    EXPECT_EQ(t->WrapIndex(3), 0);
+    EXPECT_EQ(t->WrapIndex(7), 1);
+    EXPECT_EQ(t->LevelPath(-1), "Levels/Main/c");
+    EXPECT_EQ(t->LevelPath(3), "Levels/Main/a");
+    auto slash = Table(R"({"rootPath": "Main/", "levelNames": ["a"]})");
+    EXPECT_EQ(slash->LevelPath(0), "Levels/Main/a");
+    auto none = Table(R"({"levelNames": ["a"]})");
+    EXPECT_EQ(none->LevelPath(0), "Levels/a");
+}
+
+TEST(LevelTable, EnemyMultiplier) {
+    auto t = Table(R"({"enemyUpgradeFactor": 0.5, "enemyMultiplierForOldBegin": 10, "enemyMultiplierForOld": 2,
+                       "levelNames": ["0","1","2","3","4","5","6","7","8","9","10","11","12","13","14","15","16","17","18","19"]})");
+    EXPECT_EQ(t->CalcEnemyMultiplier(0), 1.0f);
+    EXPECT_EQ(t->CalcEnemyMultiplier(-5), 1.0f);
+    EXPECT_NEAR(t->CalcEnemyMultiplier(1), 1.5f, 1e-5f);
+    float f25 = 0.5f / 0.04987526f * (std::sqrt(125.0f) - 10.0f) + 1.0f;
+    float f15 = 0.5f / 0.04987526f * (std::sqrt(115.0f) - 10.0f) + 1.0f;
+    EXPECT_EQ(t->CalcEnemyMultiplier(25), f25);       // position 5: below the old begin
+    EXPECT_EQ(t->CalcEnemyMultiplier(15), f15 * 2);   // position 15: old
+    EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(0), 1.0f, 1e-6f);
+    EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(1), 1.2f, 1e-4f);
+    EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(2), 1.3942f, 1e-4f);
+    EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(4), 1.767f, 1e-3f);
+    EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(9), 2.6246f, 1e-4f);
+}
+
+TEST(LevelTable, UnveilAndUnlockWithMoneyOffAndOn) {
+    auto off = Table(kMoneyOff);
+    EXPECT_EQ(off->GetUnveiledCannonNames(2, 0), (std::vector<std::string>{"CannonDefault", "Twin"}));
+    EXPECT_EQ(off->GetUnlockedCannonNames(2), (std::vector<std::string>{"CannonDefault"}));
+    EXPECT_FALSE(off->DoubleCannonUnveiled(3, 1e9));
+    EXPECT_TRUE(off->DoubleCannonUnveiled(4, 0));
+    // Without the key the double cannon never appears with money off.
+    EXPECT_FALSE(Table(R"({"levelNames": ["a"]})")->DoubleCannonUnveiled(1000000, 0));
+
+    std::string on = kMoneyOff;
+    on.replace(on.find("\"rootPath\""), 0, "\"moneyEnabled\": true, ");
+    auto money = Table(on);
+    EXPECT_TRUE(money->GetUnlockedCannonNames(100).empty());
+    // Twin costs 120: one rewarded ad at level 2 pays 120, at level 1 only 110.
+    EXPECT_EQ(money->GetUnveiledCannonNames(1, 0), (std::vector<std::string>{"CannonDefault"}));
+    EXPECT_EQ(money->GetUnveiledCannonNames(2, 0), (std::vector<std::string>{"CannonDefault", "Twin"}));
+    EXPECT_EQ(money->GetUnveiledCannonNames(0, 121), (std::vector<std::string>{"CannonDefault", "Twin"}));
+
+    SaveData s;
+    EXPECT_TRUE(money->ApplyCannonsToSaveData(s, "CannonDefault"));
+    EXPECT_EQ(s.usingCannonName, "CannonDefault");  // the first table cannon when money is on
+    EXPECT_FALSE(money->ApplyCannonsToSaveData(s, "CannonDefault"));
+    s.money = 121;  // the price carries a little double rounding above 120
+    EXPECT_TRUE(money->ApplyCannonsToSaveData(s, "CannonDefault"));
+    EXPECT_TRUE(s.IsUnveiledCannon("Twin"));
+    EXPECT_FALSE(s.IsUnlockedCannon("Twin"));
+    EXPECT_EQ(money->GetJustUnveiledCannonNames(2, s), std::vector<std::string>{});
+}
+
+TEST(LevelTable, OfferTests) {
+    auto t = Table(kMoneyOff);
+    SaveData s;
+    t->ApplyCannonsToSaveData(s, "CannonDefault");  // CannonDefault unlocked, levels 0
+    s.levelIndex = 0;  // r = 100; upgrade at level 0 costs g(0)*100 = 100
+    EXPECT_TRUE(t->NeedsRewarded("CannonDefault", s));
+    EXPECT_TRUE(t->IsAnyUpgradable(s));
+    s.TryUnveilCannon("Mortar");  // not unlocked: price g(5)*100 = 160 > r
+    EXPECT_FALSE(t->NeedsRewarded("Mortar", s));
+    s.money = 1e9;
+    s.doubleCannonUnlocked = true;
+    EXPECT_TRUE(t->NeedsRewarded(s));
+    // Unknown names are never affordable.
+    EXPECT_FALSE(t->IsAnyUpgradable("Unknown", s));
+}
+
+TEST(LevelTable, BadTextFallsBackWithLogs) {
+    engine::Log::SetConsoleEcho(false);
+    struct Case {
+        const char* text;
+        const char* log;
+    } cases[] = {
+        {"", "LevelTable json is empty."},
+        {"{\"levelNames\": [", "LevelTable"},
+        {"{\"levelNames\": 5}", "levelNames"},
+        {"{\"moneyFactor\": \"fast\"}", "moneyFactor"},
+    };
+    for (const auto& c : cases) {
+        engine::LogCapture capture;
+        EXPECT_EQ(LevelTable::Parse(c.text), nullptr) << c.text;
+        EXPECT_TRUE(capture.Contains(engine::LogType::Exception, c.log)) << c.text;
+    }
+    engine::Log::SetConsoleEcho(true);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
+#include "game/flow/Level.h"
+
+namespace {
+
+struct Sound {
+    std::string name;
+    float volume, pitch;
+    bool stopSame;
+};
+
+class RecordingOwner : public ILevelOwner {
+public:
+    void OnEnemyDie(Enemy&) override { ++deaths; }
+    void PlaySe(const std::string& name, float volume, bool, bool stopSame, float pitch, float) override {
+        sounds.push_back({name, volume, pitch, stopSame});
+    }
+    int deaths = 0;
+    std::vector<Sound> sounds;
+};
+
+class LevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetConsoleEcho(false);
+        engine::Time::Reset();
+    }
+    void TearDown() override { engine::Log::SetConsoleEcho(true); }
+
+    // A level node with a player and the given number of enemies.
+    Level* Make(int enemies) {
+        engine::Node* root = scene->CreateNode("Level");
+        Level* level = root->AddComponent<Level>();
+        root->AddChild("Player")->AddComponent<Player>();
+        for (int i = 0; i < enemies; ++i) root->AddChild("Enemy")->AddComponent<Enemy>();
+        return level;
+    }
+    void Start(Level* level, std::shared_ptr<engine::Template> hit = nullptr) {
+        level->ManualStart(&owner, hit, nullptr, {"CannonDefault"}, {nullptr}, 1.5f, 10, nullptr);
+    }
+
+    engine::SceneManager manager;
+    engine::Scene* scene = manager.CreateScene("Main");
+    RecordingOwner owner;
+};
+
+TEST_F(LevelTest, NoEnemiesClearsOnTheFirstFrameUnlessThePlayerIsDead) {
+    Level* level = Make(0);
+    Start(level);
+    EXPECT_FALSE(level->End());
+    level->ManualUpdate(0.016f);
+    EXPECT_TRUE(level->Cleared());
+    EXPECT_TRUE(level->End());
+
+    Level* other = Make(0);
+    Start(other);
+    other->GetPlayer()->Kill();
+    other->ManualUpdate(0.016f);
+    EXPECT_TRUE(other->Failed());
+    EXPECT_FALSE(other->Cleared());
+}
+
+TEST_F(LevelTest, ClearsOnlyOnceEveryEnemyIsDeadAndStaysCleared) {
+    Level* level = Make(2);
+    Start(level);
+    ASSERT_EQ(level->Enemies().size(), 2u);
+    EXPECT_NE(level->BulletRoot(), nullptr);
+    EXPECT_EQ(level->BulletRoot()->Parent(), level->GetNode());
+    level->Enemies()[0]->Die();
+    level->ManualUpdate(0.016f);
+    EXPECT_FALSE(level->Cleared());
+    level->Enemies()[1]->Die();
+    level->Enemies()[1]->Die();  // a second death pays nothing
+    EXPECT_EQ(owner.deaths, 2);
+    level->ManualUpdate(0.016f);
+    EXPECT_TRUE(level->Cleared());
+    level->GetPlayer()->Kill();
+    level->ManualUpdate(0.016f);
+    EXPECT_TRUE(level->Cleared());  // never reset
+    EXPECT_TRUE(level->Failed());
+}
+
+TEST_F(LevelTest, ForceClearKillsEveryEnemyOnce) {
+    Level* level = Make(2);
+    Start(level);
+    level->Enemies()[0]->Die();
+    level->ForceClear();
+    EXPECT_EQ(owner.deaths, 2);
+    EXPECT_TRUE(level->ForceCleared());
+    level->ManualUpdate(0.016f);
+    EXPECT_TRUE(level->Cleared());
+}
+
+TEST_F(LevelTest, EffectsPlayPooledParticlesAndAttenuatedSounds) {
+    engine::ComponentRegistry registry;
+    engine::RegisterParticleEffect(registry);
+    engine::TemplateLoader loader(registry, nullptr);
+    auto hit = loader.Parse(R"({"name": "Hit", "components": [{"type": "ParticleEffect", "duration": 1}]})", "Hit");
+    ASSERT_NE(hit, nullptr);
+    Level* level = Make(0);
+    Start(level, hit);
+    engine::Vector3 player = level->GetPlayer()->Position();
+
+    level->PlayEffect(Level::EffectType::Hit, player + engine::Vector3(0, 0, 10), 0);  // strength 0: nothing
+    EXPECT_TRUE(owner.sounds.empty());
+
+    // Two hits while the first still plays: a second copy is made.
+    level->PlayEffect(Level::EffectType::Hit, player + engine::Vector3(0, 0, 10), 4);
+    level->PlayEffect(Level::EffectType::Hit, player + engine::Vector3(0, 0, 10), 1);
+    std::vector<engine::ParticleEffect*> effects;
+    level->GetNode()->GetComponentsInChildren(effects);
+    EXPECT_EQ(effects.size(), 2u);
+    EXPECT_NEAR(effects[0]->GetNode()->LocalScale().x, 1.0f, 1e-6f);  // 0.5 * sqrt(4)
+    ASSERT_EQ(owner.sounds.size(), 2u);
+    EXPECT_EQ(owner.sounds[0].name, "爆発2");
+    // -9 dB base, -10 log10(10 units), +10 log10(4).
+    EXPECT_NEAR(owner.sounds[0].volume, -9 - 10 + 10 * std::log10(4.0f), 1e-4f);
+    EXPECT_TRUE(owner.sounds[0].stopSame);
+    EXPECT_GE(owner.sounds[0].pitch, 0.70710677f);
+    EXPECT_LE(owner.sounds[0].pitch, 1.4142136f);
+
+    // Once the burst is over its copy is reused.
+    engine::Time::State().time = 5;
+    level->PlayEffect(Level::EffectType::Hit, player, 1);
+    effects.clear();
+    level->GetNode()->GetComponentsInChildren(effects);
+    EXPECT_EQ(effects.size(), 2u);
+
+    // Explosion kinds are sound only; the strong punch carries the combining voiced mark.
+    level->PlayEffect(Level::EffectType::ExplosionHit, player + engine::Vector3(1, 0, 0), 1);
+    level->PlayEffect(Level::EffectType::Explosion, player + engine::Vector3(1, 0, 0), 1);
+    effects.clear();
+    level->GetNode()->GetComponentsInChildren(effects);
+    EXPECT_EQ(effects.size(), 2u);
+    EXPECT_EQ(owner.sounds[3].name, "\xE3\x83\xAD\xE3\x83\x9B\xE3\x82\x99\xE3\x83\x83\xE3\x83\x88\xE3\x82\x92\xE5\xBC\xB7\xE3\x81\x8F\xE6\xAE\xB4\xE3\x82\x8B" "1");
+    EXPECT_EQ(owner.sounds[3].volume, -12.0f);
+    EXPECT_EQ(owner.sounds[4].name, "爆発4");
+
+    // A destroyed level plays nothing.
+    size_t before = owner.sounds.size();
+    engine::Destroy(level->GetNode());
+    level->PlayEffect(Level::EffectType::Hit, player, 1);
+    EXPECT_EQ(owner.sounds.size(), before);
+}
+
+}  // namespace

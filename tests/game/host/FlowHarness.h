@@ -1,0 +1,124 @@
+#pragma once
+// The whole game, headless and without graphics, on a content folder of the test's own: the real
+// main scene and services content plus the level table and levels the test writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/loop/Application.h"
+#include "engine/resources/Resources.h"
+#include "game/flow/Main.h"
+#include "game/host/GameHost.h"
+
+namespace flow_test {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("brawnfire-flow-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A level with a player and, when asked, enemies (which only die when told to).
+inline std::string LevelJson(const std::string& name, int enemies = 0) {
+    std::string children = R"({"name": "Player", "position": [0, 1, 0], "components": [{"type": "Player"}]})";
+    for (int i = 0; i < enemies; ++i)
+        children += R"(, {"name": "Enemy", "position": [0, 1, 8], "components": [{"type": "Enemy", "money": 10}]})";
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Level"}], "children": [)" + children + "]}";
+}
+
+inline std::string TableJson(const std::string& levelNames, const std::string& extra = "") {
+    return R"({"rootPath": "Test", "levelNames": [)" + levelNames +
+           R"(], "moneyFactor": 0.1, "levelClearValue": 100, "interstitialValue": 50, "rewardedValue": 200)" + extra +
+           R"(, "cannons": [{"name": "CannonDefault", "unveilLevel": 0, "unlockLevel": 0}]})";
+}
+
+struct GameContent {
+    std::string table;                           // LevelTables/16; empty: no file
+    std::map<std::string, std::string> levels;   // Levels/Test/<name>
+};
+
+class FlowHarness {
+public:
+    FlowHarness(const GameContent& content, const fs::path& dataDir) {
+        engine::Log::SetConsoleEcho(false);
+        engine::Time::Reset();
+        const fs::path real = BRAWNFIRE_CONTENT_DIR;
+        for (const char* folder : {"Scenes", "Orvell", "Effects", "Config"})
+            fs::copy(real / folder, content_.path() / folder, fs::copy_options::recursive);
+        fs::create_directories(content_.path() / "LevelTables");
+        fs::create_directories(content_.path() / "Levels/Test");
+        if (!content.table.empty()) std::ofstream(content_.path() / "LevelTables/16.json") << content.table;
+        for (auto& [name, json] : content.levels) std::ofstream(content_.path() / "Levels/Test" / (name + ".json")) << json;
+
+        capture_ = std::make_unique<engine::LogCapture>();
+        resources_ = std::make_unique<engine::Resources>(content_.path());
+        app_ = std::make_unique<engine::Application>();
+        GameHostSettings settings;
+        settings.dataDir = dataDir;
+        settings.headless = true;
+        settings.graphics = false;
+        host_ = std::make_unique<GameHost>(*app_, *resources_, settings);
+        app_->AddSystem(host_.get(), 0);
+    }
+    ~FlowHarness() {
+        app_->RemoveSystem(host_.get());
+        host_.reset();
+        app_.reset();
+        resources_.reset();
+        capture_.reset();
+        engine::Log::SetConsoleEcho(true);
+    }
+
+    Main& main() { return *host_->GetMain(); }
+    const SaveData& save() { return main().GetSaveData(); }
+    engine::LogCapture& log() { return *capture_; }
+    GameHost& host() { return *host_; }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) app_->RunFrame(1.0 / 60.0);
+    }
+    // Runs frames until done() holds; false when it never did within maxFrames.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            app_->RunFrame(1.0 / 60.0);
+        }
+        return done();
+    }
+    bool PlayUntilLevelEnds(int64_t count) {
+        return RunUntil([&] { return main().LevelEndCount() >= count; });
+    }
+    bool WaitForLevel() {
+        return RunUntil([&] { return main().CurrentLevel() != nullptr && !main().CurrentLevel()->End(); });
+    }
+
+private:
+    TempFolder content_;
+    std::unique_ptr<engine::LogCapture> capture_;
+    std::unique_ptr<engine::Resources> resources_;
+    std::unique_ptr<engine::Application> app_;
+    std::unique_ptr<GameHost> host_;
+};
+
+}  // namespace flow_test

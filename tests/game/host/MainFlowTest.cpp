@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "engine/storage/KeyValueStore.h"
+#include "game/flow/Main.h"
+#include "kit/services/SystemService.h"
+#include "tests/game/host/FlowHarness.h"
+
+namespace {
+
+using namespace flow_test;
+
+GameContent ThreeLevels() {
+    return {TableJson(R"("A", "B", "C")"), {{"A", LevelJson("A")}, {"B", LevelJson("B")}, {"C", LevelJson("C")}}};
+}
+
+TEST(MainFlow, ClearedLevelsAdvancePayAndSave) {
+    TempFolder data;
+    FlowHarness game(ThreeLevels(), data.path());
+    ASSERT_TRUE(game.host().Ok());
+    ASSERT_TRUE(game.PlayUntilLevelEnds(2));
+    EXPECT_EQ(game.save().levelIndex, 2);
+    EXPECT_EQ(game.save().temporaryLevelIndex, 2);
+    EXPECT_EQ(game.main().ClearedCount(), 2);
+    // Clear money at levels 0 and 1: 100 and RoundForMoney(100 * g(1)) = 110.
+    EXPECT_NEAR(game.save().money, 210, 1e-6);
+    EXPECT_TRUE(game.log().Contains("Load Level: 2 C"));
+    // The A/B table ("25", "27" or "28") is not in this content: the default is used.
+    EXPECT_TRUE(game.log().Contains("not found. Use default: 16"));
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_EQ(game.main().CurrentLevel()->GetNode()->name, "C");
+}
+
+TEST(MainFlow, SecondRunContinuesFromTheSavedProgress) {
+    TempFolder data;
+    GameContent content{TableJson(R"("A", "B", "C")"),
+                        {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}};
+    {
+        FlowHarness game(content, data.path());
+        for (int ended = 1; ended <= 2; ++ended) {
+            ASSERT_TRUE(game.WaitForLevel());
+            game.main().CurrentLevel()->ForceClear();
+            ASSERT_TRUE(game.PlayUntilLevelEnds(ended));
+        }
+    }
+    FlowHarness again(content, data.path());
+    ASSERT_TRUE(again.WaitForLevel());
+    EXPECT_EQ(again.save().levelIndex, 2);
+    EXPECT_NEAR(again.save().money, 210 + 10 + 11, 1e-6);  // a kill at level 0 (10) and at level 1 (11)
+    EXPECT_EQ(again.main().CurrentLevel()->GetNode()->name, "C");
+}
+
+TEST(MainFlow, PreviousAtIndexZeroWrapsToTheLastLevel) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A", "B", "C")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}},
+                     data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    game.main().RequestLevelMove(-1);
+    ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+    EXPECT_EQ(game.save().temporaryLevelIndex, -1);
+    EXPECT_EQ(game.save().levelIndex, 0);
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_EQ(game.main().CurrentLevel()->GetNode()->name, "C");
+    EXPECT_EQ(game.save().money, 0);
+}
+
+TEST(MainFlow, NextAtTheLatestLevelRaisesBothIndexesWithoutClearMoney) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A", "B")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}}}, data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    game.main().RequestLevelMove(+1);
+    ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+    EXPECT_EQ(game.save().levelIndex, 1);
+    EXPECT_EQ(game.save().temporaryLevelIndex, 1);
+    EXPECT_EQ(game.save().money, 0);
+    EXPECT_EQ(game.main().ClearedCount(), 0);
+}
+
+TEST(MainFlow, FailedPastLevelIsPlayedAgain) {
+    TempFolder data;
+    GameContent content{TableJson(R"("A", "B", "C")"),
+                        {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}};
+    FlowHarness game(content, data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    game.main().RequestLevelMove(+2);  // progress 2
+    ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+    ASSERT_TRUE(game.WaitForLevel());
+    game.main().RequestLevelMove(-1);  // replay level 1
+    ASSERT_TRUE(game.PlayUntilLevelEnds(2));
+    ASSERT_TRUE(game.WaitForLevel());
+    ASSERT_EQ(game.save().temporaryLevelIndex, 1);
+    game.main().CurrentLevel()->GetPlayer()->Kill();
+    ASSERT_TRUE(game.PlayUntilLevelEnds(3));
+    EXPECT_EQ(game.main().FailedCount(), 1);
+    EXPECT_EQ(game.save().temporaryLevelIndex, 1);
+    EXPECT_EQ(game.save().levelIndex, 2);
+    // A failure relaxes the offer thresholds.
+    EXPECT_NEAR(game.save().upgradePriceMoneyRatio, 1.0, 1e-12);
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_EQ(game.main().CurrentLevel()->GetNode()->name, "B");
+}
+
+TEST(MainFlow, EnemyDeathsPayTheKillReward) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 2)}}}, data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    for (auto& enemy : game.main().CurrentLevel()->Enemies()) enemy->Die();
+    ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+    // Two kills of 10 at level 0, then the clear money of 100.
+    EXPECT_NEAR(game.save().money, 120, 1e-6);
+    EXPECT_EQ(game.main().ClearedCount(), 1);
+}
+
+TEST(MainFlow, MissingLevelIsLoggedSkippedAndSaved) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A", "Gone", "C")"), {{"A", LevelJson("A")}, {"C", LevelJson("C")}}}, data.path());
+    ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_TRUE(game.log().Contains(engine::LogType::Exception, "LevelLoadFailure: 1"));
+    EXPECT_TRUE(game.log().Contains(engine::LogType::Exception, "レベルがないよ!! Levels/Test/Gone"));
+    EXPECT_EQ(game.main().CurrentLevel()->GetNode()->name, "C");
+    EXPECT_EQ(game.save().levelIndex, 2);
+    // The skip was saved before the next level started.
+    engine::KeyValueStore& store = game.host().Store();
+    std::string record = store.GetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey);
+    EXPECT_NE(record.find("\\\"levelIndex\\\":2"), std::string::npos) << record;
+}
+
+TEST(MainFlow, BrokenOrMissingTablesKeepTheGameRunning) {
+    struct Case {
+        std::string table;
+        const char* log;
+    } cases[] = {
+        {"{\"levelNames\": [", "LevelTable"},
+        {"{\"levelNames\": 3}", "levelNames"},
+        {"", "LevelTable 16 could not be loaded either"},
+    };
+    for (const auto& c : cases) {
+        TempFolder data;
+        FlowHarness game({c.table, {{"A", LevelJson("A")}}}, data.path());
+        game.Frames(30);
+        EXPECT_TRUE(game.log().Contains(c.log)) << c.table;
+        EXPECT_EQ(game.main().CurrentLevel(), nullptr);
+    }
+}
+
+TEST(MainFlow, UnreadableGameRecordStartsFreshAsVersionZeroAndIsReplaced) {
+    TempFolder data;
+    {
+        engine::KeyValueStore store;
+        ASSERT_TRUE(store.Open(data.path()));
+        store.SetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey,
+                        R"({"userData": "this is not json"})");
+        store.Save();
+    }
+    FlowHarness game(ThreeLevels(), data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_TRUE(game.log().Contains("SaveData.CareCompatibility: upgrade 0 -> 19"));
+    EXPECT_EQ(game.save().version, 19);
+    std::string record = game.host().Store().GetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey);
+    EXPECT_EQ(record.find("this is not json"), std::string::npos);
+    EXPECT_NE(record.find("\\\"version\\\":19"), std::string::npos) << record;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainFlow, OlderProgressKeyRaisesBothIndexes) {
+    TempFolder data;
+    {
+        engine::KeyValueStore store;
+        ASSERT_TRUE(store.Open(data.path()));
+        store.SetInt(Main::levelIndexKey, 2);
+        store.Save();
+    }
+    FlowHarness game({TableJson(R"("A", "B", "C")"),
+                      {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}},
+                     data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_EQ(game.save().levelIndex, 2);
+    EXPECT_EQ(game.save().temporaryLevelIndex, 2);
+    EXPECT_EQ(game.main().CurrentLevel()->GetNode()->name, "C");
+}
+
+TEST(MainFlow, DeathCameraHoldsThenClosesInOnTheFallenPlayer) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    game.Frames(2);
+    Player* player = game.main().CurrentLevel()->GetPlayer();
+    engine::Node* camera = game.main().controlCameraTransform.Get();
+    ASSERT_TRUE(player && camera);
+    EXPECT_EQ(camera->Position(), player->node().Position());  // follows the player exactly
+    const engine::Vector3 start = camera->Position();
+    player->Kill();
+    game.Frames(10);  // the first 0.25 s the camera stays with the player
+    EXPECT_EQ(camera->Position(), start);
+    game.Frames(40);
+    // Behind and above the hips, looking at them.
+    const engine::Vector3 hips = player->HipsCenter();
+    EXPECT_GT(camera->Position().y, start.y + 0.5f);
+    EXPECT_GT(engine::Vector3::Dot(camera->Forward(), (hips - camera->Position()).Normalized()), 0.9f);
+    ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+    EXPECT_EQ(game.main().FailedCount(), 1);
+    EXPECT_EQ(game.save().levelIndex, 0);
+}
+
+}  // namespace
