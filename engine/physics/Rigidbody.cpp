@@ -67,8 +67,11 @@ void Rigidbody::SetVelocity(Vector3 v) {
         pendingVelocity_.value = v;
         return;
     }
-    if (a->inWorld && a->kinematic) return;
+    // The setting decides, not the state of the last step: code may switch a body to dynamic and
+    // launch it before the world has seen the switch.
+    if (isKinematic) return;
     a->body->setLinearVelocity(ToBt(v));
+    a->velocitySet = true;
     if (a->inWorld && !(v == Vector3())) a->body->activate(true);
 }
 
@@ -78,8 +81,9 @@ void Rigidbody::SetAngularVelocity(Vector3 w) {
         pendingAngularVelocity_.value = w;
         return;
     }
-    if (a->inWorld && a->kinematic) return;
+    if (isKinematic) return;
     a->body->setAngularVelocity(ToBt(w));
+    a->angularVelocitySet = true;
     if (a->inWorld && !(w == Vector3())) a->body->activate(true);
 }
 
@@ -106,9 +110,10 @@ bool Rigidbody::IsSleeping() const {
     return rec_.value && rec_.value->inWorld && rec_.value->body->getActivationState() == ISLAND_SLEEPING;
 }
 
+// Forces wait for the next step, which sees the body as its settings say now.
 void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     ActorRec* a = rec_.value;
-    if (!a || !a->inWorld || a->kinematic) return;
+    if (!a || isKinematic) return;
     switch (mode) {
         case ForceMode::Force: a->force += f; break;
         case ForceMode::Acceleration: a->accel += f; break;
@@ -120,7 +125,7 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
 
 void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
     ActorRec* a = rec_.value;
-    if (!a || !a->inWorld || a->kinematic) return;
+    if (!a || isKinematic) return;
     switch (mode) {
         case ForceMode::Force: a->torque += t; break;
         case ForceMode::Acceleration: a->angAccel += t; break;

@@ -7,6 +7,8 @@
 //   maxAngularVelocity spin is clamped to this (rad/s) before and after each step
 //   mass              a change rescales the inertia; a mass that is not positive is refused (logged)
 // Forces added between steps act on the next step; velocities set directly take effect at once.
+// Velocity and force calls follow isKinematic as it is set now, even before the next step applies
+// it: a kinematic body ignores them, and a body just made dynamic keeps what it was given.
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vector3.h"
 #include "engine/physics/ForceMode.h"

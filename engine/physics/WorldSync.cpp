@@ -156,6 +156,7 @@ void PhysicsWorld::Impl::SyncColliders() {
         }
         bool changed = on != c.active || (on && (attached != c.attached || !(key == c.key)));
         if (!changed) continue;
+        if (on && ResizeTriggerInPlace(c, attached, key)) continue;
         // The body it left and the body it joins both rebuild; its own objects always do.
         if (ActorRec* old = c.active && !c.key.trigger ? RecOf(c.attached) : nullptr) old->dirty = true;
         anyDirty = true;
@@ -165,6 +166,24 @@ void PhysicsWorld::Impl::SyncColliders() {
         if (ActorRec* now = c.active && !c.key.trigger ? RecOf(c.attached) : nullptr) now->dirty = true;
         c.dirty = true;
     }
+}
+
+// A growing blast changes its sphere trigger's radius every step: resize the shape where it is
+// instead of building a new one (no allocation, and its pairs stay as they are).
+bool PhysicsWorld::Impl::ResizeTriggerInPlace(ColliderRec& c, Rigidbody* attached, const ShapeKey& key) {
+    if (!c.active || !c.triggerInWorld || c.dirty || attached != c.attached) return false;
+    if (!key.trigger || !c.key.trigger || key.shape != ColliderShape::Sphere || c.key.shape != ColliderShape::Sphere)
+        return false;
+    if (key.layer != c.key.layer || !c.shape) return false;
+    ActorRec* body = RecOf(attached);
+    if (attached && (!body || body->dirty || !body->inWorld)) return false;
+    static_cast<btSphereShape*>(c.shape.get())->setUnscaledRadius(key.radius);
+    c.key = key;
+    btTransform local = MakeTransform(key.position, key.rotation);
+    btCollisionObject& o = *c.triggerObject;
+    o.setWorldTransform(body ? body->body->getWorldTransform() * body->principalInv * local : local);
+    world.updateSingleAabb(&o);
+    return true;
 }
 
 void PhysicsWorld::Impl::RebuildDirty() {
@@ -251,9 +270,12 @@ void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
         a.body->setDeactivationTime(0);
     }
     if (a.kinematic != wasKinematic) {
-        a.body->setLinearVelocity(btVector3(0, 0, 0));
-        a.body->setAngularVelocity(btVector3(0, 0, 0));
+        // A body made dynamic starts at rest unless code gave it a velocity after the switch
+        // (a pooled shot is made dynamic and launched in one go).
+        if (a.kinematic || !a.velocitySet) a.body->setLinearVelocity(btVector3(0, 0, 0));
+        if (a.kinematic || !a.angularVelocitySet) a.body->setAngularVelocity(btVector3(0, 0, 0));
     }
+    a.velocitySet = a.angularVelocitySet = false;
     a.tag.layer = a.layer;
     a.tag.dynamic = !a.kinematic;
     a.depth = DepthOf(n);
@@ -529,6 +551,7 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
         a.hasForces = false;
         a.activeBeforeStep = false;
         if (!a.inWorld) continue;
+        a.velocitySet = a.angularVelocitySet = false;
         btRigidBody& b = *a.body;
         a.preVelocity = FromBt(b.getLinearVelocity());
         if (a.kinematic) continue;

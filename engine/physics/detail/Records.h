@@ -117,6 +117,9 @@ struct ActorRec {
 
     Vector3 preVelocity;
     bool activeBeforeStep = false;
+    // Velocities set by code since the last step: a body that just stopped being kinematic keeps them.
+    bool velocitySet = false;
+    bool angularVelocitySet = false;
 };
 
 struct JointRec {

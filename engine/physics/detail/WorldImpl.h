@@ -114,6 +114,7 @@ struct PhysicsWorld::Impl {
     void SyncScene();
     void SyncBodySettings();
     void SyncColliders();
+    bool ResizeTriggerInPlace(detail::ColliderRec& c, Rigidbody* attached, const detail::ShapeKey& key);
     void RebuildDirty();
     void RebuildBody(detail::ActorRec& a);
     void BuildStatic(detail::ColliderRec& c);

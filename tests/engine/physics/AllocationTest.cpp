@@ -87,13 +87,19 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
         parent = n;
         parentBody = rb;
     }
+    // A blast that grows and shrinks back over the balls: its trigger changes size every step.
+    Node* shotNode = s.NodeAt("Shot", {0, 1, 0});
+    auto* shot = shotNode->AddComponent<Rigidbody>();
+    shot->isKinematic = true;
+    auto* blast = shotNode->AddComponent<SphereCollider>();
+    blast->isTrigger = true;
     std::vector<RaycastHit> hits;
     hits.reserve(64);
     auto frame = [&](int i) {
+        blast->radius = 0.2f + 0.05f * static_cast<float>(i % 40);
         s.world->RaycastAll(Ray({-4, 0.4f, 0}, {1, 0, 0}), hits);
         s.world->SphereCastAll(Ray({-4, 0.4f, 0}, {1, 0, 0}), 0.3f, hits, 20);
         s.Step();
-        (void)i;
     };
     gCounting = true;
     frame(0);  // the first step builds the Bullet objects: the counter sees that

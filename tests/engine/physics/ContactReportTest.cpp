@@ -144,6 +144,38 @@ TEST(ContactReports, TriggerOnABodyChildReachesTheBodyNodeAndTheTarget) {
     EXPECT_TRUE(hit);
 }
 
+// A blast: a sphere trigger on a kinematic shot, grown a little every step. Each collider it
+// reaches is entered once, nearest first, whether it has a body or not.
+TEST(ContactReports, GrowingTriggerEntersEachColliderOnceWhenItReachesIt) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* shot = s.Sphere("Shot", {0, 0, 0}, 0.05f);
+    shot->isKinematic = true;
+    Node* blastNode = s.NodeAt("Blast", {0, 0, 0}, &shot->node());
+    auto* blast = blastNode->AddComponent<SphereCollider>();
+    blast->isTrigger = true;
+    blast->radius = 0.1f;
+    std::vector<Recorder::Call> log;
+    Record(blastNode, log);
+    const char* names[] = {"Arm", "Leg", "Head"};
+    for (int i = 0; i < 3; ++i) {
+        Rigidbody* part = s.Sphere(names[i], {1.0f + i, 0, 0}, 0.25f);  // near side at 0.75, 1.75, 2.75
+        part->useGravity = false;
+    }
+    s.StaticBox("Wall", {0, 0, -2.0f}, {1, 1, 1});  // near side at 1.5
+    std::vector<int> enteredAt;
+    for (int step = 0; step < 40; ++step) {
+        blast->radius = 0.1f + 0.1f * step;
+        size_t before = log.size();
+        s.Step();
+        for (size_t i = before; i < log.size(); ++i) enteredAt.push_back(step);
+    }
+    std::vector<std::string> order;
+    for (auto& c : log) order.push_back(c.other);
+    EXPECT_EQ(order, (std::vector<std::string>{"Arm", "Wall", "Leg", "Head"}));
+    // Radius 0.1 + 0.1 * step first passes 0.75, 1.5, 1.75 and 2.75 at steps 7, 14, 17 and 27.
+    EXPECT_EQ(enteredAt, (std::vector<int>{7, 14, 17, 27}));
+}
+
 TEST(ContactReports, IgnoredLayersPassThroughSilently) {
     PhysicsScene s;
     BoxCollider* floor = s.Floor();

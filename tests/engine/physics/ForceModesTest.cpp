@@ -116,6 +116,43 @@ TEST(ForceModes, VelocitySetDirectlyActsAtOnceAndMovesTheNode) {
     EXPECT_EQ(rb->Velocity(), Vector3(0, 0, 2));
 }
 
+// A pooled shot: kinematic (it exploded last time), maybe parked inactive, then made dynamic,
+// placed and launched between two steps. The launch must survive the switch.
+TEST(ForceModes, BodyMadeDynamicKeepsTheVelocityAndForcesGivenRightAfter) {
+    for (bool parked : {false, true}) {
+        SCOPED_TRACE(parked ? "re-activated" : "in the world");
+        PhysicsScene s({0, 0, 0});
+        Rigidbody* shot = s.Sphere("Shot", {0, 0, 0}, 0.1f);
+        shot->isKinematic = true;
+        shot->maxAngularVelocity = 100;
+        s.Step();
+        if (parked) {
+            shot->node().SetActive(false);
+            s.Step();
+            shot->node().SetActive(true);
+        }
+        shot->isKinematic = false;
+        shot->SetPosition({5, 0, 0});
+        shot->SetVelocity({10, 0, 0});
+        shot->SetAngularVelocity({0, 3, 0});
+        shot->AddForce({0, 2, 0}, ForceMode::VelocityChange);
+        EXPECT_EQ(shot->Velocity(), Vector3(10, 0, 0));
+        s.Step();
+        ExpectNear(shot->Velocity(), {10, 2, 0});
+        ExpectNear(shot->AngularVelocity(), {0, 3, 0});
+        ExpectNear(shot->node().Position(), {5 + 10 * kDt, 2 * kDt, 0});
+
+        // Made kinematic again: it stops, and code can no longer push it.
+        shot->isKinematic = true;
+        shot->SetVelocity({0, 0, 7});
+        shot->AddForce({0, 0, 7}, ForceMode::VelocityChange);
+        Vector3 at = shot->node().Position();
+        s.Step(3);
+        ExpectNear(shot->node().Position(), at);
+        ExpectNear(shot->Velocity(), {});
+    }
+}
+
 TEST(ForceModes, GravityDragAndKinematic) {
     PhysicsScene s;
     Rigidbody* falling = s.Sphere("Falling", {0, 10, 0});
