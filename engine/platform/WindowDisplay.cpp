@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/Screen.h"
 
 namespace engine {
@@ -44,6 +45,14 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("SDL video: ") + SDL_GetError();
+        // With no display server SDL settles on a driver that shows nothing. A window nobody sees
+        // is not a window: say so, and let the caller take the headless path, unless someone asked
+        // for that driver by name.
+        if (const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+            (driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return "no display to open a window on (SDL found only its " + driver + " driver)";
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -105,12 +114,25 @@ public:
         }
     }
 
-    void Present() override { SDL_GL_SwapWindow(window_); }
+    void Present() override {
+        const double wait = pacer_.SleepBeforePresent(Seconds(), Screen::targetFrameRate());
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        SDL_GL_SwapWindow(window_);
+        pacer_.Presented(Seconds());
+    }
 
 private:
+    static double Seconds() {
+        return static_cast<double>(SDL_GetPerformanceCounter()) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
     void UpdateSize() {
         SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
-        Screen::SetNativeSize(drawableWidth_, drawableHeight_);
+        // Window managers report a size change when they first map the window, often with the
+        // size it already had; only a real change may drop a resolution the game chose.
+        if (drawableWidth_ != Screen::nativeWidth() || drawableHeight_ != Screen::nativeHeight() || !sized_)
+            Screen::SetNativeSize(drawableWidth_, drawableHeight_);
+        sized_ = true;
     }
     void UpdateMapping() {
         int w = 1, h = 1;
@@ -122,6 +144,8 @@ private:
     SDL_GLContext context_ = nullptr;
     int drawableWidth_ = 1, drawableHeight_ = 1;
     std::string description_;
+    FramePacer pacer_;
+    bool sized_ = false;
 };
 
 }  // namespace
