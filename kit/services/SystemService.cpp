@@ -120,9 +120,11 @@ void SystemService::LoadSaveData() {
         } else {
             // The game's progress lives inside this text: keep it before a fresh record replaces it.
             store->SetString(kUnreadableSaveDataKey, text);
-            store->Save();
-            Log::Exception("SystemService: unreadable save data (" + error + "); kept it under \"" +
-                           kUnreadableSaveDataKey + "\" and started a fresh record");
+            bool kept = store->Save();
+            Log::Exception("SystemService: unreadable save data (" + error + "); " +
+                           (kept ? std::string("kept it under \"") + kUnreadableSaveDataKey + "\""
+                                 : std::string("could not keep it aside")) +
+                           " and started a fresh record");
         }
     }
     if (!loaded) {

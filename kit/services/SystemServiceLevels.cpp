@@ -12,14 +12,17 @@ namespace {
 constexpr float kMinResolutionMeasureSeconds = 8.0f;
 }  // namespace
 
-double SystemService::AvgFrameTimeMs() const { return static_cast<double>(levelTime_) * 1000.0 / levelFrames_; }
+// A level that ends in the frame it started has no frames yet: report 0 rather than NaN.
+double SystemService::AvgFrameTimeMs() const {
+    return levelFrames_ > 0 ? static_cast<double>(levelTime_) * 1000.0 / levelFrames_ : 0.0;
+}
 
 std::string SystemService::LevelLogLine(const char* label) const {
     return std::string(label) + "t=" + F(levelTime_, 3) + " avgFrameTime=" + F(AvgFrameTimeMs(), 2);
 }
 
 std::vector<Analytics::Param> SystemService::LevelParameters() const {
-    float avgFrameTime = levelTime_ / static_cast<float>(levelFrames_);
+    float avgFrameTime = levelFrames_ > 0 ? levelTime_ / static_cast<float>(levelFrames_) : 0.0f;
     return {Analytics::Param("level_time", static_cast<double>(levelTime_)),
             Analytics::Param("avg_frame_time", static_cast<double>(avgFrameTime)),
             Analytics::Param("total_play_time", saveData_.totalPlayTime)};

@@ -45,6 +45,15 @@ TEST(AdKeysBrawnfireTest, MissingOrBrokenSettingsGiveNoKeysAndNeverShowAKey) {
         EXPECT_TRUE(keys->MediationSdkKey().empty());
         EXPECT_TRUE(log.Contains(engine::LogType::Error, "attributionAppToken"));
     }
+    {
+        // A syntax error inside a key: the parser's report would quote what it last read.
+        std::ofstream(content.path() / "Config" / "AdKeysBrawnfire.json", std::ios::trunc)
+            << R"({"mediationSdkKey":"SECRETSECRETSECRET)";
+        engine::Resources resources(content.path());
+        EXPECT_TRUE(AdKeysBrawnfire::Load(resources)->MediationSdkKey().empty());
+        EXPECT_TRUE(
+            log.Contains(engine::LogType::Error, "AdKeysBrawnfire: unreadable Config/AdKeysBrawnfire: JSON"));
+    }
     EXPECT_FALSE(log.Contains("SECRETSECRET"));
 }
 

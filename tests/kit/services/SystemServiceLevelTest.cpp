@@ -73,6 +73,15 @@ TEST_F(LevelEventTest, EndAndFailEventsCarryTheThreeLevelParameters) {
     EXPECT_EQ(h.service->LevelTime(), 1.0f);
 }
 
+TEST_F(LevelEventTest, LevelEndingInItsFirstFrameReportsZeroFrameTime) {
+    h.service->OnLevelStart();
+    cloud->events.clear();
+    h.service->OnLevelEnd(true);
+    EXPECT_TRUE(h.log.Contains("LevelEnd: t=0.000 avgFrameTime=0.00"));
+    ASSERT_EQ(cloud->events.size(), 1u);
+    EXPECT_EQ(cloud->events[0].Parameters()[1].FloatValue(), 0.0);
+}
+
 TEST_F(LevelEventTest, LevelStartDecidesTheResolutionOnlyAfterEightSeconds) {
     struct Case {
         int frames;

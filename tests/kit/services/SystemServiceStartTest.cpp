@@ -1,6 +1,7 @@
 // Start-up: the record, the first start, the draw of A/B groups, the unreadable record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "kit/services/AbTestsBase.h"
@@ -215,6 +216,43 @@ TEST(SystemServiceStartTest, MissingConsentTemplateChangesNothing) {
     h.Frames(2);
     EXPECT_FALSE(ads.consent);
     EXPECT_EQ(cloud.Last("ov_gdpr_accept"), nullptr);
+}
+
+TEST(SystemServiceStartTest, AttributionRecordIsReportedOnceWithItsTwelveFields) {
+    for (bool withCost : {true, false}) {
+        SCOPED_TRACE(withCost);
+        ServicesHarness h;
+        engine::sdk::AttributionRecord record;
+        record.adid = "dev-1";
+        record.network = "Net";
+        record.campaign = "spring";
+        record.fbInstallReferrer = "ref";
+        if (withCost) record.costAmount = 0.75;
+        h.attributionSdk->SetAttributionRecord(record);
+        h.Start();
+        auto& cloud = h.RecordEvents();
+        h.Frames(60);  // the record arrives after half a second
+
+        std::vector<std::string> names = cloud.Names();
+        ASSERT_EQ(std::count(names.begin(), names.end(), "ov_attribution"), 1);
+        const auto& p = cloud.Last("ov_attribution")->Parameters();
+        std::vector<std::string> paramNames;
+        for (const auto& param : p) paramNames.push_back(param.CustomName());
+        const std::vector<std::string> expected = {
+            "attr_ad_id",       "attr_network",      "attr_ad_group",      "attr_campaign",
+            "attr_creative",    "attr_click_label",  "attr_tracker_name",  "attr_tracker_token",
+            "attr_cost_type",   "attr_cost_amount",  "attr_cost_currency", "attr_fb_install_referrer"};
+        EXPECT_EQ(paramNames, expected);
+        for (size_t i = 0; i < p.size(); ++i) {
+            auto kind = i == 9 ? Analytics::ValueType::Float : Analytics::ValueType::String;
+            EXPECT_EQ(p[i].ValueType(), kind) << i;
+        }
+        EXPECT_EQ(p[0].StringValue(), "dev-1");
+        EXPECT_EQ(p[3].StringValue(), "spring");
+        EXPECT_EQ(p[9].FloatValue(), withCost ? 0.75 : 0.0);
+        EXPECT_EQ(p[11].StringValue(), "ref");
+        EXPECT_TRUE(h.log.Contains("[AttributeionInfo]\n\tAdId: dev-1\n\tNetwork: Net\n"));
+    }
 }
 
 TEST(SystemServiceStartTest, DebugHooksReachTheGameCallbacks) {
