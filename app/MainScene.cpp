@@ -24,6 +24,11 @@ bool MainScene::Ok() const { return host_->Ok(); }
 
 bool MainScene::QuitRequested() const { return host_->QuitRequested(); }
 
+bool MainScene::HasWindow() const {
+    const engine::Display* display = host_->GetDisplay();
+    return display && display->Kind() == engine::DisplayKind::Window;
+}
+
 void MainScene::FillSummary(RunSummary& summary) const {
     if (const Main* main = host_->GetMain()) {
         summary.cleared = main->ClearedCount();

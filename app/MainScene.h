@@ -30,6 +30,8 @@ public:
     bool Ok() const;
     // The window was closed.
     bool QuitRequested() const;
+    // A window is open (a windowed run without a display falls back to drawing offscreen).
+    bool HasWindow() const;
     // The game's progress so far (frames are counted by main).
     void FillSummary(RunSummary& summary) const;
     // PNG of the last frame drawn; false (logged) when there is nothing to read.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "app/MainScene.h"
 #include "app/Options.h"
@@ -53,10 +54,15 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
         // --levels alone plays until that many level endings, within an hour of game time.
         const int64_t frames = options.frames.value_or(
             options.headless ? (options.levels ? kLevelRunFrameCap : kDefaultHeadlessFrames) : INT64_MAX);
+        // Without a window nothing waits for vsync: a real-time run paces itself instead of spinning.
+        const bool paced = !options.headless && !scene.HasWindow();
+        const auto frameSlot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kHeadlessFrameSeconds));
         auto last = std::chrono::steady_clock::now();
         while (summary.frames < frames && !app.QuitRequested() && !scene.QuitRequested()) {
             double step = kHeadlessFrameSeconds;
             if (!options.headless) {
+                if (paced) std::this_thread::sleep_until(last + frameSlot);
                 auto now = std::chrono::steady_clock::now();
                 step = std::chrono::duration<double>(now - last).count();
                 last = now;
