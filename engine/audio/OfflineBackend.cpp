@@ -168,6 +168,12 @@ void OfflineBackend::Update(double dt) {
         const auto frames = static_cast<int64_t>(std::floor(mixCarry_));
         mixCarry_ -= static_cast<double>(frames);
         Mix(frames);
+        // Keep the header current about once a second, so a run that is killed leaves a playable file.
+        unflushed_ += frames;
+        if (unflushed_ >= mixRate_) {
+            writer_.Flush();
+            unflushed_ = 0;
+        }
     }
     // Positions follow the frame time exactly, with or without a file being written.
     for (Voice& voice : voices_) {

@@ -54,6 +54,7 @@ private:
     WavWriter writer_;
     int mixRate_;
     double mixCarry_ = 0;        // output frames owed from earlier updates (fractions)
+    int64_t unflushed_ = 0;      // frames written since the header was last brought up to date
     std::vector<float> mix_;     // one chunk, stereo
     std::vector<int16_t> out_;   // the same chunk as 16-bit
     std::vector<double> mixAt_;  // per voice: read position while mixing this update

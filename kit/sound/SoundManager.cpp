@@ -53,13 +53,8 @@ void SoundManager::Update() {
 }
 
 void SoundManager::OnDestroy() {
-    // The channel nodes are children of ours and go with it; only the clips need letting go.
-    for (Channel& c : bgmChannels) c.StopImmediately();
-    for (Channel& c : seChannels) c.StopImmediately();
-    bgmChannels.clear();
-    seChannels.clear();
-    clipManager.reset();
-    started_ = false;
+    // Destroying a channel node that goes with ours anyway is harmless; a lone component leaves none.
+    Dispose();
 }
 
 void SoundManager::ManualStart() {
@@ -109,7 +104,7 @@ void SoundManager::Dispose() {
 
 int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop, bool stopSame, float pitch,
                              float delay) {
-    if (masterVolume + seVolume + volume <= silenceDb) return NoChannel;
+    if (!Audible(masterVolume + seVolume + volume)) return NoChannel;
     if (!clipManager) return NoChannel;
     const double now = now_;
     int32_t freeIndex = NoChannel;
@@ -144,13 +139,13 @@ int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop, boo
 
 void SoundManager::PlayBgm(std::string_view name, float volume, bool loop, float fadeOutDuration,
                            float fadeInDuration, float overlapDuration, bool ignoreSame) {
-    if (masterVolume + bgmVolume + volume <= silenceDb) return;
+    if (!Audible(masterVolume + bgmVolume + volume)) return;
     PlayBgmInternal(name, volume, loop, fadeOutDuration, fadeInDuration, overlapDuration, ignoreSame);
 }
 
 void SoundManager::ReserveBgm(std::string_view name, float volume, bool loop, float fadeInDuration,
                               bool ignoreSame) {
-    if (masterVolume + bgmVolume + volume <= silenceDb) return;
+    if (!Audible(masterVolume + bgmVolume + volume)) return;
     PlayBgmInternal(name, volume, loop, 0, fadeInDuration, OverlapDurationUntilEnd, ignoreSame);
 }
 

@@ -5,8 +5,8 @@
 //
 // Channels are child nodes ("BgmChannel0", "BgmChannel1", "SeChannel0"...) with an AudioSource each,
 // so the manager's node must be in a scene that has an engine::AudioSystem for anything to be heard.
-// Clips are loaded through engine::Resources from assetRootPath + "/" + name: the one given with
-// SetResources, else Resources::Current() at ManualStart.
+// Clips are loaded through engine::Resources from assetRootPath + "/" + name (just name when the
+// root is empty): the one given with SetResources, else Resources::Current() at ManualStart.
 //
 // Time for end estimates is the sum of the ManualUpdate steps (the unscaled frame time), not the wall
 // clock, so that a headless run chooses the same channels every time.
@@ -94,7 +94,7 @@ class SoundManager final : public engine::Behaviour {
     float masterVolume = 0;
     float bgmVolume = 0;
     float seVolume = 0;
-    std::string assetRootPath = "Sounds";
+    std::string assetRootPath;
     float silenceDb = -80;
     int32_t clipCacheSize = 32;
     bool autoStart = true;
@@ -130,7 +130,8 @@ private:
     class ClipManager {
     public:
         ClipManager(engine::Resources* resources, const std::string& assetRootPath, int32_t cacheSize);
-        ~ClipManager() { Dispose(); }
+        // Lets the clips go without touching the Resources, which may already be gone.
+        ~ClipManager();
         ClipManager(const ClipManager&) = delete;
         ClipManager& operator=(const ClipManager&) = delete;
 
@@ -141,6 +142,7 @@ private:
         bool IsLoading(std::string_view name) const;
         float GetClipLength(std::string_view name) const;
         int32_t Count() const { return static_cast<int32_t>(clips.size()); }
+        // Also makes the Resources forget every asset this cache loaded.
         void Dispose();
 
         std::map<std::string, std::shared_ptr<SoundManager::Clip>, std::less<>> clips;
@@ -193,6 +195,8 @@ private:
 
     void PlayBgmInternal(std::string_view clipName, float volume, bool loop, float fadeOutDuration,
                          float fadeInDuration, float overlapDuration, bool ignoreSame);
+    // Above the silence threshold. A NaN level is not: it would hold a channel no steal can score.
+    bool Audible(float total) const { return total > silenceDb; }
     bool ValidSeIndex(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < seChannels.size(); }
 
     // Runtime state (a copy of the component starts without it).

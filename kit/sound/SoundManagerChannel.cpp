@@ -35,7 +35,8 @@ void SoundManager::Channel::RequestPlay(const std::shared_ptr<SoundManager::Clip
     Clip = clip;
     Clip->Refer();
     playRequested = true;
-    if (fadeDuration == 0) {
+    // A negative or NaN fade-in would fall and stop the track at once, or make its level NaN: no fade.
+    if (!(fadeDuration > 0)) {
         fadeSpeed = 0;
         fadedVolume = baseVolume;
     } else {

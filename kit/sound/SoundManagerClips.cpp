@@ -93,8 +93,15 @@ void SoundManager::ClipManager::Unload(SoundManager::Clip* clip) {
     if (resources_) resources_->Unload<engine::AudioClip>(rootPath + keep->Name);
 }
 
-void SoundManager::ClipManager::Dispose() {
+SoundManager::ClipManager::~ClipManager() {
     for (auto& [name, clip] : clips) clip->Dispose();
+}
+
+void SoundManager::ClipManager::Dispose() {
+    for (auto& [name, clip] : clips) {
+        if (resources_ && clip->AudioClip) resources_->Unload<engine::AudioClip>(rootPath + name);
+        clip->Dispose();
+    }
     clips.clear();
     rankedClips.clear();
 }

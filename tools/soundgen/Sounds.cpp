@@ -136,8 +136,7 @@ Buffer Explosion(bool big) {
     return b;
 }
 
-// A cannon shot fitted to `length` seconds: the same sharp report and thump, the tail shortened so
-// that shots at a fast rate do not smear into each other. Played at rate/length, 1 s = the base.
+// A cannon shot of `length` seconds (the base is 1 s): a sharp report, a thump and a short tail.
 Buffer Cannon(double length) {
     Buffer b = MakeBuffer(length);
     const double k = length;  // tail scale
@@ -154,6 +153,40 @@ Buffer Cannon(double length) {
     static const Partial barrel[] = {{1.0, 1.0, 0.05}, {2.71, 0.5, 0.035}, {4.83, 0.3, 0.02}};
     Ring(b, 0.0, 420, barrel, 3, 0.08, 0.004);
     Finish(b, 0.89, std::min(0.12, length * 0.3));
+    return b;
+}
+
+// Plays b `rate` times faster: a windowed-sinc low-pass below the new Nyquist, then every rate-th
+// sample, so nothing folds back as aliasing.
+Buffer SpeedUp(const Buffer& b, int rate) {
+    const double cutoff = 0.47 / rate;  // cycles per input sample
+    const int half = 32 * rate;
+    std::vector<double> taps(static_cast<size_t>(2 * half + 1));
+    double sum = 0;
+    for (int k = -half; k <= half; ++k) {
+        const double sinc = k == 0 ? 2 * cutoff : std::sin(2 * kPi * cutoff * k) / (kPi * k);
+        const double window = 0.42 + 0.5 * std::cos(kPi * k / half) + 0.08 * std::cos(2 * kPi * k / half);
+        taps[static_cast<size_t>(k + half)] = sinc * window;
+        sum += sinc * window;
+    }
+    Buffer out(b.size() / static_cast<size_t>(rate), 0.0f);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto centre = static_cast<long>(i) * rate;
+        double acc = 0;
+        for (int k = -half; k <= half; ++k) {
+            const long at = centre + k;
+            if (at >= 0 && at < static_cast<long>(b.size()))
+                acc += b[static_cast<size_t>(at)] * taps[static_cast<size_t>(k + half)];
+        }
+        out[i] = static_cast<float>(acc / sum);
+    }
+    return out;
+}
+
+Buffer CannonAtRate(int rate) {
+    if (rate <= 1) return Cannon(1.0);
+    Buffer b = SpeedUp(Cannon(1.0), rate);
+    Finish(b, 0.89, 0.01);  // re-level; the base's own fade-out came along, shortened
     return b;
 }
 

@@ -37,10 +37,10 @@ const std::vector<Clip>& Clips() {
         {"\u30ed\u30db\u3099\u30c3\u30c8\u3092\u5f37\u304f\u6bb4\u308b1", [] { return RobotPunch(true); }},
         {"\u7206\u767a4", [] { return Explosion(true); }},                                  // big explosion
         {"\u30ed\u30dc\u30c3\u30c8\u3092\u6bb4\u308b2", [] { return RobotPunch(false); }},  // robot punch
-        {"\u5927\u78321", [] { return Cannon(1.0); }},                                      // cannon
-        {"\u5927\u78321x2", [] { return Cannon(0.5); }},
-        {"\u5927\u78321x4", [] { return Cannon(0.25); }},
-        {"\u5927\u78321x8", [] { return Cannon(0.125); }},
+        {"\u5927\u78321", [] { return CannonAtRate(1); }},                                  // cannon
+        {"\u5927\u78321x2", [] { return CannonAtRate(2); }},                                // at 2x rate
+        {"\u5927\u78321x4", [] { return CannonAtRate(4); }},
+        {"\u5927\u78321x8", [] { return CannonAtRate(8); }},
     };
     return clips;
 }

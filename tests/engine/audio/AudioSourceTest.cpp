@@ -274,6 +274,31 @@ TEST(AudioWavOutput, SumsOverlappingSourcesAndClipsAtFullScale) {
     EXPECT_NEAR(at(0.9), 1.0, 1e-3);
 }
 
+// A headless run that is killed never closes its file: what it mixed so far must still read back.
+TEST(AudioWavOutput, FileIsReadableWhileTheRunGoesOn) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("brawnfire_live_" + std::to_string(::getpid()) + ".wav");
+    {
+        AudioDeviceSettings s;
+        s.wavPath = path.string();
+        s.mixRate = 8000;
+        AudioDevice device(s);
+        SceneManager manager;
+        Scene* scene = manager.CreateScene("Live");
+        scene->AddSystem<AudioSystem>(device);
+        auto* speaker = scene->CreateNode("S")->AddComponent<AudioSource>();
+        speaker->SetClip(Sine(3.0, 300, 8000, 0.5f));
+        speaker->Play();
+        for (int i = 0; i < 150; ++i) device.Update(1.0f / 60);  // 2.5 s
+        auto sofar = DecodeAudioClip(ReadFile(path), path.string());
+        ASSERT_TRUE(sofar);
+        EXPECT_GE(sofar->Length(), 2.0f);
+        EXPECT_LE(sofar->Length(), 2.5f);
+        EXPECT_NEAR(Rms(*sofar, 0.1, 1.9, 0), 0.5 / std::sqrt(2.0), 0.01);
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(AudioDeviceSettings, EnvironmentPicksTheWavFileAndTheBackend) {
     ::setenv("BRAWNFIRE_AUDIO_WAV", "/tmp/x.wav", 1);
     ::setenv("BRAWNFIRE_AUDIO", "silent", 1);

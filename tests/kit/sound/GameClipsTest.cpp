@@ -66,7 +66,9 @@ TEST_F(GameClips, BoomsAndShotsCarryTheirWeightLow) {
         SCOPED_TRACE(name);
         auto clip = Clip(name);
         ASSERT_TRUE(clip);
-        EXPECT_GT(ShareBelow(*clip, 400), 0.3);
+        // The faster shots are the base one higher up: at 8x its 65 Hz thump is near 500 Hz.
+        const bool faster = name == kCannonX2 || name == kCannonX4 || name == kCannonX8;
+        EXPECT_GT(ShareBelow(*clip, faster ? 1200 : 400), 0.3);
         EXPECT_LT(Tonality(*clip, 0, clip->Length()), 20);  // noise and a falling thump, no notes
         // The blast opens bright and closes down as it dies.
         EXPECT_GT(Centroid(*clip, 0, 0.05), 1.5 * Centroid(*clip, clip->Length() * 0.5, clip->Length()));
@@ -77,7 +79,18 @@ TEST_F(GameClips, BoomsAndShotsCarryTheirWeightLow) {
     EXPECT_LT(Centroid(*big, 0, big->Length()), Centroid(*small, 0, small->Length()));
 }
 
-TEST_F(GameClips, FasterCannonShotsFitTheirRate) {
+// Spectral centroid of what lies below maxHz.
+double CentroidBelow(const engine::AudioClip& c, double maxHz) {
+    const auto p = Spectrum(c, 0, c.Length());
+    double w = 0, t = 0;
+    for (size_t k = 0; k < p.size() && BinHz(c, k) < maxHz; ++k) w += p[k] * BinHz(c, k), t += p[k];
+    return t > 0 ? w / t : 0;
+}
+
+// The game plays "x N" at pitch p / N where it would play the base at pitch p (p can exceed what a
+// source's pitch allows), so each must be the base shot N times faster: 1/N as long, every part of
+// its spectrum N times higher, and so the tiers meet without a jump (x4 at pitch 2 is x8 at pitch 1).
+TEST_F(GameClips, FasterCannonShotsAreTheBaseAtTheirRate) {
     auto base = Clip(kCannon);
     ASSERT_TRUE(base);
     const std::pair<const char*, float> faster[] = {{kCannonX2, 2}, {kCannonX4, 4}, {kCannonX8, 8}};
@@ -86,8 +99,16 @@ TEST_F(GameClips, FasterCannonShotsFitTheirRate) {
         auto clip = Clip(name);
         ASSERT_TRUE(clip);
         EXPECT_NEAR(clip->Length(), base->Length() / rate, 0.002f);
-        // Still a full-weight report at the start, not a quieter or pitched-up copy.
-        EXPECT_NEAR(Db(Rms(*clip, 0, 0.03)), Db(Rms(*base, 0, 0.03)), 3);
+        // What the base holds below 10 kHz / rate is what this file holds below 10 kHz, scaled. The
+        // analysis windows weigh a short clip's bright attack less, so it reads a little low.
+        const double ratio = CentroidBelow(*clip, 10000) / CentroidBelow(*base, 10000 / rate);
+        EXPECT_GT(ratio, 0.8 * rate);
+        EXPECT_LT(ratio, 1.1 * rate);
+        // The same envelope on a time scale 1/rate: loudness over matching stretches of the shot.
+        for (double from : {0.0, 0.1, 0.3}) {
+            const double to = from + 0.1;
+            EXPECT_NEAR(Db(Rms(*clip, from / rate, to / rate)) - Db(Rms(*base, from, to)), 0, 3) << from;
+        }
     }
 }
 

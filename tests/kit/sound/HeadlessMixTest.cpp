@@ -40,6 +40,7 @@ TEST(HeadlessMix, PlayedClipsAreAudibleExactlyWhereTheyWerePlayed) {
         auto* sound = scene->CreateNode("SoundManager")->AddComponent<Orvell::SoundManager>();
         sound->autoStart = false;
         sound->autoUpdate = false;
+        sound->assetRootPath = "Sounds";
         sound->SetResources(&resources);
         sound->ManualStart();
         sound->Preload({kExplosion2, kCannon, kPunch, kNewsTitle, kMetalLogo});

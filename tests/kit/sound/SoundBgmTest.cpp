@@ -115,6 +115,19 @@ TEST_F(SoundBgm, FadeInRisesAtItsRateAllTheWayToZeroDecibels) {
     EXPECT_NEAR(BgmLevel(0), 0, 1e-3f);  // past the base volume of -20 dB, up to 0 dB
 }
 
+// A fade-in that is not a positive time is no fade: the track plays at its volume, never stops.
+TEST_F(SoundBgm, FadeInOfNoTimeStartsAtTheVolume) {
+    Start();
+    Preloaded({"3000ms"});
+    for (float fadeIn : {0.0f, -1.0f, NAN}) {
+        SCOPED_TRACE(fadeIn);
+        sound->PlayBgm("3000ms", -20, true, 0, fadeIn, 0, false);
+        Frames(2, 0.125f);
+        EXPECT_TRUE(sound->BgmPlaying());
+        EXPECT_NEAR(BgmLevel(1 - Access::NextBgm(*sound)), -20, 1e-3f);
+    }
+}
+
 TEST_F(SoundBgm, QuietRequestsLeaveTheCurrentMusicAlone) {
     Start();
     Preloaded({"3000ms", "2000ms"});
@@ -122,6 +135,7 @@ TEST_F(SoundBgm, QuietRequestsLeaveTheCurrentMusicAlone) {
     sound->bgmVolume = -70;
     sound->PlayBgm("2000ms", -10);
     sound->ReserveBgm("2000ms", -10);
+    sound->PlayBgm("2000ms", NAN);
     EXPECT_EQ(sound->BgmName(), "3000ms");
     EXPECT_TRUE(Bgm(0).IsPlaying());
     Frame(0.125f);

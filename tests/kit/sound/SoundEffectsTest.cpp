@@ -18,7 +18,30 @@ TEST(SoundDecibel, ConvertsBothWays) {
     EXPECT_NEAR(SoundManager::ToDecibel(0.1f), -20.0f, 1e-4f);
 }
 
+TEST(SoundSettings, ANewComponentHasTheSceneDefaults) {
+    const SoundManager m;
+    EXPECT_EQ(m.seChannelCount, 4);
+    EXPECT_EQ(m.masterVolume, 0);
+    EXPECT_EQ(m.bgmVolume, 0);
+    EXPECT_EQ(m.seVolume, 0);
+    EXPECT_EQ(m.assetRootPath, "");
+    EXPECT_EQ(m.silenceDb, -80);
+    EXPECT_EQ(m.clipCacheSize, 32);
+    EXPECT_TRUE(m.autoStart);
+    EXPECT_TRUE(m.autoUpdate);
+}
+
 class SoundEffects : public sound_test::SoundScene {};
+
+// An empty root adds no "/": names are resource paths as they stand.
+TEST_F(SoundEffects, EmptyRootPathTakesNamesAsTheyAre) {
+    sound->assetRootPath = "";
+    Start();
+    EXPECT_EQ(sound->PlaySe("Sounds/a"), 0);
+    Frame(0.125f);
+    EXPECT_TRUE(SePlaying(0));
+    EXPECT_EQ(SourceClip(SeSource(0)), "Sounds/a.wav");
+}
 
 TEST_F(SoundEffects, StartMakesTheChannelNodesOnce) {
     sound->seChannelCount = 3;
@@ -43,7 +66,7 @@ TEST_F(SoundEffects, RequestsAtOrBelowTheSilenceThresholdAreIgnored) {
     const Case cases[] = {
         {-80, 0, 0, -80, false},     {-79.9f, 0, 0, -80, true}, {0, -40, -40, -80, false},
         {0, -40, -39.9f, -80, true}, {-95, 0, 20, -80, true},   {-50, 0, 0, -50, false},
-        {-49, 0, 0, -50, true},
+        {-49, 0, 0, -50, true},      {NAN, 0, 0, -80, false},   {0, NAN, 0, -80, false},
     };
     Start();
     Preloaded({"a"});
@@ -304,6 +327,19 @@ TEST_F(SoundEffects, MissingClipLogsOncePlaysNothingAndDisturbsNoOne) {
     EXPECT_EQ(log.Count(engine::LogType::Exception), 1);
 }
 
+// Names no resource path can have fail like missing clips: logged, and the channel is free again.
+TEST_F(SoundEffects, MalformedNamesFailLikeMissingOnes) {
+    Start();
+    for (const char* name : {"", "../a", "/a", "a/../../b", "a\\b"}) {
+        SCOPED_TRACE(name);
+        engine::LogCapture log;
+        EXPECT_EQ(sound->PlaySe(name), 0);
+        Frame(0.125f);
+        EXPECT_TRUE(log.Contains(engine::LogType::Exception, std::string("can't load asset name=") + name));
+        EXPECT_FALSE(Access::Se(*sound, 0).Busy());
+    }
+}
+
 TEST_F(SoundEffects, NoResourcesMeansEveryClipFailsWithoutCrashing) {
     sound->SetResources(nullptr);
     engine::LogCapture log;
@@ -355,9 +391,12 @@ TEST_F(SoundEffects, DisposeReleasesEverythingAndRemovesTheChannels) {
     Preloaded({"3000ms"});
     sound->PlaySe("3000ms");
     sound->PlayBgm("3000ms");
+    std::weak_ptr<const engine::AudioClip> samples = SeSource(0).Clip();
+    ASSERT_FALSE(samples.expired());
     sound->Dispose();
     scenes.EndOfFrame();
     EXPECT_EQ(managerNode->ChildCount(), 0u);
+    EXPECT_TRUE(samples.expired());  // the Resources forgot it too
     EXPECT_EQ(sound->PlaySe("3000ms"), SoundManager::NoChannel);
     EXPECT_FALSE(sound->BgmPlaying());
     Frame(0.125f);  // harmless after disposal
@@ -367,11 +406,22 @@ TEST_F(SoundEffects, DestroyingTheManagerMidSoundIsSafe) {
     Start();
     Preloaded({"3000ms"});
     sound->PlaySe("3000ms");
-    engine::Destroy(sound);  // the component only: its channel nodes stay, silent
+    managerNode->AddChild("Kept");
+    engine::Destroy(sound);  // the component only: it takes its channel nodes along, nothing else
     scenes.EndOfFrame();
     EXPECT_EQ(managerNode->GetComponent<SoundManager>(), nullptr);
+    ASSERT_EQ(managerNode->ChildCount(), 1u);
+    EXPECT_EQ(managerNode->Child(0)->name, "Kept");
     device->Update(0.125f);
-    engine::Destroy(managerNode);
+    sound = managerNode->AddComponent<SoundManager>();
+    sound->autoStart = false;
+    sound->autoUpdate = false;
+    sound->assetRootPath = "Sounds";
+    sound->SetResources(resources.get());
+    Start();
+    Preloaded({"3000ms"});
+    sound->PlaySe("3000ms");
+    engine::Destroy(managerNode);  // the whole node, channels and all, in one go
     scenes.EndOfFrame();
     device->Update(0.125f);
     sound = nullptr;

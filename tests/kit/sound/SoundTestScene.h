@@ -88,6 +88,7 @@ protected:
         sound = managerNode->AddComponent<Orvell::SoundManager>();
         sound->autoStart = false;
         sound->autoUpdate = false;
+        sound->assetRootPath = "Sounds";
         sound->SetResources(resources.get());
     }
     void TearDown() override {
