@@ -7,7 +7,18 @@
 namespace engine::Format {
 
 std::string F(double value, int decimals) {
-    char buf[64];
+    char buf[400];
+    // printf rounds an exact tie (0.125 to two places) to even; the game's format rounds it away
+    // from zero. A tie shows as a 5 followed by zeros only in the exact expansion.
+    if (std::isfinite(value) && decimals >= 0 && decimals < 40) {
+        int n = std::snprintf(buf, sizeof buf, "%.*f", decimals + 30, value);
+        if (n > 0 && n < static_cast<int>(sizeof buf)) {
+            std::string exact(buf, static_cast<size_t>(n));
+            size_t cut = exact.size() - 30;
+            if (exact[cut] == '5' && exact.find_first_not_of('0', cut + 1) == std::string::npos)
+                value = std::nextafter(value, value < 0 ? -INFINITY : INFINITY);
+        }
+    }
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     std::string s(buf);
     if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);

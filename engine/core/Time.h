@@ -23,7 +23,8 @@ public:
     static float unscaledDeltaTime() { return state_.unscaledDeltaTime; }
     static float fixedDeltaTime() { return state_.fixedDeltaTime; }
     static float timeScale() { return state_.timeScale; }
-    static void SetTimeScale(float s) { state_.timeScale = s < 0 ? 0 : s; }
+    // Negative and NaN read as 0: a NaN scale would stop the clock for good.
+    static void SetTimeScale(float s) { state_.timeScale = s > 0 ? s : 0; }
     static float maximumDeltaTime() { return state_.maximumDeltaTime; }
     static double time() { return state_.inFixedStep ? state_.fixedTime : state_.time; }
     static double unscaledTime() { return state_.unscaledTime; }

@@ -102,6 +102,8 @@ void Application::RunFrame(double realDeltaSeconds) {
     CallSystems([](FrameSystem& s) { s.Draw(); });
     routines_.StopOrphanedRoutines();
     CallSystems([](FrameSystem& s) { s.EndOfFrame(); });
+    // Owners freed just now (destroyed objects, unloaded scenes) take their routines with them.
+    routines_.StopOrphanedRoutines();
 
     MergeAdded();
     inFrame_ = false;

@@ -5,7 +5,8 @@
 //   3. Update of every system
 //   4. the routine step (every running routine whose wait is over is resumed once)
 //   5. Draw of every system
-//   6. routines of ended owners are destroyed, then EndOfFrame of every system
+//   6. routines of ended owners are destroyed, then EndOfFrame of every system, then routines of
+//      owners freed there
 // Systems are called in ascending order (equal orders: in the order added). Physics is not stepped
 // here; the game steps its worlds from its own FixedStep.
 // The engine clock (Time) is global, so only one Application runs at a time; constructing one resets it.

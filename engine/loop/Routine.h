@@ -46,13 +46,14 @@ struct Seconds {
 };
 
 // Whom a routine belongs to: nobody (the default), or an object whose ended lifetime ends the routine.
+// An owner marked as ending (destroyed, to be freed at the end of the frame) ends it too.
 // Converts from the owner's LifetimeWatch, so StartRoutine(CoRun(), Watch()) reads naturally.
 class RoutineOwner {
 public:
     RoutineOwner() = default;
     RoutineOwner(LifetimeWatch watch) : watch_(std::move(watch)), owned_(true) {}  // NOLINT: implicit on purpose
     bool Owned() const { return owned_; }
-    bool Ended() const { return owned_ && !watch_.Alive(); }
+    bool Ended() const { return owned_ && watch_.Ending(); }
     bool Is(const LifetimeWatch& watch) const { return owned_ && watch_.SameAs(watch); }
 
 private:

@@ -26,8 +26,9 @@ public:
     RoutineRunner& operator=(const RoutineRunner&) = delete;
 
     // Runs the routine at once up to its first wait, then once per frame in Step(). With an owner,
-    // the routine is destroyed without resuming as soon as the owner's lifetime has ended (and never
-    // runs when it has already ended). The returned handle is empty when nothing was started.
+    // the routine is destroyed without resuming as soon as the owner's lifetime has ended or is marked
+    // as ending (a destroyed object, see Lifetime::MarkEnding), and never runs when that is already
+    // so. The returned handle is empty when nothing was started.
     RoutineHandle StartRoutine(Routine routine, RoutineOwner owner = {});
 
     // Destroys the routine and every routine it awaits. A routine stopping itself (or one that is

@@ -56,6 +56,9 @@ private:
 // hierarchy. Start runs once, before the first of either.
 class Behaviour : public Component {
 public:
+    Behaviour() = default;
+    // A copy is a new behaviour: it gets its own Start.
+    Behaviour(const Behaviour& o) : Component(o) {}
     virtual void Start() {}
     virtual void Update() {}
     virtual void FixedUpdate() {}

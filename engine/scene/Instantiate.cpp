@@ -24,13 +24,16 @@ Node* CloneTree(const Node& original, CloneMap& map) {
     copy->localScale_ = original.localScale_;
     copy->activeSelf_ = original.activeSelf_;
     map.pairs.emplace_back(&original, copy);
+    // What Destroy already took is not copied: it is gone as far as anyone can see.
     for (auto& c : original.components_) {
+        if (c->DestroyRequested()) continue;
         std::unique_ptr<Component> cc = c->Clone();
         cc->node_ = copy;
         map.pairs.emplace_back(c.get(), cc.get());
         copy->components_.push_back(std::move(cc));
     }
     for (auto& ch : original.children_) {
+        if (ch->DestroyRequested()) continue;
         Node* childCopy = CloneTree(*ch, map);
         childCopy->parent_ = copy;
         copy->children_.emplace_back(childCopy);
@@ -127,8 +130,11 @@ std::unique_ptr<Node> CloneDetached(const Node& original) {
 Component* InstantiateComponent(const Component& component, Node* parent) {
     const Node* owner = component.GetNode();
     if (!owner) return nullptr;
+    if (component.DestroyRequested()) return nullptr;
+    // The copy's components are the original's minus those being destroyed, in the same order.
     size_t index = 0;
-    while (index < owner->ComponentCount() && owner->ComponentAt(index) != &component) ++index;
+    for (size_t i = 0; i < owner->ComponentCount() && owner->ComponentAt(i) != &component; ++i)
+        index += !owner->ComponentAt(i)->DestroyRequested();
     Node* copy = Instantiate(*owner, parent);
     return copy && index < copy->ComponentCount() ? copy->ComponentAt(index) : nullptr;
 }

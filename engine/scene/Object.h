@@ -13,7 +13,8 @@ class Node;
 class Object {
 public:
     Object() = default;
-    Object(const Object&) = default;  // a copy gets a new lifetime (see Lifetime)
+    // A copy gets a new lifetime (see Lifetime) and is not being destroyed.
+    Object(const Object&) {}
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;
 

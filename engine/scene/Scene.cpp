@@ -50,7 +50,12 @@ std::unique_ptr<Node> Scene::ReleaseRoot(Node* node) {
 }
 
 void Scene::Register(Component* c) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.emplace_back(b);
+    auto* b = dynamic_cast<Behaviour*>(c);
+    if (!b) return;
+    // A node moved to another scene and back must not be called twice a frame.
+    for (const auto& r : behaviours_)
+        if (r.Get() == b) return;
+    behaviours_.emplace_back(b);
 }
 
 // ---------------- SceneManager ----------------
@@ -163,6 +168,13 @@ void Destroy(Object* object) {
     SceneManager* manager = nullptr;
     if (auto* node = dynamic_cast<Node*>(object)) {
         node->SetActive(false);
+        // Everything in a destroyed subtree is as good as gone: routines it owns stop from now on.
+        auto markEnding = [](auto& self, Node& n) -> void {
+            n.lifetime_.MarkEnding();
+            for (auto& c : n.components_) static_cast<Object&>(*c).lifetime_.MarkEnding();
+            for (auto& ch : n.children_) self(self, *ch);
+        };
+        markEnding(markEnding, *node);
         if (node->GetScene()) manager = node->GetScene()->Manager();
         if (!manager) {
             // Outside a scene: free at once.
@@ -178,6 +190,7 @@ void Destroy(Object* object) {
             Log::Warning("Destroy: a component outside any scene is freed with its node");
             return;
         }
+        c->lifetime_.MarkEnding();
     }
     if (manager) manager->Queue(object);
 }

@@ -1,6 +1,7 @@
 // The frame: phase order, fixed steps with catch-up, system order, failing systems.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ TEST(FrameLoop, FixedStepsPerFrameFollowScaledTimeWithCatchUpClamped) {
         {"a 1 s hitch catches up at most 0.3333 s", 1.0f, {1.0, 1.0, kFrame}, {16, 17, 1}},
         {"double speed hitch is clamped too", 2.0f, {0.5}, {16}},
         {"paused", 0.0f, {kFrame, 1.0}, {0, 0}},
+        {"a NaN scale pauses rather than poisoning the clock", std::nanf(""), {kFrame, 1.0}, {0, 0}},
         {"negative real step counts as none", 1.0f, {-1.0, 0.04}, {0, 2}},
     };
     for (const Case& c : cases) {
@@ -84,6 +86,7 @@ TEST(FrameLoop, FixedStepsPerFrameFollowScaledTimeWithCatchUpClamped) {
         StepCounter counter;
         app.AddSystem(&counter, 0);
         for (double dt : c.frames) app.RunFrame(dt);
+        EXPECT_TRUE(std::isfinite(Time::time()) && std::isfinite(Time::deltaTime()));
         EXPECT_EQ(counter.perFrame, c.wantSteps);
         EXPECT_TRUE(counter.problems.empty()) << counter.problems.front();
     }

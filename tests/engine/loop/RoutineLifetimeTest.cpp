@@ -72,6 +72,44 @@ TEST(RoutineStop, OwnerEndedInTheSameFrameStopsBeforeTheRoutineStep) {
     EXPECT_EQ(log.lines, (Lines{"tick@1", "tick@2", "~tick local"}));
 }
 
+TEST(RoutineStop, OwnerMarkedEndingStopsBeforeItIsFreed) {
+    // A destroyed object is marked ending at once and freed at the end of the frame; its routines
+    // stop at the mark: not resumed in that frame's routine step, locals gone while it still exists.
+    FrameLog log;  // outlives the routines
+    Application app;
+    auto owner = std::make_unique<Lifetime>();
+    Hooks hooks;
+    hooks.update = [&] {
+        if (Time::frameCount() == 2) owner->MarkEnding();
+    };
+    hooks.endOfFrame = [&] {
+        if (Time::frameCount() == 2) {
+            log.lines.push_back(owner ? "freed" : "freed twice");
+            owner.reset();
+        }
+    };
+    app.AddSystem(&hooks, 0);
+    app.StartRoutine(CoTicking(log, "tick"), owner->Watch());
+    looptest::RunFrames(app, 3);
+    EXPECT_EQ(log.lines, (Lines{"tick@1", "~tick local", "freed"}));
+    EXPECT_EQ(app.Routines().RunningCount(), 0u);
+}
+
+TEST(RoutineStop, OwnerFreedAtTheEndOfAFrameTakesItsRoutinesThen) {
+    FrameLog log;  // outlives the routines
+    Application app;
+    auto owner = std::make_unique<Lifetime>();
+    Hooks hooks;
+    hooks.endOfFrame = [&] {
+        if (Time::frameCount() == 1) owner.reset();
+    };
+    app.AddSystem(&hooks, 0);
+    app.StartRoutine(CoTicking(log, "tick"), owner->Watch());
+    app.RunFrame(looptest::kFrame);
+    EXPECT_EQ(log.lines, (Lines{"tick@1", "~tick local"}));
+    EXPECT_EQ(app.Routines().RunningCount(), 0u);
+}
+
 TEST(RoutineStop, RoutineOfAnAlreadyEndedOwnerNeverRuns) {
     FrameLog log;  // outlives the routines
     Application app;

@@ -144,6 +144,56 @@ TEST_F(SceneTest, DestroyedComponentLeavesItsNode) {
     EXPECT_EQ(node->ComponentCount(), 0u);
 }
 
+TEST_F(SceneTest, DestroyMarksTheSubtreeEndingAtOnce) {
+    // Watches (and so routines owned by these objects) see the end from Destroy on, before the free.
+    Node* node = scene->CreateNode("Doomed");
+    Node* child = node->AddChild("Child");
+    auto* onChild = child->AddComponent<Marker>();
+    Node* bystander = scene->CreateNode("Bystander");
+    auto* onBystander = bystander->AddComponent<Marker>();
+    LifetimeWatch nodeWatch = node->Watch(), childWatch = child->Watch(), compWatch = onChild->Watch();
+    EXPECT_FALSE(compWatch.Ending());
+    Destroy(node);
+    for (const LifetimeWatch* w : {&nodeWatch, &childWatch, &compWatch}) {
+        EXPECT_TRUE(w->Ending());
+        EXPECT_TRUE(w->Alive());
+    }
+    Destroy(onBystander);
+    EXPECT_TRUE(onBystander->Watch().Ending());
+    EXPECT_FALSE(bystander->Watch().Ending());
+    manager.EndOfFrame();
+    EXPECT_FALSE(compWatch.Alive());
+    EXPECT_TRUE(compWatch.Ending());
+}
+
+TEST_F(SceneTest, InstantiateLeavesOutWhatIsBeingDestroyed) {
+    Node* proto = scene->CreateNode("Proto");
+    auto* kept = proto->AddComponent<Marker>();
+    auto* doomed = proto->AddComponent<Marker>();
+    auto* last = proto->AddComponent<Marker>();
+    kept->value = 1;
+    doomed->value = 2;
+    last->value = 3;
+    proto->AddChild("Doomed");
+    proto->AddChild("Kept");
+    Destroy(doomed);
+    Destroy(proto->Find("Doomed"));
+    Node* holder = scene->CreateNode("Holder");
+    Node* copy = Instantiate(*proto, holder);
+    ASSERT_EQ(copy->ComponentCount(), 2u);
+    EXPECT_EQ(static_cast<Marker*>(copy->ComponentAt(1))->value, 3);
+    EXPECT_FALSE(copy->ComponentAt(1)->DestroyRequested());
+    EXPECT_EQ(copy->ChildCount(), 1u);
+    EXPECT_NE(copy->Find("Kept"), nullptr);
+    // Copying one component finds its own copy past the left-out one; a doomed one copies to none.
+    Marker* lastCopy = Instantiate(*last, holder);
+    ASSERT_NE(lastCopy, nullptr);
+    EXPECT_EQ(lastCopy->value, 3);
+    EXPECT_EQ(Instantiate(*doomed, holder), nullptr);
+    manager.EndOfFrame();
+    EXPECT_EQ(copy->ComponentCount(), 2u);
+}
+
 TEST_F(SceneTest, BehavioursStartOnceAndUpdateWhileActive) {
     Node* node = scene->CreateNode("N");
     auto* c = node->AddComponent<Counter>();
@@ -158,12 +208,27 @@ TEST_F(SceneTest, BehavioursStartOnceAndUpdateWhileActive) {
     c->enabled = false;
     manager.Update();
     EXPECT_EQ(c->updates, 2);
-    // A copy is a new behaviour with its own start.
+    // A copy is a new behaviour with its own start (its counters are copied, so clear them).
     c->enabled = true;
     Counter* copy = Instantiate(*c, scene->CreateNode("Holder"));
+    copy->starts = copy->updates = 0;
     manager.Update();
     EXPECT_EQ(copy->starts, 1);
+    EXPECT_EQ(copy->updates, 1);
+    EXPECT_EQ(c->starts, 1);
     EXPECT_EQ(c->updates, 3);
+}
+
+TEST_F(SceneTest, BehaviourMovedToAnotherSceneAndBackUpdatesOncePerFrame) {
+    Scene* other = manager.CreateScene("Other");
+    Node* node = scene->CreateNode("N");
+    auto* c = node->AddComponent<Counter>();
+    node->SetParent(other->CreateNode("Holder"));
+    manager.Update();
+    node->SetParent(scene->CreateNode("Back"));
+    manager.Update();
+    EXPECT_EQ(c->starts, 1);
+    EXPECT_EQ(c->updates, 2);
 }
 
 TEST_F(SceneTest, UnloadedSceneFreesEverything) {

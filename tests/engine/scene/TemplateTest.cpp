@@ -127,6 +127,46 @@ TEST_F(TemplateTest, NestedTemplatesWithOverridesAndAssets) {
     EXPECT_EQ(resources->Load<Template>("Enemies/Walker"), root->spawn.Shared());
 }
 
+TEST_F(TemplateTest, ReferencesReachIntoNestedCopiesAndLoadsMayBeAsync) {
+    Write("Enemies/Walker.json", R"({"name": "Walker", "components": [{"type": "Part", "target": {"ref": "Hips"}}],
+                                     "children": [{"name": "Hips"}, {"name": "Head"}]})");
+    // The outer root points into the second walker; an override retargets the first walker's own ref
+    // to a node of the outer template.
+    Write("Pair.json", R"({"name": "Pair", "components": [{"type": "Part", "target": {"ref": "B/Head"}, "partner": {"ref": "A"}}],
+        "children": [
+          {"template": "Enemies/Walker", "name": "A", "overrides": {"": {"Part": {"target": {"ref": "Marker"}}}}},
+          {"template": "Enemies/Walker", "name": "B"},
+          {"name": "Marker"}
+        ]})");
+    auto op = resources->LoadAsync<Template>("Pair");
+    EXPECT_FALSE(op->IsDone());
+    resources->Poll();
+    ASSERT_TRUE(op->IsDone());
+    ASSERT_NE(op->Result(), nullptr);
+    Node* copy = op->Result()->Instantiate(scene->CreateNode("Root"));
+    auto* root = copy->GetComponent<Part>();
+    EXPECT_EQ(root->target.Get(), copy->Find("B/Head"));
+    EXPECT_EQ(root->partner.Get(), copy->Find("A")->GetComponent<Part>());
+    EXPECT_EQ(copy->Find("A")->GetComponent<Part>()->target.Get(), copy->Find("Marker"));
+    EXPECT_EQ(copy->Find("B")->GetComponent<Part>()->target.Get(), copy->Find("B/Hips"));
+    // The nested prototype is untouched by the override.
+    auto walker = resources->Load<Template>("Enemies/Walker");
+    EXPECT_EQ(walker->Root().GetComponent<Part>()->target.Get(), walker->Root().Find("Hips"));
+}
+
+TEST_F(TemplateTest, BrokenNestedFileIsNamedAndTheOuterLoadGivesNone) {
+    Write("Enemies/Walker.json", R"({"name": "Walker", "components": [{"type": "Part", "mass": [1)");
+    Write("Level.json", R"({"name": "Level", "children": [{"name": "Spot"}, {"template": "Enemies/Walker"}]})");
+    LogCapture capture;
+    EXPECT_EQ(resources->Load<Template>("Level"), nullptr);
+    EXPECT_TRUE(capture.Contains(LogType::Error, "Template Enemies/Walker"));
+    EXPECT_TRUE(capture.Contains(LogType::Error, "children[1]"));
+    auto op = resources->LoadAsync<Template>("Level");
+    resources->Poll();
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(op->Result(), nullptr);
+}
+
 TEST_F(TemplateTest, BadInputLogsFileAndPlaceAndGivesNone) {
     struct Case {
         const char* text;
