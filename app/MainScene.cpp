@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/core/Log.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 
@@ -16,6 +17,11 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     settings.levelEndLimit = options.levels.value_or(0);
     host_ = std::make_unique<GameHost>(app, resources, settings);
     app_.AddSystem(host_.get(), 0);
+    if (!options.headless && !HasWindow() && !options.screenshot) {
+        // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.
+        engine::Log::Warning("brawnfire: no window to show; the game plays on without drawing");
+        host_->SetDrawEnabled(false);
+    }
 }
 
 MainScene::~MainScene() { app_.RemoveSystem(host_.get()); }

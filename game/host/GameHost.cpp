@@ -152,7 +152,7 @@ void GameHost::Update(float dt) {
 }
 
 void GameHost::Draw() {
-    if (renderer_) renderer_->Render(scenes_);
+    if (renderer_ && drawEnabled_) renderer_->Render(scenes_);
 }
 
 void GameHost::EndOfFrame() { scenes_.EndOfFrame(); }

@@ -53,6 +53,8 @@ public:
     engine::Display* GetDisplay() const { return display_.get(); }
     engine::KeyValueStore& Store() { return store_; }
     bool QuitRequested() const { return display_ && display_->QuitRequested(); }
+    // Frames are drawn unless switched off (nobody can see an offscreen frame nobody reads).
+    void SetDrawEnabled(bool on) { drawEnabled_ = on; }
 
     // FrameSystem
     void BeginFrame() override;
@@ -85,4 +87,5 @@ private:
     GameContext gameContext_;
     engine::Scene* mainScene_ = nullptr;
     Main* main_ = nullptr;
+    bool drawEnabled_ = true;
 };
