@@ -16,6 +16,8 @@ engine::Vector3 MathUtility::SphereSurfaceDistribution() {
 
 double MathUtility::RoundForMoney(double x) {
     if (!(x > 0)) return x < 0 ? -RoundForMoney(-x) : 0.0;
+    // The formula would turn an endless amount into -0 (free); it has no digits to round.
+    if (std::isinf(x)) return x;
     double l = std::log10(x);
     double e = TruncToInt32(l);
     double m = TruncToInt32(std::pow(10.0, l - e) * 10 + 0.5);

@@ -42,7 +42,8 @@ public:
     static float ApproxExp3(float x) { return static_cast<float>(ApproxExp3(static_cast<double>(x))); }
 
     // Two significant digits (one below 1). Zero stays 0 and a negative amount rounds like its
-    // magnitude; NaN becomes 0 so a broken amount never spreads into saved money.
+    // magnitude; NaN becomes 0 so a broken amount never spreads into saved money; an infinite
+    // amount stays infinite (a price nobody can pay, not a free one).
     static double RoundForMoney(double x);
 
     static float SignedSqrt(float x) { return x < 0 ? -std::sqrt(-x) : std::sqrt(x); }

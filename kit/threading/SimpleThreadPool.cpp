@@ -13,6 +13,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#if __has_include(<execinfo.h>)
+#include <execinfo.h>
+#define ORVELL_HAS_EXECINFO 1
+#else
+#define ORVELL_HAS_EXECINFO 0
+#endif
 
 namespace Orvell {
 
@@ -35,16 +41,50 @@ std::string TypeName(const std::type_info& type) {
     return name;
 }
 
+// A C++ exception keeps no trace of where it was thrown; the worker's own frames at the catch
+// still say which pool and which binary ran the job. One frame per line; empty where unsupported.
+std::string CatchSiteTrace() {
+    std::string trace;
+#if ORVELL_HAS_EXECINFO
+    void* frames[32];
+    int n = backtrace(frames, 32);
+    if (char** names = backtrace_symbols(frames, n)) {
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) trace += '\n';
+            trace += names[i];
+        }
+        std::free(names);
+    }
+#endif
+    return trace;
+}
+
 }  // namespace
 
 SimpleThreadPool::SimpleThreadPool(int threadCount, int jobCapacity)
+    : SimpleThreadPool(CheckedCounts(threadCount, jobCapacity)) {}
+
+SimpleThreadPool::Counts SimpleThreadPool::CheckedCounts(int threadCount, int jobCapacity) {
+    // With no worker every Wait after an AddJob would block for good.
+    if (threadCount < 1) {
+        engine::Log::Error("SimpleThreadPool: threadCount " + std::to_string(threadCount) + ", using 1");
+        threadCount = 1;
+    }
+    if (jobCapacity < 0) {
+        engine::Log::Error("SimpleThreadPool: jobCapacity " + std::to_string(jobCapacity) + ", using 0");
+        jobCapacity = 0;
+    }
+    return {threadCount, jobCapacity};
+}
+
+SimpleThreadPool::SimpleThreadPool(Counts counts)
     // One start permit per queued job plus one per stop marker, so Dispose is never refused.
-    : jobStartSemaphore(0, jobCapacity + threadCount),
-      jobEndSemaphore(0, jobCapacity),
-      queue(static_cast<size_t>(jobCapacity + threadCount)),
-      jobCapacity(jobCapacity) {
-    threads.reserve(static_cast<size_t>(threadCount));
-    for (int i = 0; i < threadCount; ++i) threads.emplace_back([this] { WorkerLoop(); });
+    : jobStartSemaphore(0, counts.jobCapacity + counts.threadCount),
+      jobEndSemaphore(0, counts.jobCapacity),
+      queue(static_cast<size_t>(counts.jobCapacity + counts.threadCount)),
+      jobCapacity(counts.jobCapacity) {
+    threads.reserve(static_cast<size_t>(counts.threadCount));
+    for (int i = 0; i < counts.threadCount; ++i) threads.emplace_back([this] { WorkerLoop(); });
 }
 
 SimpleThreadPool::~SimpleThreadPool() {
@@ -113,9 +153,10 @@ bool SimpleThreadPool::RunJobStep() {
     try {
         job();
     } catch (const std::exception& e) {
-        engine::Log::Exception("SimpleThreadPool job failed: " + TypeName(typeid(e)) + ": " + e.what());
+        engine::Log::Exception("SimpleThreadPool job failed: " + TypeName(typeid(e)) + ": " + e.what(),
+                               CatchSiteTrace());
     } catch (...) {
-        engine::Log::Exception("SimpleThreadPool job failed: unknown exception");
+        engine::Log::Exception("SimpleThreadPool job failed: unknown exception", CatchSiteTrace());
     }
     job = nullptr;  // the copy goes before the owner may touch what it captured
     if (!jobEndSemaphore.Release()) engine::Log::Error("SimpleThreadPool: finished-job count over capacity");

@@ -16,8 +16,9 @@ public:
     // A callable that captures no more than a couple of pointers is stored without allocating.
     using Job = std::function<void()>;
 
-    // threadCount workers (at least 1) at below-normal priority, started at once; at most
-    // jobCapacity jobs outstanding between two Waits.
+    // threadCount workers at below-normal priority, started at once; at most jobCapacity jobs
+    // outstanding between two Waits. A threadCount below 1 is raised to 1 and a negative
+    // jobCapacity to 0 (every job refused), each with an error in the log.
     SimpleThreadPool(int threadCount, int jobCapacity);
     // Disposes the pool if the owner has not: queued jobs still run, then the workers end.
     ~SimpleThreadPool();
@@ -33,6 +34,13 @@ public:
     void Dispose();
 
 private:
+    struct Counts {
+        int threadCount;
+        int jobCapacity;
+    };
+    static Counts CheckedCounts(int threadCount, int jobCapacity);
+    explicit SimpleThreadPool(Counts counts);
+
     void WorkerLoop();
     // One job from the queue; false when the worker took a stop marker.
     bool RunJobStep();

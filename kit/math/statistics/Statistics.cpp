@@ -1,5 +1,7 @@
 #include "kit/math/statistics/Statistics.h"
 
+#include <algorithm>
+
 namespace Orvell::Statistics {
 
 namespace {
@@ -47,8 +49,13 @@ void Statistics::SampleProbabilityDensityAmounts(double& xAverage, double& xVari
 
 void Statistics::SampleProbabilityDensityAmounts(double& xAverage, double& xVariance,
                                                  std::span<const float> samples, int offset, int count) {
+    // A slice reaching past the data is cut to it rather than read beyond the array.
+    long long first = std::clamp<long long>(offset, 0, static_cast<long long>(samples.size()));
+    long long last = std::clamp<long long>(static_cast<long long>(offset) + count, first,
+                                           static_cast<long long>(samples.size()));
+    count = static_cast<int>(last - first);
     double sum = 0, sum2 = 0;
-    for (int i = offset; i < offset + count; ++i) {
+    for (long long i = first; i < last; ++i) {
         double s = samples[i];
         sum += s;
         sum2 += s * s;

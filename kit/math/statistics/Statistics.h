@@ -25,7 +25,8 @@ public:
     static void SampleProbabilityDensityAmounts(double& xAverage, double& xVariance,
                                                 const IDistribution& dist, Rand64& random, int sampleCount);
 
-    // Mean and variance of samples[offset .. offset + count - 1].
+    // Mean and variance of samples[offset .. offset + count - 1], the slice cut to the data; an
+    // empty slice gives NaN for both.
     static void SampleProbabilityDensityAmounts(double& xAverage, double& xVariance,
                                                 std::span<const float> samples, int offset, int count);
 };

@@ -57,13 +57,17 @@ TEST(RoundForMoney, ResultHasAtMostTwoSignificantDigitsAndStaysClose) {
     }
 }
 
-// Amounts the formula does not cover: zero stays 0, a negative rounds like its magnitude, NaN is 0.
+// Amounts the formula does not cover: zero stays 0, a negative rounds like its magnitude, NaN is 0,
+// an infinite amount stays infinite (the bare formula would make it -0).
 TEST(RoundForMoney, ZeroNegativeAndNaNStaySafe) {
     EXPECT_EQ(MathUtility::RoundForMoney(0.0), 0.0);
     EXPECT_FALSE(std::signbit(MathUtility::RoundForMoney(0.0)));
     EXPECT_EQ(MathUtility::RoundForMoney(-1234), -1200.0000000000002);
     EXPECT_EQ(MathUtility::RoundForMoney(-0.123), -0.1);
     EXPECT_EQ(MathUtility::RoundForMoney(kNaN), 0.0);
+    EXPECT_EQ(MathUtility::RoundForMoney(kInf), kInf);
+    EXPECT_EQ(MathUtility::RoundForMoney(-kInf), -kInf);
+    EXPECT_EQ(MathUtility::RoundForMoney(1e300), 1e300);
 }
 
 TEST(NormalizeRadian, WrapsIntoOneTurnWithSignDependentEnds) {

@@ -29,6 +29,14 @@ TEST(Random32, OutputsUseTheStateBeforeTheStep) {
     EXPECT_FLOAT_EQ(f.Range(2.0f, 4.0f), 2.0f + 2.0f * 6.2949955e-05f);
 }
 
+// r - 1 is rounded to float before the scaling, so the top states give exactly 1 (not 1 - 2^-32).
+TEST(Random32, ValueReachesOneNearTheTopState) {
+    Random32 top(0xFFFFFFFFu);
+    EXPECT_EQ(top.Value(), 1.0f);
+    Random32 scaled(0xFFFFFFC0u);
+    EXPECT_EQ(scaled.Next(3.0f), 3.0f);
+}
+
 TEST(Random32, EmptyIntRangeAddsTheRawState) {
     Random32 a(1), b(1);
     for (int i = 0; i < 3; ++i) a.Next(), b.Next();

@@ -184,6 +184,15 @@ TEST(Statistics, MomentsOfASampleSlice) {
     Statistics::SampleProbabilityDensityAmounts(mean, variance, samples, 1, 3);
     EXPECT_DOUBLE_EQ(mean, 3);
     EXPECT_NEAR(variance, 2.0 / 3, 1e-12);
+
+    // A slice past the end is cut to the data instead of reading beyond it.
+    Statistics::SampleProbabilityDensityAmounts(mean, variance, samples, 3, 10);
+    EXPECT_DOUBLE_EQ(mean, -48);
+    EXPECT_DOUBLE_EQ(variance, 2704);
+    Statistics::SampleProbabilityDensityAmounts(mean, variance, samples, -2, 3);
+    EXPECT_DOUBLE_EQ(mean, 100);
+    Statistics::SampleProbabilityDensityAmounts(mean, variance, samples, 7, 2);
+    EXPECT_TRUE(std::isnan(mean) && std::isnan(variance));
 }
 
 }  // namespace

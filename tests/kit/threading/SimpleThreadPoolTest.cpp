@@ -65,6 +65,12 @@ TEST_F(SimpleThreadPoolTest, FailingJobIsLoggedAndCountedAsFinished) {
     pool.Wait();
     EXPECT_TRUE(later);
     EXPECT_TRUE(capture.Contains(engine::LogType::Exception, "std::runtime_error: particle job exploded"));
+#if __has_include(<execinfo.h>)
+    for (const auto& entry : capture.Entries()) {
+        if (entry.type != engine::LogType::Exception) continue;
+        EXPECT_FALSE(entry.stackTrace.empty()) << entry.message;
+    }
+#endif
 
     pool.AddJob([] { throw 42; });
     pool.AddJob([&unknownLater] { unknownLater = true; });
@@ -127,6 +133,24 @@ TEST_F(SimpleThreadPoolTest, JobBeyondCapacityIsRefused) {
     EXPECT_TRUE(pool.AddJob([&ran] { ++ran; }));
     pool.Wait();
     EXPECT_EQ(ran, 3);
+}
+
+// A pool without workers would block its owner's first Wait for good; a negative capacity would
+// size the queue from a wrapped count.
+TEST_F(SimpleThreadPoolTest, CountsOutOfRangeAreRaisedWithAnError) {
+    engine::LogCapture capture;
+    {
+        SimpleThreadPool pool(0, 4);
+        EXPECT_TRUE(capture.Contains(engine::LogType::Error, "threadCount 0, using 1"));
+        bool ran = false;
+        EXPECT_TRUE(pool.AddJob([&ran] { ran = true; }));
+        pool.Wait();
+        EXPECT_TRUE(ran);
+    }
+    SimpleThreadPool refusing(2, -3);
+    EXPECT_TRUE(capture.Contains(engine::LogType::Error, "jobCapacity -3, using 0"));
+    EXPECT_FALSE(refusing.AddJob([] {}));
+    refusing.Wait();
 }
 
 TEST_F(SimpleThreadPoolTest, DestroyingThePoolFinishesQueuedJobs) {
