@@ -72,21 +72,29 @@ void Level::ManualUpdate(float deltaTime) {
     if (allDead && !failed_) cleared_ = true;
 }
 
+namespace {
+// Built once: a hit must not allocate its sound's name.
+const std::string kHitSe = "爆発2";
+const std::string kGroundHitSe = "打ち上げ花火2";
+// ボ is written as ホ plus the combining voiced mark, as the clip's file name is.
+const std::string kExplosionHitSe = "ロホ\u3099ットを強く殴る1";
+const std::string kExplosionSe = "爆発4";
+}  // namespace
+
 void Level::PlayEffect(EffectType type, engine::Vector3 point, float strength) {
     if (strength == 0) return;
     switch (type) {
         case EffectType::Hit:
-            PlayEffect(point, hitEffectTemplate_.get(), &hitEffects_, "爆発2", -9, strength);
+            PlayEffect(point, hitEffectTemplate_.get(), &hitEffects_, kHitSe, -9, strength);
             break;
         case EffectType::GroundHit:
-            PlayEffect(point, groundHitEffectTemplate_.get(), &groundHitEffects_, "打ち上げ花火2", -9, strength);
+            PlayEffect(point, groundHitEffectTemplate_.get(), &groundHitEffects_, kGroundHitSe, -9, strength);
             break;
         case EffectType::ExplosionHit:
-            // ボ is written as ホ plus the combining voiced mark, as the clip's file name is.
-            PlayEffect(point, nullptr, nullptr, "ロホ\u3099ットを強く殴る1", -12, strength);
+            PlayEffect(point, nullptr, nullptr, kExplosionHitSe, -12, strength);
             break;
         case EffectType::Explosion:
-            PlayEffect(point, nullptr, nullptr, "爆発4", -12, strength);
+            PlayEffect(point, nullptr, nullptr, kExplosionSe, -12, strength);
             break;
     }
 }

@@ -1,0 +1,53 @@
+// A level in play allocates nothing per frame or fixed step once its pools are warm: the flow's
+// routines, the services' timers, the sound manager and the shared hit effects.
+#include "tests/game/host/FlowHarness.h"
+#include <chrono>
+#include <thread>
+
+#include "kit/services/CloudAnalyticsWrapper.h"
+#include "kit/services/SystemService.h"
+#include "tests/kit/math/AllocationCounter.h"
+
+namespace flow_test {
+
+TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    // The analytics flush their start-up queue once the SDK's check (another thread) has ended.
+    auto* cloud = game.main().systemService->GetCloudAnalytics();
+    ASSERT_NE(cloud, nullptr);
+    for (int i = 0; i < 5000 && cloud->Initializing(); ++i) {
+        game.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(cloud->Initializing());
+    Level* level = game.main().CurrentLevel();
+    const engine::Vector3 near(0, 1, 3);
+
+    // Warm-up: one hit effect in the pool, the hit and ground-hit clips cached, timers running.
+    level->PlayEffect(Level::EffectType::Hit, near, 1);
+    level->PlayEffect(Level::EffectType::GroundHit, near, 1);
+    level->PlayEffect(Level::EffectType::ExplosionHit, near, 1);
+    level->PlayEffect(Level::EffectType::Explosion, near, 1);
+    game.Frames(120);
+
+    long allocations = 0;
+    {
+        kit_test::AllocationCounter counter;
+        for (int i = 0; i < 600; ++i) {
+            if (i % 60 == 0) {
+                level->PlayEffect(Level::EffectType::Hit, near, 0.5f);
+                level->PlayEffect(Level::EffectType::GroundHit, near, 2);
+                level->PlayEffect(Level::EffectType::ExplosionHit, near, 0.1f);
+                level->PlayEffect(Level::EffectType::Explosion, near, 3);
+            }
+            game.Frames(1);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_FALSE(level->End());
+}
+
+}  // namespace flow_test
