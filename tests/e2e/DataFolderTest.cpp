@@ -1,9 +1,6 @@
 // What a headless run leaves in its data folder: the services record and the local analytics table.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,30 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tests/e2e/RunGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int RunGame(const std::vector<std::string>& args) {
-    std::vector<std::string> store = {BRAWNFIRE_EXE};
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Rows of a query, each column as text.
 std::vector<std::vector<std::string>> Query(const fs::path& file, const std::string& sql) {
@@ -69,7 +47,8 @@ std::vector<std::vector<std::string>> Query(const fs::path& file, const std::str
 TEST(DataFolder, HeadlessRunLeavesTheServicesRecordAndTheAnalyticsInOrder) {
     const fs::path data = fs::temp_directory_path() / ("brawnfire_data_" + std::to_string(::getpid()));
     fs::remove_all(data);
-    ASSERT_EQ(RunGame({"--headless", "--levels", "2", "--data-dir", data.string()}), 0);
+    fs::create_directories(data);
+    ASSERT_EQ(e2e::RunGame({"--headless", "--levels", "2", "--data-dir", data.string()}, data).exitCode, 0);
 
     // The services record holds the game's progress as text inside it.
     auto record = Query(data / "store.sqlite",
