@@ -2,23 +2,16 @@
 // A fresh folder per test, removed afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <memory>
+
+#include "tests/support/TempDir.h"
 
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brawnfire-storage-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    const std::filesystem::path& Dir() const { return dir_; }
+    void SetUp() override { dir_ = std::make_unique<TempDir>("brawnfire-storage"); }
+    void TearDown() override { dir_.reset(); }
+    const std::filesystem::path& Dir() const { return dir_->Path(); }
 
 private:
-    std::filesystem::path dir_;
+    std::unique_ptr<TempDir> dir_;
 };

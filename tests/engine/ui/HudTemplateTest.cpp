@@ -12,6 +12,7 @@
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiLoaders.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 
@@ -49,7 +50,7 @@ constexpr const char* kHud = R"({
 
 class HudTemplateTest : public ::testing::Test {
 protected:
-    HudTemplateTest() : root(std::filesystem::temp_directory_path() / "brawnfire_hud_test") {
+    HudTemplateTest() : dir("brawnfire-hud"), root(dir.Path()) {
         std::filesystem::create_directories(root / "UI");
         Image gear(16, 8, Color32(10, 20, 30, 255));
         WritePng((root / "UI" / "Gear.png").string(), gear);
@@ -57,8 +58,7 @@ protected:
         RegisterUiComponents(registry);
         RegisterUiLoaders(*resources);
     }
-    ~HudTemplateTest() override { std::filesystem::remove_all(root); }
-
+    TempDir dir;
     std::filesystem::path root;
     std::unique_ptr<Resources> resources;
     ComponentRegistry registry;

@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRenderer.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 
@@ -55,8 +56,8 @@ TEST(FontTest, DefaultFontCoversTheJapaneseAndChineseMessages) {
 }
 
 TEST(FontTest, MissingOrBrokenFontLogsTheFileAndFallsBackToTheBuiltInFont) {
-    auto dir = std::filesystem::temp_directory_path() / "brawnfire_font_test";
-    std::filesystem::create_directories(dir);
+    TempDir temp("brawnfire-font");
+    const auto& dir = temp.Path();
     std::string broken = (dir / "broken.ttf").string();
     std::ofstream(broken) << "this is not a font at all";
     LogCapture log;
@@ -73,7 +74,6 @@ TEST(FontTest, MissingOrBrokenFontLogsTheFileAndFallsBackToTheBuiltInFont) {
     ASSERT_FALSE(mesh.Commands().empty());
     EXPECT_GT(mesh.Vertices().size(), 12u);
     EXPECT_EQ(mesh.Commands()[0].key.texture, nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 class TextLayoutTest : public ::testing::Test {
