@@ -15,6 +15,7 @@ public:
         path_ = pattern;
     }
     ~TempDir() {
+        if (keep_) return;
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -22,7 +23,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+    // Leaves the folder behind, e.g. so a failed test's output can be looked at.
+    void Keep() { keep_ = true; }
 
 private:
     std::filesystem::path path_;
+    bool keep_ = false;
 };

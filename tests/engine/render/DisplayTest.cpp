@@ -13,6 +13,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -104,7 +105,8 @@ TEST(DisplayFallback, NoGraphicsGivesTheNullRenderer) {
     scenes.CreateScene("Empty")->CreateNode("Thing");
     renderer->Render(scenes);
     renderer->Blit(nullptr, nullptr, nullptr);
-    const auto path = (std::filesystem::temp_directory_path() / "brawnfire_null.png").string();
+    TempDir temp("brawnfire-null");
+    const auto path = (temp.Path() / "null.png").string();
     EXPECT_FALSE(renderer->SaveScreenshot(path));
     EXPECT_TRUE(log.Contains(LogType::Warning, path));
     EXPECT_FALSE(std::filesystem::exists(path));

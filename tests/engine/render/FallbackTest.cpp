@@ -14,6 +14,7 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -54,8 +55,8 @@ class BadShaderTest : public FallbackTest, public ::testing::WithParamInterface<
 
 TEST_P(BadShaderTest, LogsTheFileAndDrawsMagenta) {
     const ShaderCase& c = GetParam();
-    auto dir = std::filesystem::temp_directory_path() / ("brawnfire_shaders_" + std::string(c.name));
-    std::filesystem::create_directories(dir);
+    TempDir temp("brawnfire-shaders");
+    const auto& dir = temp.Path();
     if (c.vertex) std::ofstream(dir / (std::string(c.name) + ".vert")) << c.vertex;
     if (c.fragment) std::ofstream(dir / (std::string(c.name) + ".frag")) << c.fragment;
     OpenGl(64, 64, dir.string());
@@ -66,7 +67,6 @@ TEST_P(BadShaderTest, LogsTheFileAndDrawsMagenta) {
     const int errors = log.Count(LogType::Error);
     renderer->Render(scene.manager);
     Image img = Frame();
-    std::filesystem::remove_all(dir);
 
     EXPECT_TRUE(test::Near(img.Pixel(32, 32), kMagenta, 2));
     EXPECT_TRUE(test::Near(img.Pixel(1, 1), {0, 0, 255, 255}, 2))
@@ -114,7 +114,8 @@ TEST(TextureLoad, ReadsAPngBottomRowFirst) {
     src.SetPixel(1, 1, {255, 0, 0, 255});
     src.SetPixel(0, 0, {0, 255, 0, 255});
     src.SetPixel(1, 0, {0, 255, 0, 255});
-    auto path = (std::filesystem::temp_directory_path() / "brawnfire_rows.png").string();
+    TempDir temp("brawnfire-rows");
+    auto path = (temp.Path() / "rows.png").string();
     ASSERT_TRUE(WritePng(path, src));
     auto tex = Texture2D::Load(path);
     std::filesystem::remove(path);

@@ -14,6 +14,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
+#include "tests/support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -21,9 +22,8 @@ namespace {
 class RenderAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("brawnfire_assets_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        temp = std::make_unique<TempDir>("brawnfire-assets");
+        root = temp->Path();
         std::filesystem::create_directories(root / "Materials");
         std::filesystem::create_directories(root / "Textures");
         Image img(2, 2, {10, 20, 30, 255});
@@ -39,10 +39,11 @@ protected:
     }
     void TearDown() override {
         resources.reset();
-        std::filesystem::remove_all(root);
+        temp.reset();
     }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
 
+    std::unique_ptr<TempDir> temp;
     std::filesystem::path root;
     std::unique_ptr<Resources> resources;
 };

@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -79,8 +80,8 @@ TEST_P(ScreenshotTest, RedBoxOnSkyWithShadow) {
     BoxScene scene;
     renderer->Render(scene.manager);
 
-    const auto path =
-        std::filesystem::temp_directory_path() / ("brawnfire_shot_" + std::string(q.name) + ".png");
+    TempDir temp("brawnfire-shot");
+    const auto path = temp.Path() / (std::string(q.name) + ".png");
     ASSERT_TRUE(renderer->SaveScreenshot(path.string()));
     Image png;
     ASSERT_TRUE(LoadImageFile(path.string(), png));
@@ -107,7 +108,7 @@ TEST_P(ScreenshotTest, RedBoxOnSkyWithShadow) {
     EXPECT_LT(shade * 10, lit * 7) << "shadow " << shade << " vs lit " << lit;
     EXPECT_GT(renderer->Stats().shadowMaps, 0);
     // Kept for a look when something is off.
-    if (!HasFailure()) std::filesystem::remove(path);
+    if (HasFailure()) temp.Keep();
 }
 
 INSTANTIATE_TEST_SUITE_P(
