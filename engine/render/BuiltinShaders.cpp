@@ -2,14 +2,19 @@
 
 namespace engine::BuiltinShaders {
 
-std::shared_ptr<Shader> Error() {
-    return Shader::FromSource("engine/error",
-                              R"(
+namespace {
+// Shared by the shaders that only place the mesh and paint one colour.
+constexpr const char* kPositionOnlyVertex = R"(
 layout(location = 0) in vec4 a_Position;
 uniform mat4 u_Model;
 uniform mat4 u_ViewProjection;
 void main() { gl_Position = u_ViewProjection * u_Model * vec4(a_Position.xyz, 1.0); }
-)",
+)";
+}  // namespace
+
+std::shared_ptr<Shader> Error() {
+    return Shader::FromSource("engine/error",
+                              kPositionOnlyVertex,
                               R"(
 //! cull Off
 out vec4 o_Color;
@@ -19,12 +24,7 @@ void main() { o_Color = vec4(1.0, 0.0, 1.0, 1.0); }
 
 std::shared_ptr<Shader> Depth() {
     return Shader::FromSource("engine/depth",
-                              R"(
-layout(location = 0) in vec4 a_Position;
-uniform mat4 u_Model;
-uniform mat4 u_ViewProjection;
-void main() { gl_Position = u_ViewProjection * u_Model * vec4(a_Position.xyz, 1.0); }
-)",
+                              kPositionOnlyVertex,
                               R"(
 out vec4 o_Color;
 void main() { o_Color = vec4(1.0); }
