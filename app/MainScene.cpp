@@ -24,11 +24,17 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     }
 }
 
-MainScene::~MainScene() { app_.RemoveSystem(host_.get()); }
+MainScene::~MainScene() {
+    app_.RemoveSystem(host_.get());
+}
 
-bool MainScene::Ok() const { return host_->Ok(); }
+bool MainScene::Ok() const {
+    return host_->Ok();
+}
 
-bool MainScene::QuitRequested() const { return host_->QuitRequested(); }
+bool MainScene::QuitRequested() const {
+    return host_->QuitRequested();
+}
 
 bool MainScene::HasWindow() const {
     const engine::Display* display = host_->GetDisplay();

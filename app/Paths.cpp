@@ -28,6 +28,7 @@ fs::path ExecutableDir() {
 fs::path ResolveContentDir(const std::optional<std::string>& option) {
     if (option) return fs::path(*option);
     std::error_code ec;
-    if (fs::path dir = ExecutableDir(); !dir.empty() && fs::is_directory(dir / "content", ec)) return dir / "content";
+    if (fs::path dir = ExecutableDir(); !dir.empty() && fs::is_directory(dir / "content", ec))
+        return dir / "content";
     return fs::path(BRAWNFIRE_CONTENT_DIR);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 struct AppPaths {
-    std::filesystem::path dataDir;     // exists once main has started the game
+    std::filesystem::path dataDir;  // exists once main has started the game
     std::filesystem::path contentDir;
 };
 

@@ -87,9 +87,14 @@ int main(int argc, char** argv) {
     AppOptions options;
     std::string message;
     switch (ParseAppOptions(argc, argv, options, message)) {
-        case ParseOutcome::Help: std::fputs(message.c_str(), stdout); return 0;
-        case ParseOutcome::Error: std::fputs(message.c_str(), stderr); return 2;
-        case ParseOutcome::Run: break;
+        case ParseOutcome::Help:
+            std::fputs(message.c_str(), stdout);
+            return 0;
+        case ParseOutcome::Error:
+            std::fputs(message.c_str(), stderr);
+            return 2;
+        case ParseOutcome::Run:
+            break;
     }
     if (options.contentDir) {
         std::error_code ec;

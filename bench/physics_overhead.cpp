@@ -31,8 +31,12 @@ constexpr float kLinkHeight = 0.45f;  // end to end
 constexpr float kSphereRadius = 0.25f;
 constexpr float kFriction = 0.7745967f;
 
-btVector3 ChainTop(int c) { return {-9.0f + 2.0f * c, 8.0f, 6.0f}; }
-btVector3 SpherePos(int i) { return {-4.5f + (i % 10) * 1.0f, 1.0f + (i / 20) * 0.8f, -2.0f + ((i / 10) % 2) * 1.2f}; }
+btVector3 ChainTop(int c) {
+    return {-9.0f + 2.0f * c, 8.0f, 6.0f};
+}
+btVector3 SpherePos(int i) {
+    return {-4.5f + (i % 10) * 1.0f, 1.0f + (i / 20) * 0.8f, -2.0f + ((i / 10) % 2) * 1.2f};
+}
 
 // ---------------- our layer ----------------
 
@@ -53,8 +57,10 @@ struct LayerScene {
             Rigidbody* parentBody = nullptr;
             for (int k = 0; k < kLinks; ++k) {
                 Node* n = s->CreateNode("Link", parent);
-                if (parent) n->SetLocalPosition({0, -kLinkGap, 0});
-                else n->SetPosition({top.x(), top.y(), top.z()});
+                if (parent)
+                    n->SetLocalPosition({0, -kLinkGap, 0});
+                else
+                    n->SetPosition({top.x(), top.y(), top.z()});
                 auto* rb = n->AddComponent<Rigidbody>();
                 rb->angularDrag = 0;  // the bare world has no damping either
                 auto* cap = n->AddComponent<CapsuleCollider>();
@@ -117,7 +123,8 @@ struct BareScene {
         const float vc = SIMD_PI * r * r * h, vs = 4.0f / 3.0f * SIMD_PI * r * r * r;
         const float mc = vc / (vc + vs), ms = vs / (vc + vs);
         const float along = mc * r * r * 0.5f + ms * 0.4f * r * r;
-        const float across = mc * (r * r * 0.25f + h * h / 12.0f) + ms * (0.4f * r * r + h * h * 0.25f + 0.375f * h * r);
+        const float across =
+            mc * (r * r * 0.25f + h * h / 12.0f) + ms * (0.4f * r * r + h * h * 0.25f + 0.375f * h * r);
         btVector3 linkInertia(across, along, across);
         const float deg = SIMD_PI / 180;
         for (int c = 0; c < kChains; ++c) {
@@ -126,8 +133,9 @@ struct BareScene {
                 btVector3 at = ChainTop(c) - btVector3(0, kLinkGap * k, 0);
                 btRigidBody* link = Add(1, &linkShape, at, linkInertia);
                 btTransform inLink(btMatrix3x3::getIdentity(), btVector3(0, kLinkGap * 0.5f, 0));
-                btTransform inParent = parent ? btTransform(btMatrix3x3::getIdentity(), btVector3(0, -kLinkGap * 0.5f, 0))
-                                              : btTransform(btMatrix3x3::getIdentity(), at + inLink.getOrigin());
+                btTransform inParent =
+                    parent ? btTransform(btMatrix3x3::getIdentity(), btVector3(0, -kLinkGap * 0.5f, 0))
+                           : btTransform(btMatrix3x3::getIdentity(), at + inLink.getOrigin());
                 btRigidBody& a = parent ? *parent : btTypedConstraint::getFixedBody();
                 auto j = std::make_unique<btGeneric6DofSpring2Constraint>(a, *link, inParent, inLink, RO_XYZ);
                 j->setLinearLowerLimit(btVector3(0, 0, 0));
@@ -157,15 +165,24 @@ void BM_Step(benchmark::State& state) {
     for (auto _ : state) scene.Step();
 }
 
-BENCHMARK(BM_Step<BareScene>)->Name("BareBulletStep")->Iterations(kSteps)->Repetitions(15)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Step<LayerScene>)->Name("LayerStep")->Iterations(kSteps)->Repetitions(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step<BareScene>)
+    ->Name("BareBulletStep")
+    ->Iterations(kSteps)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step<LayerScene>)
+    ->Name("LayerStep")
+    ->Iterations(kSteps)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMicrosecond);
 
 // Keeps the per-run times so that the ratio can be printed at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     double Median(const std::string& name) {
@@ -193,7 +210,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double bare = reporter.Median("BareBulletStep"), ours = reporter.Median("LayerStep");
     if (bare > 0 && ours > 0)
-        std::printf("physics overhead (layer step / bare Bullet step, medians): %.3f  (target <= 1.2)\n", ours / bare);
+        std::printf("physics overhead (layer step / bare Bullet step, medians): %.3f  (target <= 1.2)\n",
+                    ours / bare);
     benchmark::Shutdown();
     return 0;
 }

@@ -32,7 +32,9 @@ struct Color32 {
     constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_ = 255) : r(r_), g(g_), b(b_), a(a_) {}
 
     static Color32 From(Color c) {
-        auto q = [](float v) -> uint8_t { return static_cast<uint8_t>((v < 0 ? 0 : (v > 1 ? 1 : v)) * 255.0f + 0.5f); };
+        auto q = [](float v) -> uint8_t {
+            return static_cast<uint8_t>((v < 0 ? 0 : (v > 1 ? 1 : v)) * 255.0f + 0.5f);
+        };
         return {q(c.r), q(c.g), q(c.b), q(c.a)};
     }
     constexpr Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }

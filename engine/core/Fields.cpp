@@ -39,7 +39,9 @@ void FieldVisitor::Field(const char* name, Color32& v) {
     Field("g", g);
     Field("b", b);
     Field("a", a);
-    if (IsReading()) v = Color32(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a));
+    if (IsReading())
+        v = Color32(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                    static_cast<uint8_t>(a));
     EndRecord();
 }
 

@@ -58,9 +58,13 @@ void Visit(FieldVisitor& v, const char* name, T& value);
 
 namespace detail {
 template <class T>
-concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+concept HasFields = requires(T& t, FieldVisitor& v) {
+    t.Fields(v);
+};
 template <class T>
-concept HasVisitField = requires(T& t, FieldVisitor& v, const char* n) { t.VisitField(v, n); };
+concept HasVisitField = requires(T& t, FieldVisitor& v, const char* n) {
+    t.VisitField(v, n);
+};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
@@ -71,10 +75,12 @@ template <class T>
 void Visit(FieldVisitor& v, const char* name, T& value) {
     if constexpr (detail::HasVisitField<T>) {
         value.VisitField(v, name);
-    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
-                         std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                         std::is_same_v<T, int64_t> || std::is_same_v<T, float> ||
+                         std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
                          std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
-                         std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> || std::is_same_v<T, Color32>) {
+                         std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> ||
+                         std::is_same_v<T, Color32>) {
         v.Field(name, value);
     } else if constexpr (std::is_enum_v<T>) {
         auto raw = static_cast<int32_t>(value);

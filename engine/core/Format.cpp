@@ -21,7 +21,8 @@ std::string F(double value, int decimals) {
     }
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     std::string s(buf);
-    if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);
+    if (s == "-0" || (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos))
+        s.erase(0, 1);
     return s;
 }
 
@@ -51,7 +52,11 @@ static std::string Shortest(T v) {
     return std::string(buf, res.ptr);
 }
 
-std::string Str(float value) { return Shortest(value); }
-std::string Str(double value) { return Shortest(value); }
+std::string Str(float value) {
+    return Shortest(value);
+}
+std::string Str(double value) {
+    return Shortest(value);
+}
 
 }  // namespace engine::Format

@@ -20,20 +20,28 @@ LogType g_minimum = LogType::Log;
 
 int Rank(LogType t) {
     switch (t) {
-        case LogType::Log: return 0;
-        case LogType::Warning: return 1;
-        default: return 2;
+        case LogType::Log:
+            return 0;
+        case LogType::Warning:
+            return 1;
+        default:
+            return 2;
     }
 }
 }  // namespace
 
 const char* Log::TypeName(LogType t) {
     switch (t) {
-        case LogType::Log: return "Log";
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
-        case LogType::Exception: return "Exception";
-        case LogType::Assert: return "Assert";
+        case LogType::Log:
+            return "Log";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Error:
+            return "Error";
+        case LogType::Exception:
+            return "Exception";
+        case LogType::Assert:
+            return "Assert";
     }
     return "Log";
 }
@@ -47,10 +55,18 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     if (cb) cb(LogEntry{type, std::string(message), std::string(stackTrace)});
 }
 
-void Log::Info(std::string_view m) { Write(LogType::Log, m); }
-void Log::Warning(std::string_view m) { Write(LogType::Warning, m); }
-void Log::Error(std::string_view m) { Write(LogType::Error, m); }
-void Log::Exception(std::string_view m, std::string_view trace) { Write(LogType::Exception, m, trace); }
+void Log::Info(std::string_view m) {
+    Write(LogType::Log, m);
+}
+void Log::Warning(std::string_view m) {
+    Write(LogType::Warning, m);
+}
+void Log::Error(std::string_view m) {
+    Write(LogType::Error, m);
+}
+void Log::Exception(std::string_view m, std::string_view trace) {
+    Write(LogType::Exception, m, trace);
+}
 
 void Log::SetCallback(Callback cb) {
     std::lock_guard lock(Mutex());

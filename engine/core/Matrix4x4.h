@@ -20,8 +20,8 @@ struct Matrix4x4 {
     float At(int row, int col) const { return m[col * 4 + row]; }
 
     Matrix4x4 operator*(const Matrix4x4& o) const;
-    Vector3 MultiplyPoint(Vector3 p) const;      // with perspective divide
-    Vector3 MultiplyPoint3x4(Vector3 p) const;   // affine
+    Vector3 MultiplyPoint(Vector3 p) const;     // with perspective divide
+    Vector3 MultiplyPoint3x4(Vector3 p) const;  // affine
     Vector3 MultiplyVector(Vector3 v) const;
     // General inverse; a singular matrix gives the zero matrix.
     Matrix4x4 Inverse() const;

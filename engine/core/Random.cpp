@@ -24,9 +24,13 @@ uint32_t Random::Next() {
     return state_.s3;
 }
 
-float Random::Value() { return static_cast<float>(Next() & 0x7FFFFFu) / 8388607.0f; }
+float Random::Value() {
+    return static_cast<float>(Next() & 0x7FFFFFu) / 8388607.0f;
+}
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * Value();
+}
 
 int Random::Range(int min, int max) {
     if (max <= min) return min;
@@ -47,7 +51,9 @@ Vector3 Random::OnUnitSphere() {
     return {r * std::cos(a), r * std::sin(a), z};
 }
 
-Vector3 Random::InsideUnitSphere() { return OnUnitSphere() * std::cbrt(Value()); }
+Vector3 Random::InsideUnitSphere() {
+    return OnUnitSphere() * std::cbrt(Value());
+}
 
 Quaternion Random::Rotation() {
     // Uniform rotation (Shoemake).

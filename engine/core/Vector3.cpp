@@ -18,7 +18,9 @@ Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
     return v - planeNormal * (Dot(v, planeNormal) / sq);
 }
 
-Vector3 Vector3::Reflect(Vector3 dir, Vector3 normal) { return dir - normal * (2.0f * Dot(normal, dir)); }
+Vector3 Vector3::Reflect(Vector3 dir, Vector3 normal) {
+    return dir - normal * (2.0f * Dot(normal, dir));
+}
 
 Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength) {
     float sq = v.SqrMagnitude();

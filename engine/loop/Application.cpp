@@ -25,7 +25,9 @@ Application::Application(const ApplicationSettings& settings) {
     added_.reserve(kReserve);
 }
 
-Application::~Application() { routines_.StopAllRoutines(); }
+Application::~Application() {
+    routines_.StopAllRoutines();
+}
 
 void Application::AddSystem(FrameSystem* system, int order) {
     if (!system) return;

@@ -17,7 +17,8 @@ public:
     void AddFlag(std::string name, std::string help, bool& target);
     void AddInt(std::string name, std::string valueName, std::string help, int64_t min, int64_t max,
                 std::optional<int64_t>& target);
-    void AddString(std::string name, std::string valueName, std::string help, std::optional<std::string>& target);
+    void AddString(std::string name, std::string valueName, std::string help,
+                   std::optional<std::string>& target);
 
     // Parses argv[1..argc). False on an unknown option, a stray argument, or a missing or bad value;
     // Error() then says which. A later repeat of an option wins.

@@ -51,7 +51,8 @@ struct Seconds {
 class RoutineOwner {
 public:
     RoutineOwner() = default;
-    RoutineOwner(LifetimeWatch watch) : watch_(std::move(watch)), owned_(true) {}  // NOLINT: implicit on purpose
+    RoutineOwner(LifetimeWatch watch)
+        : watch_(std::move(watch)), owned_(true) {}  // NOLINT: implicit on purpose
     bool Owned() const { return owned_; }
     bool Ended() const { return owned_ && watch_.Ending(); }
     bool Is(const LifetimeWatch& watch) const { return owned_ && watch_.SameAs(watch); }
@@ -112,8 +113,8 @@ struct FinalAwaiter {
 };
 
 struct RoutinePromise {
-    RoutineTask* task = nullptr;             // set when started or awaited
-    std::coroutine_handle<> continuation;    // the awaiting routine; empty for a started one
+    RoutineTask* task = nullptr;           // set when started or awaited
+    std::coroutine_handle<> continuation;  // the awaiting routine; empty for a started one
 
     Routine get_return_object() noexcept;
     std::suspend_always initial_suspend() const noexcept { return {}; }
@@ -187,7 +188,9 @@ inline std::coroutine_handle<> FinalAwaiter::await_suspend(CoHandle h) noexcept 
     return std::noop_coroutine();
 }
 
-inline Routine RoutinePromise::get_return_object() noexcept { return Routine(CoHandle::from_promise(*this)); }
+inline Routine RoutinePromise::get_return_object() noexcept {
+    return Routine(CoHandle::from_promise(*this));
+}
 
 inline WaitAwaiter RoutinePromise::await_transform(NextFrame) const noexcept {
     WaitAwaiter a;

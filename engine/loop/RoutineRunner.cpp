@@ -77,12 +77,15 @@ bool RoutineRunner::WaitOver(detail::RoutineWait& wait, int64_t frame, float del
     using Kind = detail::RoutineWait::Kind;
     if (wait.sinceFrame >= frame) return false;
     switch (wait.kind) {
-        case Kind::Frame: return true;
+        case Kind::Frame:
+            return true;
         case Kind::Seconds:
             wait.elapsed += deltaTime;
             return wait.elapsed + kSecondsSlack >= wait.seconds;
-        case Kind::Async: return wait.op == nullptr || wait.op->IsDone();
-        case Kind::None: return false;
+        case Kind::Async:
+            return wait.op == nullptr || wait.op->IsDone();
+        case Kind::None:
+            return false;
     }
     return false;
 }

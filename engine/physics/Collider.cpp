@@ -12,8 +12,12 @@ namespace engine {
 
 namespace {
 
-Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-bool Positive(float v) { return std::isfinite(v) && v > 0; }
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+bool Positive(float v) {
+    return std::isfinite(v) && v > 0;
+}
 
 // Capsule segment end points in the world.
 void Segment(const ColliderGeometry& g, Vector3& a, Vector3& b) {
@@ -64,13 +68,15 @@ Vector3 ColliderGeometry::ClosestPoint(Vector3 p) const {
 }
 
 bool ColliderGeometry::HasPositiveSize() const {
-    if (shape == ColliderShape::Box) return Positive(halfExtents.x) && Positive(halfExtents.y) && Positive(halfExtents.z);
+    if (shape == ColliderShape::Box)
+        return Positive(halfExtents.x) && Positive(halfExtents.y) && Positive(halfExtents.z);
     return Positive(radius) && std::isfinite(halfSegment);
 }
 
 bool ColliderGeometry::Contains(Vector3 p) const {
     switch (shape) {
-        case ColliderShape::Sphere: return (p - center).SqrMagnitude() < radius * radius;
+        case ColliderShape::Sphere:
+            return (p - center).SqrMagnitude() < radius * radius;
         case ColliderShape::Capsule: {
             Vector3 a, b;
             Segment(*this, a, b);
@@ -78,7 +84,8 @@ bool ColliderGeometry::Contains(Vector3 p) const {
         }
         case ColliderShape::Box: {
             Vector3 l = Quaternion::Inverse(rotation) * (p - center);
-            return std::fabs(l.x) < halfExtents.x && std::fabs(l.y) < halfExtents.y && std::fabs(l.z) < halfExtents.z;
+            return std::fabs(l.x) < halfExtents.x && std::fabs(l.y) < halfExtents.y &&
+                   std::fabs(l.z) < halfExtents.z;
         }
     }
     return false;
@@ -87,7 +94,9 @@ bool ColliderGeometry::Contains(Vector3 p) const {
 Bounds ColliderGeometry::WorldBounds() const {
     Vector3 ext;
     switch (shape) {
-        case ColliderShape::Sphere: ext = {radius, radius, radius}; break;
+        case ColliderShape::Sphere:
+            ext = {radius, radius, radius};
+            break;
         case ColliderShape::Capsule: {
             Vector3 a, b;
             Segment(*this, a, b);
@@ -123,14 +132,17 @@ void Collider::Awake() {
         w->Register(*this);
         return;
     }
-    Log::Warning(std::string(TypeName()) + " '" + node().PathFrom(nullptr) + "': its scene has no PhysicsWorld");
+    Log::Warning(std::string(TypeName()) + " '" + node().PathFrom(nullptr) +
+                 "': its scene has no PhysicsWorld");
 }
 
 void Collider::OnDestroy() {
     if (world_.value) world_.value->Unregister(*this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return GetNode() ? GetNode()->GetComponentInParent<Rigidbody>() : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+    return GetNode() ? GetNode()->GetComponentInParent<Rigidbody>() : nullptr;
+}
 
 bool Collider::GetWorldGeometry(ColliderGeometry& out) const {
     if (!GetNode() || !HasValidSize()) return false;
@@ -143,7 +155,8 @@ bool Collider::GetWorldGeometry(ColliderGeometry& out) const {
 
 Bounds Collider::bounds() const {
     ColliderGeometry g;
-    if (!GetWorldGeometry(g)) return Bounds(GetNode() ? GetNode()->TransformPoint(center) : center, Vector3());
+    if (!GetWorldGeometry(g))
+        return Bounds(GetNode() ? GetNode()->TransformPoint(center) : center, Vector3());
     return g.WorldBounds();
 }
 
@@ -160,7 +173,9 @@ void SphereCollider::Fields(FieldVisitor& v) {
     Visit(v, "radius", radius);
 }
 
-bool SphereCollider::HasValidSize() const { return Positive(radius); }
+bool SphereCollider::HasValidSize() const {
+    return Positive(radius);
+}
 
 void SphereCollider::ScaledShape(Vector3 s, ColliderGeometry& out) const {
     out.shape = ColliderShape::Sphere;
@@ -192,7 +207,9 @@ void BoxCollider::Fields(FieldVisitor& v) {
     Visit(v, "size", size);
 }
 
-bool BoxCollider::HasValidSize() const { return Positive(size.x) && Positive(size.y) && Positive(size.z); }
+bool BoxCollider::HasValidSize() const {
+    return Positive(size.x) && Positive(size.y) && Positive(size.z);
+}
 
 void BoxCollider::ScaledShape(Vector3 s, ColliderGeometry& out) const {
     out.shape = ColliderShape::Box;

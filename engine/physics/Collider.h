@@ -25,12 +25,12 @@ enum class ColliderShape { Sphere, Capsule, Box };
 // A collider's shape placed in the world, with the node's scale applied.
 struct ColliderGeometry {
     ColliderShape shape = ColliderShape::Sphere;
-    Vector3 center;            // world
-    Quaternion rotation;       // world
-    float radius = 0;          // sphere, capsule
-    float halfSegment = 0;     // capsule: half the distance between the two cap centres
-    int axis = 1;              // capsule: local axis of the segment (0 x, 1 y, 2 z)
-    Vector3 halfExtents;       // box
+    Vector3 center;         // world
+    Quaternion rotation;    // world
+    float radius = 0;       // sphere, capsule
+    float halfSegment = 0;  // capsule: half the distance between the two cap centres
+    int axis = 1;           // capsule: local axis of the segment (0 x, 1 y, 2 z)
+    Vector3 halfExtents;    // box
 
     Vector3 ClosestPoint(Vector3 p) const;  // p itself when inside
     bool HasPositiveSize() const;
@@ -89,8 +89,8 @@ class CapsuleCollider final : public Collider {
     ENGINE_COMPONENT(CapsuleCollider)
 public:
     float radius = 0.5f;
-    float height = 2;        // end to end, caps included
-    int32_t direction = 1;   // 0 x, 1 y, 2 z
+    float height = 2;       // end to end, caps included
+    int32_t direction = 1;  // 0 x, 1 y, 2 z
 
     void Fields(FieldVisitor& v) override;
     ColliderShape Shape() const override { return ColliderShape::Capsule; }

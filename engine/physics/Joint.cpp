@@ -50,7 +50,8 @@ void Joint::Awake() {
         w->Register(*this);
         return;
     }
-    Log::Warning(std::string(TypeName()) + " '" + node().PathFrom(nullptr) + "': its scene has no PhysicsWorld");
+    Log::Warning(std::string(TypeName()) + " '" + node().PathFrom(nullptr) +
+                 "': its scene has no PhysicsWorld");
 }
 
 void Joint::OnDestroy() {
@@ -68,7 +69,9 @@ JointConfig Joint::BaseConfig(Vector3 secondaryAxis) const {
     return c;
 }
 
-JointConfig FixedJoint::Config() const { return BaseConfig(Vector3::Up()); }
+JointConfig FixedJoint::Config() const {
+    return BaseConfig(Vector3::Up());
+}
 
 void HingeJoint::Fields(FieldVisitor& v) {
     Joint::Fields(v);
@@ -80,8 +83,10 @@ void HingeJoint::Fields(FieldVisitor& v) {
 
 JointConfig HingeJoint::Config() const {
     JointConfig c = BaseConfig(Vector3::Up());
-    if (useLimits) SetRange(c, 0, limits.min, limits.max);
-    else SetFree(c, 0);
+    if (useLimits)
+        SetRange(c, 0, limits.min, limits.max);
+    else
+        SetFree(c, 0);
     if (useSpring) {
         c.spring = true;
         c.stiffness = std::fmax(0.0f, spring.spring);
@@ -102,13 +107,19 @@ void CharacterJoint::Fields(FieldVisitor& v) {
 
 JointConfig CharacterJoint::Config() const {
     JointConfig c = BaseConfig(swingAxis);
-    if (lowTwistLimit.limit <= -kFreeLimit || highTwistLimit.limit >= kFreeLimit) SetFree(c, 0);
-    else SetRange(c, 0, lowTwistLimit.limit, highTwistLimit.limit);
+    if (lowTwistLimit.limit <= -kFreeLimit || highTwistLimit.limit >= kFreeLimit)
+        SetFree(c, 0);
+    else
+        SetRange(c, 0, lowTwistLimit.limit, highTwistLimit.limit);
     float s1 = std::fabs(swing1Limit.limit), s2 = std::fabs(swing2Limit.limit);
-    if (s1 >= kFreeLimit) SetFree(c, 1);
-    else SetRange(c, 1, -std::fmin(s1, kMaxSwing1), std::fmin(s1, kMaxSwing1));
-    if (s2 >= kFreeLimit) SetFree(c, 2);
-    else SetRange(c, 2, -s2, s2);
+    if (s1 >= kFreeLimit)
+        SetFree(c, 1);
+    else
+        SetRange(c, 1, -std::fmin(s1, kMaxSwing1), std::fmin(s1, kMaxSwing1));
+    if (s2 >= kFreeLimit)
+        SetFree(c, 2);
+    else
+        SetRange(c, 2, -s2, s2);
     return c;
 }
 

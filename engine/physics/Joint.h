@@ -69,7 +69,7 @@ public:
     Vector3 anchor;                // in this node's local space
     Vector3 axis{1, 0, 0};         // in this node's local space
     bool autoConfigureConnectedAnchor = true;
-    Vector3 connectedAnchor;       // in the connected body's local space (world when there is none)
+    Vector3 connectedAnchor;  // in the connected body's local space (world when there is none)
     bool enableCollision = false;
 
     ~Joint() override;

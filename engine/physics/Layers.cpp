@@ -8,8 +8,11 @@ struct Named {
     const char* name;
 };
 constexpr Named kNames[] = {
-    {kDefault, "Default"}, {kTransparentFX, "TransparentFX"}, {kIgnoreRaycast, "Ignore Raycast"},
-    {kWater, "Water"},     {kUI, "UI"},
+    {kDefault, "Default"},
+    {kTransparentFX, "TransparentFX"},
+    {kIgnoreRaycast, "Ignore Raycast"},
+    {kWater, "Water"},
+    {kUI, "UI"},
 };
 }  // namespace
 

@@ -17,7 +17,9 @@ inline constexpr uint32_t kAll = 0xFFFFFFFFu;
 // What a query sees unless told otherwise: everything but "Ignore Raycast".
 inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycast);
 
-inline constexpr uint32_t Mask(int layer) { return layer >= 0 && layer < kCount ? 1u << layer : 0u; }
+inline constexpr uint32_t Mask(int layer) {
+    return layer >= 0 && layer < kCount ? 1u << layer : 0u;
+}
 
 // The built-in layer names ("Default", "TransparentFX", "Ignore Raycast", "Water", "UI");
 // -1 for a name that is not one of them.

@@ -109,8 +109,12 @@ PhysicsWorld* PhysicsWorld::Of(const Node& node) {
     return s ? s->GetSystem<PhysicsWorld>() : nullptr;
 }
 
-Vector3 PhysicsWorld::Gravity() const { return impl_->gravity; }
-void PhysicsWorld::SetGravity(Vector3 g) { impl_->gravity = g; }
+Vector3 PhysicsWorld::Gravity() const {
+    return impl_->gravity;
+}
+void PhysicsWorld::SetGravity(Vector3 g) {
+    impl_->gravity = g;
+}
 
 void PhysicsWorld::SetSolverIterations(int iterations) {
     impl_->world.getSolverInfo().m_numIterations = std::max(1, iterations);
@@ -139,8 +143,8 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a >= Layers::kCount || b < 0 || b >= Layers::kCount) {
-        Log::Error("PhysicsWorld.IgnoreLayerCollision: layers must be 0..31 (got " + std::to_string(a) + ", " +
-                   std::to_string(b) + ")");
+        Log::Error("PhysicsWorld.IgnoreLayerCollision: layers must be 0..31 (got " + std::to_string(a) +
+                   ", " + std::to_string(b) + ")");
         return;
     }
     Impl& m = *impl_;
@@ -168,7 +172,9 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
     return !(impl_->collides[a] & (1u << b));
 }
 
-Vector3 PhysicsWorld::ClosestPoint(Vector3 point, const Collider& collider) { return collider.ClosestPoint(point); }
+Vector3 PhysicsWorld::ClosestPoint(Vector3 point, const Collider& collider) {
+    return collider.ClosestPoint(point);
+}
 
 void PhysicsWorld::AddTree(Node& root) {
     std::vector<Rigidbody*> bodies;

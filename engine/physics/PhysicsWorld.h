@@ -67,20 +67,22 @@ public:
     // Every collider along the ray within maxDistance, nearest first. Colliders that contain the
     // ray's origin are not hit. Returns the hit count; hits is cleared first.
     int RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance = kUnlimited,
-                   uint32_t layerMask = Layers::kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::Collide);
+                   uint32_t layerMask = Layers::kDefaultRaycastLayers,
+                   QueryTriggers triggers = QueryTriggers::Collide);
     // The nearest hits that fit in buffer; returns how many were written.
     int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> buffer, float maxDistance = kUnlimited,
                         uint32_t layerMask = Layers::kDefaultRaycastLayers,
                         QueryTriggers triggers = QueryTriggers::Collide);
     // The nearest hit; false when nothing is hit.
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kUnlimited,
-                 uint32_t layerMask = Layers::kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::Collide);
+                 uint32_t layerMask = Layers::kDefaultRaycastLayers,
+                 QueryTriggers triggers = QueryTriggers::Collide);
 
     // Every collider swept by a sphere of the given radius moving along the ray within maxDistance,
     // nearest first. Colliders the sphere overlaps where it starts come first with distance 0,
     // point = the start, normal = minus the direction. Returns the hit count; hits is cleared first.
-    int SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& hits, float maxDistance = kUnlimited,
-                      uint32_t layerMask = Layers::kDefaultRaycastLayers,
+    int SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& hits,
+                      float maxDistance = kUnlimited, uint32_t layerMask = Layers::kDefaultRaycastLayers,
                       QueryTriggers triggers = QueryTriggers::Collide);
 
     // Point of the collider nearest to point (point itself when inside).

@@ -9,9 +9,9 @@ class Node;
 
 // One collider met by a ray or sphere cast.
 struct RaycastHit {
-    Vector3 point;      // world point on the collider; the cast's start for a start overlap
-    Vector3 normal;     // surface normal; minus the cast direction for a start overlap
-    float distance = 0; // along the cast; 0 for a collider the sphere overlapped at its start
+    Vector3 point;       // world point on the collider; the cast's start for a start overlap
+    Vector3 normal;      // surface normal; minus the cast direction for a start overlap
+    float distance = 0;  // along the cast; 0 for a collider the sphere overlapped at its start
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;  // the collider's body; null for static scenery
 

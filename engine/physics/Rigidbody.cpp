@@ -36,8 +36,12 @@ void Rigidbody::OnDestroy() {
     if (world_.value) world_.value->Unregister(*this);
 }
 
-Vector3 Rigidbody::Position() const { return GetNode() ? GetNode()->Position() : Vector3(); }
-Quaternion Rigidbody::Rotation() const { return GetNode() ? GetNode()->Rotation() : Quaternion(); }
+Vector3 Rigidbody::Position() const {
+    return GetNode() ? GetNode()->Position() : Vector3();
+}
+Quaternion Rigidbody::Rotation() const {
+    return GetNode() ? GetNode()->Rotation() : Quaternion();
+}
 
 void Rigidbody::SetPosition(Vector3 p) {
     if (!GetNode()) return;
@@ -115,10 +119,18 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     ActorRec* a = rec_.value;
     if (!a || isKinematic) return;
     switch (mode) {
-        case ForceMode::Force: a->force += f; break;
-        case ForceMode::Acceleration: a->accel += f; break;
-        case ForceMode::Impulse: a->impulse += f; break;
-        case ForceMode::VelocityChange: a->deltaV += f; break;
+        case ForceMode::Force:
+            a->force += f;
+            break;
+        case ForceMode::Acceleration:
+            a->accel += f;
+            break;
+        case ForceMode::Impulse:
+            a->impulse += f;
+            break;
+        case ForceMode::VelocityChange:
+            a->deltaV += f;
+            break;
     }
     a->hasForces = true;
 }
@@ -127,10 +139,18 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
     ActorRec* a = rec_.value;
     if (!a || isKinematic) return;
     switch (mode) {
-        case ForceMode::Force: a->torque += t; break;
-        case ForceMode::Acceleration: a->angAccel += t; break;
-        case ForceMode::Impulse: a->angImpulse += t; break;
-        case ForceMode::VelocityChange: a->deltaW += t; break;
+        case ForceMode::Force:
+            a->torque += t;
+            break;
+        case ForceMode::Acceleration:
+            a->angAccel += t;
+            break;
+        case ForceMode::Impulse:
+            a->angImpulse += t;
+            break;
+        case ForceMode::VelocityChange:
+            a->deltaW += t;
+            break;
     }
     a->hasForces = true;
 }

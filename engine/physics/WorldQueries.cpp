@@ -42,7 +42,9 @@ RaycastHit MakeHit(const ColliderRec& c, Vector3 point, Vector3 normal, float di
     return h;
 }
 
-int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
+    return info ? info->m_triangleIndex : -1;
+}
 
 // Keeps its hit fraction at 1 so that Bullet goes on past the first hit.
 struct RayAll final : btCollisionWorld::RayResultCallback {
@@ -58,8 +60,9 @@ struct RayAll final : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         ColliderRec* c = ColliderOf(TagOf(r.m_collisionObject), ChildIndex(r.m_localShapeInfo));
         if (!c || !filter.Accepts(*c)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         float d = r.m_hitFraction * length;
         hits.push_back(MakeHit(*c, from + dir * d, FromBt(n).Normalized(), d));
         return m_closestHitFraction;
@@ -70,7 +73,8 @@ struct OverlapAll final : btCollisionWorld::ContactResultCallback {
     Filter filter;
     const btCollisionObject* query;
     std::vector<ColliderRec*>& found;
-    OverlapAll(Filter f, const btCollisionObject* q, std::vector<ColliderRec*>& out) : filter(f), query(q), found(out) {}
+    OverlapAll(Filter f, const btCollisionObject* q, std::vector<ColliderRec*>& out)
+        : filter(f), query(q), found(out) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
@@ -80,7 +84,8 @@ struct OverlapAll final : btCollisionWorld::ContactResultCallback {
         bool queryIs0 = w0->getCollisionObject() == query;
         const btCollisionObject* other = queryIs0 ? w1->getCollisionObject() : w0->getCollisionObject();
         ColliderRec* c = ColliderOf(TagOf(other), queryIs0 ? index1 : index0);
-        if (c && filter.Accepts(*c) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+        if (c && filter.Accepts(*c) && std::find(found.begin(), found.end(), c) == found.end())
+            found.push_back(c);
         return 0;
     }
 };
@@ -102,9 +107,11 @@ struct SweepAll final : btCollisionWorld::ConvexResultCallback {
         if (std::find(skip.begin(), skip.end(), c) != skip.end()) return m_closestHitFraction;
         for (size_t i = firstSweepHit; i < hits.size(); ++i)
             if (hits[i].collider == c->collider) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hits.push_back(MakeHit(*c, FromBt(r.m_hitPointLocal), FromBt(n).Normalized(), r.m_hitFraction * length));
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hits.push_back(
+            MakeHit(*c, FromBt(r.m_hitPointLocal), FromBt(n).Normalized(), r.m_hitFraction * length));
         return m_closestHitFraction;
     }
 };
@@ -127,8 +134,8 @@ void PhysicsWorld::Impl::SortHits(std::vector<RaycastHit>& hits) {
     });
 }
 
-int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance, uint32_t layerMask,
-                             QueryTriggers triggers) {
+int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance,
+                             uint32_t layerMask, QueryTriggers triggers) {
     hits.clear();
     Impl& m = *impl_;
     m.PrepareQuery();
@@ -148,8 +155,8 @@ int PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, floa
     return static_cast<int>(hits.size());
 }
 
-int PhysicsWorld::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> buffer, float maxDistance, uint32_t layerMask,
-                                  QueryTriggers triggers) {
+int PhysicsWorld::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> buffer, float maxDistance,
+                                  uint32_t layerMask, QueryTriggers triggers) {
     std::vector<RaycastHit>& all = impl_->nonAllocHits;
     RaycastAll(ray, all, maxDistance, layerMask, triggers);
     size_t n = std::min(all.size(), buffer.size());
@@ -165,8 +172,8 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, u
     return true;
 }
 
-int PhysicsWorld::SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& hits, float maxDistance,
-                                uint32_t layerMask, QueryTriggers triggers) {
+int PhysicsWorld::SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& hits,
+                                float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
     if (!(radius > 0)) return RaycastAll(ray, hits, maxDistance, layerMask, triggers);
     hits.clear();
     Impl& m = *impl_;

@@ -37,7 +37,9 @@ ColliderRec* ColliderOf(const ObjectTag* tag, int childIndex) {
 
 namespace {
 
-uint64_t IdOf(const ObjectTag* t) { return t->trigger ? t->trigger->id : t->actor->id; }
+uint64_t IdOf(const ObjectTag* t) {
+    return t->trigger ? t->trigger->id : t->actor->id;
+}
 
 // Sends f to every live component of the node.
 template <class F>
@@ -96,7 +98,8 @@ void PhysicsWorld::Impl::Report() {
     for (size_t g = 0; g < solidNow.size();) {
         size_t e = g;
         float minD = solidNow[g].minDistance;
-        for (; e < solidNow.size() && solidNow[e].key == solidNow[g].key; ++e) minD = std::fmin(minD, solidNow[e].minDistance);
+        for (; e < solidNow.size() && solidNow[e].key == solidNow[g].key; ++e)
+            minD = std::fmin(minD, solidNow[e].minDistance);
         const PairKey& key = solidNow[g].key;
         while (prev < touchingPrev.size() && touchingPrev[prev] < key) ++prev;
         bool was = prev < touchingPrev.size() && touchingPrev[prev] == key;
@@ -109,14 +112,16 @@ void PhysicsWorld::Impl::Report() {
     touchingPrev.swap(touchingNow);
 
     // Trigger pairs: a new pair must overlap; one that overlapped stays inside within the margin.
-    std::sort(triggerNow.begin(), triggerNow.end(), [](const TriggerEntry& a, const TriggerEntry& b) { return a.key < b.key; });
+    std::sort(triggerNow.begin(), triggerNow.end(),
+              [](const TriggerEntry& a, const TriggerEntry& b) { return a.key < b.key; });
     triggerEvents.clear();
     triggerKeys.clear();
     prev = 0;
     for (size_t g = 0; g < triggerNow.size();) {
         size_t e = g;
         bool touching = false;
-        for (; e < triggerNow.size() && triggerNow[e].key == triggerNow[g].key; ++e) touching |= triggerNow[e].touching;
+        for (; e < triggerNow.size() && triggerNow[e].key == triggerNow[g].key; ++e)
+            touching |= triggerNow[e].touching;
         const TriggerEntry& t = triggerNow[g];
         while (prev < triggerPrev.size() && triggerPrev[prev] < t.key) ++prev;
         bool was = prev < triggerPrev.size() && triggerPrev[prev] == t.key;
@@ -184,12 +189,15 @@ void PhysicsWorld::Impl::DeliverSolid(const SolidEvent& e, bool fromLo) {
     col.collider = contactBuffer[0].otherCollider;
     col.rigidbody = other->rb;
     col.node = BodyNodeOf(*other);
-    col.relativeVelocity = (self->rb ? self->preVelocity : Vector3()) - (other->rb ? other->preVelocity : Vector3());
+    col.relativeVelocity =
+        (self->rb ? self->preVelocity : Vector3()) - (other->rb ? other->preVelocity : Vector3());
     col.contacts = std::span<const ContactPoint>(contactBuffer.data(), contactBuffer.size());
     const bool enter = e.enter;
     auto call = [&](Component& c) {
-        if (enter) c.OnCollisionEnter(col);
-        else c.OnCollisionStay(col);
+        if (enter)
+            c.OnCollisionEnter(col);
+        else
+            c.OnCollisionStay(col);
     };
     Node* bodyNode = BodyNodeOf(*self);
     ForEachComponent(bodyNode, call);
@@ -201,7 +209,8 @@ void PhysicsWorld::Impl::DeliverTrigger(ColliderRec& receiver, ColliderRec& othe
     Collider& arg = *other.collider;
     auto call = [&](Component& c) { c.OnTriggerEnter(arg); };
     Node* own = receiver.collider->GetNode();
-    if (Listens(own, receiver.listenEpoch, receiver.listenComponents, receiver.listens)) ForEachComponent(own, call);
+    if (Listens(own, receiver.listenEpoch, receiver.listenComponents, receiver.listens))
+        ForEachComponent(own, call);
     Node* bodyNode = receiver.attached ? receiver.attached->GetNode() : nullptr;
     if (bodyNode && bodyNode != own && HasListeners(bodyNode)) ForEachComponent(bodyNode, call);
 }

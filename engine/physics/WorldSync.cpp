@@ -20,7 +20,9 @@ using namespace detail;
 
 namespace {
 
-std::string Describe(const Component& c) { return std::string(c.TypeName()) + " '" + c.GetNode()->PathFrom(nullptr) + "'"; }
+std::string Describe(const Component& c) {
+    return std::string(c.TypeName()) + " '" + c.GetNode()->PathFrom(nullptr) + "'";
+}
 
 std::string FormatFloat(float v) {
     char buf[32];
@@ -44,9 +46,10 @@ Vector3 ClampSpin(Vector3 w, float maxSpeed) {
 bool Moved(Vector3 p, Quaternion r, Vector3 oldP, Quaternion oldR) {
     float scale = std::fmax(1.0f, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
     float tol = 1e-6f * scale;
-    if (std::fabs(p.x - oldP.x) > tol || std::fabs(p.y - oldP.y) > tol || std::fabs(p.z - oldP.z) > tol) return true;
-    return std::fabs(r.x - oldR.x) > 1e-6f || std::fabs(r.y - oldR.y) > 1e-6f || std::fabs(r.z - oldR.z) > 1e-6f ||
-           std::fabs(r.w - oldR.w) > 1e-6f;
+    if (std::fabs(p.x - oldP.x) > tol || std::fabs(p.y - oldP.y) > tol || std::fabs(p.z - oldP.z) > tol)
+        return true;
+    return std::fabs(r.x - oldR.x) > 1e-6f || std::fabs(r.y - oldR.y) > 1e-6f ||
+           std::fabs(r.z - oldR.z) > 1e-6f || std::fabs(r.w - oldR.w) > 1e-6f;
 }
 
 // Joint frame axes: x along axis, y along the secondary axis made perpendicular.
@@ -88,8 +91,8 @@ void PhysicsWorld::Impl::SyncBodySettings() {
                 a.badMassWasLogged = true;
                 a.badMassLogged = rb.mass;
                 if (a.everValid)
-                    Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) + " is not positive; keeping " +
-                               FormatFloat(a.mass));
+                    Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) +
+                               " is not positive; keeping " + FormatFloat(a.mass));
                 else
                     Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) +
                                " is not positive; the body and its colliders are skipped");
@@ -144,7 +147,8 @@ void PhysicsWorld::Impl::SyncColliders() {
         }
         ShapeKey key;
         if (on) {
-            bool sizeOk = col.HasValidSize() && ComputeShapeKey(col, n, attached ? attached->GetNode() : nullptr, key);
+            bool sizeOk =
+                col.HasValidSize() && ComputeShapeKey(col, n, attached ? attached->GetNode() : nullptr, key);
             if (!sizeOk) {
                 if (!c.sizeErrorLogged)
                     Log::Error(Describe(col) + ": size is not positive; the collider is skipped");
@@ -172,7 +176,8 @@ void PhysicsWorld::Impl::SyncColliders() {
 // instead of building a new one (no allocation, and its pairs stay as they are).
 bool PhysicsWorld::Impl::ResizeTriggerInPlace(ColliderRec& c, Rigidbody* attached, const ShapeKey& key) {
     if (!c.active || !c.triggerInWorld || c.dirty || attached != c.attached) return false;
-    if (!key.trigger || !c.key.trigger || key.shape != ColliderShape::Sphere || c.key.shape != ColliderShape::Sphere)
+    if (!key.trigger || !c.key.trigger || key.shape != ColliderShape::Sphere ||
+        c.key.shape != ColliderShape::Sphere)
         return false;
     if (key.layer != c.key.layer || !c.shape) return false;
     ActorRec* body = RecOf(attached);
@@ -216,8 +221,10 @@ void PhysicsWorld::Impl::RebuildDirty() {
         if (!c.active) continue;
         c.shape = CreateShape(c.key);
         if (c.attached) continue;
-        if (c.key.trigger) BuildTrigger(c);
-        else BuildStatic(c);
+        if (c.key.trigger)
+            BuildTrigger(c);
+        else
+            BuildStatic(c);
     }
     // 3. Bodies (compound shapes around the new child shapes), then the triggers that follow them.
     for (auto& a : bodies)
@@ -251,7 +258,8 @@ void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
     } else if (a.solids.size() > 1) {
         a.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(a.solids.size()));
         for (ColliderRec* c : a.solids)
-            a.compound->addChildShape(a.principalInv * MakeTransform(c->key.position, c->key.rotation), c->shape.get());
+            a.compound->addChildShape(a.principalInv * MakeTransform(c->key.position, c->key.rotation),
+                                      c->shape.get());
         a.body->setCollisionShape(a.compound.get());
     }
 
@@ -349,22 +357,30 @@ void PhysicsWorld::Impl::SyncJoints() {
     for (auto& up : joints) {
         JointRec& j = *up;
         Joint& jt = *j.joint;
-        Rigidbody* rbOwn = j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
+        Rigidbody* rbOwn =
+            j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
         ActorRec* own = RecOf(rbOwn);
         ActorRec* conn = nullptr;
         Rigidbody* rbConn = jt.connectedBody.Get();
-        bool on = jt.enabled && !jt.DestroyRequested() && (own ? own->nodeActive : jt.node().ActiveInHierarchy());
+        bool on =
+            jt.enabled && !jt.DestroyRequested() && (own ? own->nodeActive : jt.node().ActiveInHierarchy());
         if (on) {
             std::string err;
-            if (!own) err = "there is no Rigidbody on its node";
-            else if (!own->everValid) err = "its own Rigidbody is skipped";
+            if (!own)
+                err = "there is no Rigidbody on its node";
+            else if (!own->everValid)
+                err = "its own Rigidbody is skipped";
             else if (!rbConn && !jt.connectedBody.pendingPath.empty())
                 err = "connected body '" + jt.connectedBody.pendingPath + "' is missing";
-            else if (rbConn == rbOwn) err = "it is connected to its own body";
+            else if (rbConn == rbOwn)
+                err = "it is connected to its own body";
             else if (rbConn) {
                 conn = RecOf(rbConn);
-                if (!conn) err = "connected body '" + rbConn->node().PathFrom(nullptr) + "' is not in this physics world";
-                else if (!conn->everValid) err = "connected body '" + rbConn->node().PathFrom(nullptr) + "' is skipped";
+                if (!conn)
+                    err = "connected body '" + rbConn->node().PathFrom(nullptr) +
+                          "' is not in this physics world";
+                else if (!conn->everValid)
+                    err = "connected body '" + rbConn->node().PathFrom(nullptr) + "' is skipped";
             }
             if (!err.empty()) {
                 if (err != j.loggedError) Log::Error(Describe(jt) + ": " + err + "; the joint is skipped");
@@ -383,16 +399,18 @@ void PhysicsWorld::Impl::SyncJoints() {
         bool rebuild = !j.inWorld || !(cfg == j.config) || own != j.own || conn != j.connected ||
                        own->buildEpoch != j.ownEpoch || (conn && conn->buildEpoch != j.connectedEpoch);
         if (!rebuild) continue;
-        bool frameSettingsChanged = cfg.anchor != j.config.anchor || cfg.axis != j.config.axis ||
-                                    cfg.secondaryAxis != j.config.secondaryAxis ||
-                                    cfg.autoConfigureConnectedAnchor != j.config.autoConfigureConnectedAnchor ||
-                                    cfg.connectedAnchor != j.config.connectedAnchor;
+        bool frameSettingsChanged =
+            cfg.anchor != j.config.anchor || cfg.axis != j.config.axis ||
+            cfg.secondaryAxis != j.config.secondaryAxis ||
+            cfg.autoConfigureConnectedAnchor != j.config.autoConfigureConnectedAnchor ||
+            cfg.connectedAnchor != j.config.connectedAnchor;
         RemoveJoint(j, true);
         j.own = own;
         j.connected = conn;
         if (!j.framesTaken || j.framesFor != rbConn || frameSettingsChanged) {
             const Node& on_ = jt.node();
-            btTransform inOwn(FrameAxes(cfg.axis, cfg.secondaryAxis), ToBt(Vector3::Scale(cfg.anchor, on_.LossyScale())));
+            btTransform inOwn(FrameAxes(cfg.axis, cfg.secondaryAxis),
+                              ToBt(Vector3::Scale(cfg.anchor, on_.LossyScale())));
             btTransform w = MakeTransform(on_.Position(), on_.Rotation()) * inOwn;
             j.frameInOwnNode = inOwn;
             if (conn) {
@@ -401,10 +419,13 @@ void PhysicsWorld::Impl::SyncJoints() {
                 if (cfg.autoConfigureConnectedAnchor)
                     j.frameInConnected = connRigid.inverse() * w;
                 else
-                    j.frameInConnected = btTransform(connRigid.getBasis().transpose() * w.getBasis(),
-                                                     ToBt(Vector3::Scale(cfg.connectedAnchor, cn.LossyScale())));
+                    j.frameInConnected =
+                        btTransform(connRigid.getBasis().transpose() * w.getBasis(),
+                                    ToBt(Vector3::Scale(cfg.connectedAnchor, cn.LossyScale())));
             } else {
-                j.frameInConnected = cfg.autoConfigureConnectedAnchor ? w : btTransform(w.getBasis(), ToBt(cfg.connectedAnchor));
+                j.frameInConnected = cfg.autoConfigureConnectedAnchor
+                                         ? w
+                                         : btTransform(w.getBasis(), ToBt(cfg.connectedAnchor));
             }
             j.framesTaken = true;
             j.framesFor = rbConn;

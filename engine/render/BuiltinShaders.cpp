@@ -13,8 +13,7 @@ void main() { gl_Position = u_ViewProjection * u_Model * vec4(a_Position.xyz, 1.
 }  // namespace
 
 std::shared_ptr<Shader> Error() {
-    return Shader::FromSource("engine/error",
-                              kPositionOnlyVertex,
+    return Shader::FromSource("engine/error", kPositionOnlyVertex,
                               R"(
 //! cull Off
 out vec4 o_Color;
@@ -23,8 +22,7 @@ void main() { o_Color = vec4(1.0, 0.0, 1.0, 1.0); }
 }
 
 std::shared_ptr<Shader> Depth() {
-    return Shader::FromSource("engine/depth",
-                              kPositionOnlyVertex,
+    return Shader::FromSource("engine/depth", kPositionOnlyVertex,
                               R"(
 out vec4 o_Color;
 void main() { o_Color = vec4(1.0); }

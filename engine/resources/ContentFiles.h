@@ -18,7 +18,8 @@ struct FileRead {
 // Tries path + each extension in order and reads the first regular file. A file that resolves
 // (through links) outside root is not read. path must have passed CheckResourcePath; root must be
 // canonical.
-FileRead ReadFirst(const std::filesystem::path& root, std::string_view path, const std::vector<std::string>& extensions);
+FileRead ReadFirst(const std::filesystem::path& root, std::string_view path,
+                   const std::vector<std::string>& extensions);
 
 // Resource paths (folder + "/" + name without extension) of the regular files directly in the
 // folder, sorted, without duplicates; hidden files and subfolders left out. Empty when missing.

@@ -24,7 +24,9 @@ std::string TypeName(std::type_index type) {
     return out;
 }
 
-std::string Quoted(std::string_view path) { return "\"" + PrintablePath(path) + "\""; }
+std::string Quoted(std::string_view path) {
+    return "\"" + PrintablePath(path) + "\"";
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ bool Resources::Accept(std::string_view path, bool folder) const {
 
 std::optional<std::string> Resources::TextResult(std::string_view path, FileRead& read, IfMissing ifMissing) {
     switch (read.status) {
-        case FileRead::Status::Found: return std::move(read.bytes);
+        case FileRead::Status::Found:
+            return std::move(read.bytes);
         case FileRead::Status::Missing:
             if (ifMissing == IfMissing::LogError) Log::Error("Resources: not found: " + Quoted(path));
             return std::nullopt;
@@ -93,7 +96,8 @@ std::shared_ptr<AsyncResult<std::optional<std::string>>> Resources::LoadTextAsyn
     return op;
 }
 
-void Resources::RegisterErased(std::type_index type, std::vector<std::string> extensions, ErasedLoader loader) {
+void Resources::RegisterErased(std::type_index type, std::vector<std::string> extensions,
+                               ErasedLoader loader) {
     loaders_[type] = LoaderEntry{std::move(extensions), std::move(loader), TypeName(type)};
     std::erase_if(cache_, [&](const auto& entry) { return entry.first.first == type; });
 }
@@ -105,8 +109,8 @@ const Resources::LoaderEntry* Resources::FindLoader(std::type_index type, std::s
     return nullptr;
 }
 
-std::shared_ptr<void> Resources::Decode(std::type_index type, const LoaderEntry& loader, const std::string& path,
-                                        FileRead& read, IfMissing ifMissing) {
+std::shared_ptr<void> Resources::Decode(std::type_index type, const LoaderEntry& loader,
+                                        const std::string& path, FileRead& read, IfMissing ifMissing) {
     if (read.status != FileRead::Status::Found) {
         TextResult(path, read, ifMissing);  // the same log lines as for text
         return nullptr;
@@ -115,7 +119,8 @@ std::shared_ptr<void> Resources::Decode(std::type_index type, const LoaderEntry&
     try {
         value = loader.load(read.file, read.bytes);
     } catch (const std::exception& e) {
-        Log::Error("Resources: could not load " + Quoted(read.file) + " as " + loader.typeName + ": " + e.what());
+        Log::Error("Resources: could not load " + Quoted(read.file) + " as " + loader.typeName + ": " +
+                   e.what());
         return nullptr;
     } catch (...) {
         Log::Error("Resources: could not load " + Quoted(read.file) + " as " + loader.typeName);
@@ -129,7 +134,8 @@ std::shared_ptr<void> Resources::Decode(std::type_index type, const LoaderEntry&
     return value;
 }
 
-std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_view path, IfMissing ifMissing) {
+std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_view path,
+                                            IfMissing ifMissing) {
     if (!Accept(path, false)) return nullptr;
     const LoaderEntry* loader = FindLoader(type, path);
     if (!loader) return nullptr;

@@ -60,8 +60,8 @@ public:
     const std::vector<std::string>& TextExtensions() const { return textExtensions_; }
 
     std::optional<std::string> LoadText(std::string_view path, IfMissing ifMissing = IfMissing::Quiet);
-    std::shared_ptr<AsyncResult<std::optional<std::string>>> LoadTextAsync(std::string_view path,
-                                                                          IfMissing ifMissing = IfMissing::Quiet);
+    std::shared_ptr<AsyncResult<std::optional<std::string>>> LoadTextAsync(
+        std::string_view path, IfMissing ifMissing = IfMissing::Quiet);
 
     // The loader gets the content-relative file name ("Levels/3.json", for its error messages) and
     // the file's bytes, and returns nullptr (or throws) when they are broken. Extensions are tried in
@@ -83,10 +83,11 @@ public:
 
     template <class T>
     std::shared_ptr<AsyncResult<std::shared_ptr<T>>> LoadAsync(std::string_view path,
-                                                              IfMissing ifMissing = IfMissing::Quiet) {
+                                                               IfMissing ifMissing = IfMissing::Quiet) {
         auto op = std::make_shared<AsyncResult<std::shared_ptr<T>>>();
-        SubmitErased(typeid(T), path, ifMissing,
-                     [op](std::shared_ptr<void> value) { op->Finish(std::static_pointer_cast<T>(std::move(value))); });
+        SubmitErased(typeid(T), path, ifMissing, [op](std::shared_ptr<void> value) {
+            op->Finish(std::static_pointer_cast<T>(std::move(value)));
+        });
         return op;
     }
 

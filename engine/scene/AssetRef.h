@@ -22,7 +22,9 @@ template <class T>
 class AssetRef final : public AssetRefField {
 public:
     AssetRef() = default;
-    explicit AssetRef(std::shared_ptr<T> a, std::string p = {}) : asset_(std::move(a)) { path = std::move(p); }
+    explicit AssetRef(std::shared_ptr<T> a, std::string p = {}) : asset_(std::move(a)) {
+        path = std::move(p);
+    }
 
     T* Get() const { return asset_.get(); }
     T* operator->() const { return asset_.get(); }

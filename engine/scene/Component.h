@@ -83,8 +83,12 @@ struct RuntimeOnly {
 }  // namespace engine
 
 // Inside a component class body: its name and copy for templates and Instantiate.
-#define ENGINE_COMPONENT(Type)                                                                     \
-public:                                                                                           \
-    static constexpr const char* kTypeName = #Type;                                               \
-    const char* TypeName() const override { return kTypeName; }                                   \
-    std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); }
+#define ENGINE_COMPONENT(Type)                                    \
+public:                                                           \
+    static constexpr const char* kTypeName = #Type;               \
+    const char* TypeName() const override {                       \
+        return kTypeName;                                         \
+    }                                                             \
+    std::unique_ptr<::engine::Component> Clone() const override { \
+        return std::make_unique<Type>(*this);                     \
+    }

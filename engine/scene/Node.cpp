@@ -62,7 +62,8 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     if (worldPositionStays) {
         SetPositionAndRotation(p, r);
         Vector3 ps = parent ? parent->LossyScale() : Vector3::One();
-        localScale_ = {ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z};
+        localScale_ = {ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y,
+                       ps.z != 0 ? s.z / ps.z : s.z};
     }
 }
 
@@ -95,7 +96,8 @@ Node* Node::Find(std::string_view path) const {
 
 std::string Node::PathFrom(const Node* ancestor) const {
     std::string path;
-    for (const Node* n = this; n && n != ancestor; n = n->parent_) path = path.empty() ? n->name : n->name + "/" + path;
+    for (const Node* n = this; n && n != ancestor; n = n->parent_)
+        path = path.empty() ? n->name : n->name + "/" + path;
     return path;
 }
 
@@ -126,7 +128,9 @@ Vector3 Node::Position() const {
     return parent_ ? parent_->LocalToWorld().MultiplyPoint3x4(localPosition_) : localPosition_;
 }
 
-Quaternion Node::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
+Quaternion Node::Rotation() const {
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+}
 
 Vector3 Node::LossyScale() const {
     Vector3 s = localScale_;

@@ -112,7 +112,9 @@ void SceneManager::FixedUpdate() {
     ForEachBehaviour([](Behaviour& b) { b.FixedUpdate(); });
 }
 
-void SceneManager::Queue(Object* object) { pending_.push_back({object, object->Watch()}); }
+void SceneManager::Queue(Object* object) {
+    pending_.push_back({object, object->Watch()});
+}
 
 static void CallOnDestroy(Node& node) {
     for (size_t i = 0; i < node.ChildCount(); ++i) CallOnDestroy(*node.Child(i));

@@ -95,8 +95,8 @@ struct NodeHeader {
 };
 
 bool IsHeaderKey(const std::string& k) {
-    static const char* keys[] = {"name",  "active", "layer",      "position", "rotation",
-                                 "euler", "scale",  "components", "children", "template", "overrides"};
+    static const char* keys[] = {"name",  "active",     "layer",    "position", "rotation", "euler",
+                                 "scale", "components", "children", "template", "overrides"};
     return std::any_of(std::begin(keys), std::end(keys), [&](const char* h) { return k == h; });
 }
 
@@ -138,7 +138,8 @@ struct TemplateBuild {
         node.SetActive(h.active);
         node.layer = h.layer;
         node.SetLocalPosition(h.position);
-        node.SetLocalRotation(object.contains("euler") ? Quaternion::Euler(h.euler) : h.rotation.Normalized());
+        node.SetLocalRotation(object.contains("euler") ? Quaternion::Euler(h.euler)
+                                                       : h.rotation.Normalized());
         node.SetLocalScale(h.scale);
         return true;
     }
@@ -289,7 +290,8 @@ std::shared_ptr<Template> TemplateLoader::Parse(std::string_view text, const std
         if (root && !build.ResolveRefs(*root)) root.reset();
     }
     if (!root || !build.errors.empty()) {
-        std::string message = "Template " + path + ": " + (build.errors.empty() ? "unreadable" : build.errors.front());
+        std::string message =
+            "Template " + path + ": " + (build.errors.empty() ? "unreadable" : build.errors.front());
         Log::Error(message);
         return nullptr;
     }
@@ -309,13 +311,15 @@ std::shared_ptr<Template> TemplateLoader::Load(const std::string& path, bool log
         Log::Error("Template " + path + ": no resources to load it from");
         return nullptr;
     }
-    return resources_->Load<Template>(path, logMissing ? Resources::IfMissing::LogError : Resources::IfMissing::Quiet);
+    return resources_->Load<Template>(
+        path, logMissing ? Resources::IfMissing::LogError : Resources::IfMissing::Quiet);
 }
 
 void TemplateLoader::RegisterWith(Resources& resources) {
     resources_ = &resources;
     resources.RegisterLoader<Template>({".json"}, [this](const std::string& file, const std::string& bytes) {
-        std::string path = file.size() > 5 && file.ends_with(".json") ? file.substr(0, file.size() - 5) : file;
+        std::string path =
+            file.size() > 5 && file.ends_with(".json") ? file.substr(0, file.size() - 5) : file;
         loading_.push_back(path);
         std::shared_ptr<Template> t = Parse(bytes, path);
         loading_.pop_back();

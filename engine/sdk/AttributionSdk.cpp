@@ -59,7 +59,8 @@ bool AttributionSdk::Start(const AttributionConfig& config, std::string* why) {
     if (log_) {
         nlohmann::ordered_json p = nlohmann::ordered_json::object();
         p["app_token"] = Mask(config.appToken);
-        p["environment"] = config.environment == AttributionEnvironment::Production ? "production" : "sandbox";
+        p["environment"] =
+            config.environment == AttributionEnvironment::Production ? "production" : "sandbox";
         p["needs_cost"] = config.needsCost;
         p["callback_receiver"] = config.callbackReceiverName;
         log_->Append("attribution", "session", "start", p);
@@ -89,10 +90,13 @@ void AttributionSdk::TrackAdRevenue(const AttributionAdRevenue& report) {
     log_->Append("attribution", "ad_revenue", report.source, p);
 }
 
-std::string AttributionSdk::GetAdid() const { return started_ ? adid_ : std::string(); }
+std::string AttributionSdk::GetAdid() const {
+    return started_ ? adid_ : std::string();
+}
 
 void AttributionSdk::CheckForNewAttStatus() {
-    if (started_ && log_) log_->Append("attribution", "session", "att_status_check", nlohmann::ordered_json::object());
+    if (started_ && log_)
+        log_->Append("attribution", "session", "att_status_check", nlohmann::ordered_json::object());
 }
 
 void AttributionSdk::DispatchCallbacks(float unscaledDeltaTime) {

@@ -56,7 +56,9 @@ public:
         currency_ = std::move(currency);
     }
     const std::string& Token() const { return token_; }
-    const std::vector<std::pair<std::string, std::string>>& CallbackParameters() const { return callbackParameters_; }
+    const std::vector<std::pair<std::string, std::string>>& CallbackParameters() const {
+        return callbackParameters_;
+    }
     const std::optional<double>& Revenue() const { return revenue_; }
     const std::string& Currency() const { return currency_; }
 

@@ -7,21 +7,31 @@ namespace engine::sdk {
 
 const char* ToString(DependencyStatus status) {
     switch (status) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-        case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-        case DependencyStatus::UnavailableUpdateRequired: return "UnavailableUpdateRequired";
-        case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case DependencyStatus::UnavailablePermission:
+            return "UnavailablePermission";
+        case DependencyStatus::UnavailableUpdateRequired:
+            return "UnavailableUpdateRequired";
+        case DependencyStatus::UnavailableUpdating:
+            return "UnavailableUpdating";
+        case DependencyStatus::UnavailableOther:
+            return "UnavailableOther";
     }
     return "UnavailableOther";
 }
 
 CloudAnalyticsSdk::CloudAnalyticsSdk(EventLog* log) : log_(log) {}
 
-CloudAnalyticsSdk::~CloudAnalyticsSdk() { WaitForDependencyCheck(); }
+CloudAnalyticsSdk::~CloudAnalyticsSdk() {
+    WaitForDependencyCheck();
+}
 
 void CloudAnalyticsSdk::HoldDependencyCheck() {
     std::lock_guard lock(gate_->mutex);
@@ -50,14 +60,15 @@ bool CloudAnalyticsSdk::CheckAndFixDependenciesAsync(CheckDone done, std::string
     WaitForDependencyCheck();
     ++checksStarted_;
     // The thread gets its own copies: nothing of the SDK object is touched off the main thread.
-    checkThread_ = std::thread([delay = checkDelay_, status = checkResult_, gate = gate_, done = std::move(done)] {
-        std::this_thread::sleep_for(delay);
-        {
-            std::unique_lock lock(gate->mutex);
-            gate->released.wait(lock, [&] { return !gate->held; });
-        }
-        if (done) done(status);
-    });
+    checkThread_ =
+        std::thread([delay = checkDelay_, status = checkResult_, gate = gate_, done = std::move(done)] {
+            std::this_thread::sleep_for(delay);
+            {
+                std::unique_lock lock(gate->mutex);
+                gate->released.wait(lock, [&] { return !gate->held; });
+            }
+            if (done) done(status);
+        });
     return true;
 }
 
@@ -66,7 +77,8 @@ bool CloudAnalyticsSdk::LogEvent(std::string_view name) {
     return true;
 }
 
-bool CloudAnalyticsSdk::LogEvent(std::string_view name, std::span<const std::optional<CloudParameter>> parameters) {
+bool CloudAnalyticsSdk::LogEvent(std::string_view name,
+                                 std::span<const std::optional<CloudParameter>> parameters) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& p : parameters) {
         if (!p) continue;

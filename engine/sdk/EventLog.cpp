@@ -34,7 +34,9 @@ constexpr const char* kCreateTable =
 
 }  // namespace
 
-EventLog::~EventLog() { Close(); }
+EventLog::~EventLog() {
+    Close();
+}
 
 bool EventLog::Open(const std::filesystem::path& dataDir) {
     Close();
@@ -46,7 +48,8 @@ bool EventLog::Open(const std::filesystem::path& dataDir) {
         Fail("cannot create data folder " + dataDir.string() + ": " + ec.message());
         return false;
     }
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         Fail("cannot open " + path_.string() + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
         Close();
         return false;

@@ -9,10 +9,9 @@
 //
 // Main thread only. When the file cannot be opened or written the stand-ins keep working and the
 // rows are dropped (the first failure is logged).
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -18,7 +18,6 @@
 //
 // This header stays light (no JSON library); engine/storage/JsonFields.h has the visitors themselves.
 #include <nlohmann/json_fwd.hpp>
-
 #include <string>
 #include <string_view>
 #include <type_traits>

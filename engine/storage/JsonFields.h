@@ -2,7 +2,6 @@
 // The field visitors behind ToJson/FromJson, for code that works on JSON nodes directly (the template
 // loader reads component fields out of a template's objects with a subclass of JsonReader).
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,7 +108,8 @@ protected:
     // Number of a field's node into out, with range checks; false (error recorded) when it does not fit.
     bool ReadFloat(const nlohmann::ordered_json& node, const char* name, float& out);
     bool ReadDouble(const nlohmann::ordered_json& node, const char* name, double& out);
-    bool ReadInt(const nlohmann::ordered_json& node, const char* name, int64_t min, int64_t max, int64_t& out);
+    bool ReadInt(const nlohmann::ordered_json& node, const char* name, int64_t min, int64_t max,
+                 int64_t& out);
 
 private:
     struct Frame {

@@ -17,7 +17,9 @@ const ordered_json& EmptyList() {
 }
 }  // namespace
 
-JsonReader::JsonReader(const ordered_json& root) { frames_.push_back({&root, nullptr, 0, 0}); }
+JsonReader::JsonReader(const ordered_json& root) {
+    frames_.push_back({&root, nullptr, 0, 0});
+}
 
 void JsonReader::Push(const ordered_json& node, const char* name) {
     size_t index = name ? 0 : frames_.back().next - 1;
@@ -139,14 +141,16 @@ void JsonReader::Field(const char* name, bool& v) {
 void JsonReader::Field(const char* name, int32_t& v) {
     const ordered_json* node = Find(name);
     int64_t value = 0;
-    if (node && ReadInt(*node, name, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value))
+    if (node &&
+        ReadInt(*node, name, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value))
         v = static_cast<int32_t>(value);
 }
 
 void JsonReader::Field(const char* name, int64_t& v) {
     const ordered_json* node = Find(name);
     int64_t value = 0;
-    if (node && ReadInt(*node, name, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), value))
+    if (node &&
+        ReadInt(*node, name, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), value))
         v = value;
 }
 
@@ -178,7 +182,8 @@ bool JsonReader::EnterMath(const char* name, size_t count, size_t minArray, bool
     if (!node || node->is_null()) return false;
     array = node->is_array();
     if (array && (node->size() < minArray || node->size() > count)) {
-        std::string want = minArray == count ? std::to_string(count) : std::to_string(minArray) + " or " + std::to_string(count);
+        std::string want = minArray == count ? std::to_string(count)
+                                             : std::to_string(minArray) + " or " + std::to_string(count);
         Fail(name, "expected " + want + " numbers, found " + std::to_string(node->size()));
         return false;
     }

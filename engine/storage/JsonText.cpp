@@ -18,7 +18,8 @@ bool ParseJson(std::string_view text, ordered_json& out, std::string* error) {
     } catch (const std::exception& e) {
         // Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well.
         std::string message = e.what();
-        if (auto tag = message.find("] "); message.starts_with("[json.exception.") && tag != std::string::npos)
+        if (auto tag = message.find("] ");
+            message.starts_with("[json.exception.") && tag != std::string::npos)
             message.erase(0, tag + 2);
         if (error) *error = "JSON " + message;
         out = nullptr;
@@ -90,10 +91,18 @@ void NewLine(std::string& out, bool pretty, int depth) {
 
 void Dump(const ordered_json& j, bool pretty, int depth, std::string& out) {
     switch (j.type()) {
-        case ordered_json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
-        case ordered_json::value_t::number_integer: AppendInteger(out, j.get<int64_t>()); break;
-        case ordered_json::value_t::number_unsigned: AppendInteger(out, j.get<uint64_t>()); break;
-        case ordered_json::value_t::number_float: AppendNumber(out, j.get<double>()); break;
+        case ordered_json::value_t::boolean:
+            out += j.get<bool>() ? "true" : "false";
+            break;
+        case ordered_json::value_t::number_integer:
+            AppendInteger(out, j.get<int64_t>());
+            break;
+        case ordered_json::value_t::number_unsigned:
+            AppendInteger(out, j.get<uint64_t>());
+            break;
+        case ordered_json::value_t::number_float:
+            AppendNumber(out, j.get<double>());
+            break;
         case ordered_json::value_t::string:
             out += j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
             break;
@@ -133,7 +142,9 @@ void Dump(const ordered_json& j, bool pretty, int depth, std::string& out) {
             out += ']';
             break;
         }
-        default: out += "null"; break;  // null, and kinds no record produces
+        default:
+            out += "null";
+            break;  // null, and kinds no record produces
     }
 }
 

@@ -4,7 +4,9 @@ namespace engine {
 
 using nlohmann::ordered_json;
 
-JsonWriter::JsonWriter() : own_(ordered_json::object()) { stack_.push_back(&own_); }
+JsonWriter::JsonWriter() : own_(ordered_json::object()) {
+    stack_.push_back(&own_);
+}
 
 JsonWriter::JsonWriter(ordered_json& target) {
     if (!target.is_object()) target = ordered_json::object();
@@ -21,12 +23,24 @@ ordered_json& JsonWriter::Add(const char* name) {
     return current[name ? name : ""];
 }
 
-void JsonWriter::Field(const char* name, bool& v) { Add(name) = v; }
-void JsonWriter::Field(const char* name, int32_t& v) { Add(name) = v; }
-void JsonWriter::Field(const char* name, int64_t& v) { Add(name) = v; }
-void JsonWriter::Field(const char* name, float& v) { Add(name) = JsonFloat(v); }
-void JsonWriter::Field(const char* name, double& v) { Add(name) = JsonDouble(v); }
-void JsonWriter::Field(const char* name, std::string& v) { Add(name) = v; }
+void JsonWriter::Field(const char* name, bool& v) {
+    Add(name) = v;
+}
+void JsonWriter::Field(const char* name, int32_t& v) {
+    Add(name) = v;
+}
+void JsonWriter::Field(const char* name, int64_t& v) {
+    Add(name) = v;
+}
+void JsonWriter::Field(const char* name, float& v) {
+    Add(name) = JsonFloat(v);
+}
+void JsonWriter::Field(const char* name, double& v) {
+    Add(name) = JsonDouble(v);
+}
+void JsonWriter::Field(const char* name, std::string& v) {
+    Add(name) = v;
+}
 
 bool JsonWriter::BeginRecord(const char* name) {
     ordered_json& node = Add(name);

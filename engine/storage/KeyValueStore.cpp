@@ -31,7 +31,9 @@ constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
 }  // namespace
 
-KeyValueStore::~KeyValueStore() { Close(); }
+KeyValueStore::~KeyValueStore() {
+    Close();
+}
 
 bool KeyValueStore::Open(const std::filesystem::path& dataDir) {
     Close();
@@ -139,13 +141,17 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
         auto keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
         switch (sqlite3_column_type(select, 1)) {
-            case SQLITE_INTEGER: values_[key] = static_cast<int64_t>(sqlite3_column_int64(select, 1)); break;
+            case SQLITE_INTEGER:
+                values_[key] = static_cast<int64_t>(sqlite3_column_int64(select, 1));
+                break;
             case SQLITE_TEXT: {
                 auto text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-                values_[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select, 1)));
+                values_[key] =
+                    std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select, 1)));
                 break;
             }
-            default: Log::Warning("KeyValueStore: ignoring value of unknown kind under key \"" + key + "\"");
+            default:
+                Log::Warning("KeyValueStore: ignoring value of unknown kind under key \"" + key + "\"");
         }
     }
     sqlite3_finalize(select);
@@ -204,7 +210,9 @@ void KeyValueStore::SetInt(std::string_view key, int32_t value) {
     pending_.insert_or_assign(std::string(key), true);
 }
 
-bool KeyValueStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool KeyValueStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void KeyValueStore::DeleteKey(std::string_view key) {
     auto it = values_.find(key);

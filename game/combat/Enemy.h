@@ -20,7 +20,8 @@ class Enemy : public engine::Component, public IEffectPlayer {
         Visit(v, "money", money);
     }
 
-    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier, LightingScene* lightingScene);
+    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
+                     LightingScene* lightingScene);
     void ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
                            ParticleRenderer* particleRenderer) {}
     void ManualUpdate(float deltaTime) {}

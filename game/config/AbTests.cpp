@@ -60,7 +60,8 @@ void AbTests::OnCreateEntries() {
 
 const Orvell::HyperCasual::AbTestEntry* AbTests::Lookup(std::string_view name) const {
     const Orvell::HyperCasual::AbTestEntry* entry = Entry(name);
-    if (!entry) engine::Log::Exception("AbTests.FetchAssigned: test \"" + std::string(name) + "\" is not registered");
+    if (!entry)
+        engine::Log::Exception("AbTests.FetchAssigned: test \"" + std::string(name) + "\" is not registered");
     return entry;
 }
 

@@ -15,7 +15,8 @@ std::string WithoutReadText(std::string error) {
 }  // namespace
 
 std::unique_ptr<AdKeysBrawnfire> AdKeysBrawnfire::Load(engine::Resources& resources) {
-    std::optional<std::string> text = resources.LoadText(kSettingsPath, engine::Resources::IfMissing::LogError);
+    std::optional<std::string> text =
+        resources.LoadText(kSettingsPath, engine::Resources::IfMissing::LogError);
     if (!text) return std::make_unique<AdKeysBrawnfire>();
     Settings settings;
     std::string error;

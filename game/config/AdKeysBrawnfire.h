@@ -59,12 +59,24 @@ public:
     std::string RewardedAdUnitId() const override { return settings_.rewardedAdUnitId; }
     std::string BannerAdUnitId() const override { return settings_.bannerAdUnitId; }
     std::string AttributionAppToken() const override { return settings_.attributionAppToken; }
-    std::string AttributionEngagementEventToken() const override { return settings_.attributionEngagementEventToken; }
-    std::string AttributionGenericEventToken() const override { return settings_.attributionGenericEventToken; }
-    std::string AttributionLevelEndEventToken() const override { return settings_.attributionLevelEndEventToken; }
-    std::string AttributionLevelLoopEventToken() const override { return settings_.attributionLevelLoopEventToken; }
-    std::string AttributionLevelStartEventToken() const override { return settings_.attributionLevelStartEventToken; }
-    std::string AttributionPurchaseEventToken() const override { return settings_.attributionPurchaseEventToken; }
+    std::string AttributionEngagementEventToken() const override {
+        return settings_.attributionEngagementEventToken;
+    }
+    std::string AttributionGenericEventToken() const override {
+        return settings_.attributionGenericEventToken;
+    }
+    std::string AttributionLevelEndEventToken() const override {
+        return settings_.attributionLevelEndEventToken;
+    }
+    std::string AttributionLevelLoopEventToken() const override {
+        return settings_.attributionLevelLoopEventToken;
+    }
+    std::string AttributionLevelStartEventToken() const override {
+        return settings_.attributionLevelStartEventToken;
+    }
+    std::string AttributionPurchaseEventToken() const override {
+        return settings_.attributionPurchaseEventToken;
+    }
     std::string AttributionSessionStartEventToken() const override {
         return settings_.attributionSessionStartEventToken;
     }

@@ -51,7 +51,8 @@ void Level::ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerStat
         p->ManualFixedUpdate(deltaTime, pointerState, projectedFovYRadian, controlSettings, bulletManager,
                              particleRenderer);
     for (auto& e : enemies_)
-        if (Enemy* enemy = e.Get()) enemy->ManualFixedUpdate(deltaTime, player_.Get(), bulletManager, particleRenderer);
+        if (Enemy* enemy = e.Get())
+            enemy->ManualFixedUpdate(deltaTime, player_.Get(), bulletManager, particleRenderer);
     for (auto& d : dynamicObjects_)
         if (DynamicObject* obj = d.Get()) obj->ManualFixedUpdate(deltaTime);
 }

@@ -29,7 +29,8 @@ public:
     virtual ~ILevelOwner() = default;
     virtual void OnEnemyDie(Enemy& enemy) = 0;
     // Plays a sound effect through the controller's sound manager (volume in decibels).
-    virtual void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch, float delay) = 0;
+    virtual void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
+                        float delay) = 0;
 };
 
 class Level : public engine::Component {
@@ -45,7 +46,8 @@ class Level : public engine::Component {
     }
 
     void ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
-                     std::shared_ptr<engine::Template> groundHitEffectTemplate, const std::vector<std::string>& cannonNames,
+                     std::shared_ptr<engine::Template> groundHitEffectTemplate,
+                     const std::vector<std::string>& cannonNames,
                      const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
                      float lockOnRadiusAngle, LightingScene* lightingScene);
     void ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
@@ -83,4 +85,3 @@ private:
     bool failed_ = false;
     bool forceCleared_ = false;
 };
-

@@ -63,7 +63,8 @@ bool LevelTable::ApplyCannonsToSaveData(SaveData& saveData, const std::string& d
     bool changed = false;
     for (const std::string& name : GetUnveiledCannonNames(saveData.levelIndex, saveData.money))
         changed |= saveData.TryUnveilCannon(name);
-    for (const std::string& name : GetUnlockedCannonNames(saveData.levelIndex)) changed |= saveData.TryUnlockCannon(name);
+    for (const std::string& name : GetUnlockedCannonNames(saveData.levelIndex))
+        changed |= saveData.TryUnlockCannon(name);
     for (int i = 0; i < saveData.GetCannonEquipCount(); ++i)
         if (!saveData.GetUsingCannonName(i).empty()) return changed;
     std::string starting = moneyEnabled && !cannons.empty() ? cannons[0].name : defaultCannonName;
@@ -99,14 +100,16 @@ std::vector<std::string> LevelTable::GetUnlockedCannonNames(int levelIndex) cons
     return out;
 }
 
-std::vector<std::string> LevelTable::GetJustUnveiledCannonNames(int levelIndex, const SaveData& saveData) const {
+std::vector<std::string> LevelTable::GetJustUnveiledCannonNames(int levelIndex,
+                                                                const SaveData& saveData) const {
     std::vector<std::string> out;
     for (auto& name : GetUnveiledCannonNames(levelIndex, saveData.money))
         if (!saveData.IsUnveiledCannon(name)) out.push_back(name);
     return out;
 }
 
-std::vector<std::string> LevelTable::GetJustUnlockedCannonNames(int levelIndex, const SaveData& saveData) const {
+std::vector<std::string> LevelTable::GetJustUnlockedCannonNames(int levelIndex,
+                                                                const SaveData& saveData) const {
     std::vector<std::string> out;
     for (auto& name : GetUnlockedCannonNames(levelIndex))
         if (!saveData.IsUnlockedCannon(name)) out.push_back(name);
@@ -123,9 +126,13 @@ bool LevelTable::HasGuide(const std::string& cannonName) const {
     return !c || !c->noGuide;
 }
 
-double LevelTable::Growth(double level) const { return MathUtility::ApproxExp3(moneyFactor * level); }
+double LevelTable::Growth(double level) const {
+    return MathUtility::ApproxExp3(moneyFactor * level);
+}
 
-double LevelTable::PriceAt(int32_t level) const { return MathUtility::RoundForMoney(rewardedValue * Growth(level)); }
+double LevelTable::PriceAt(int32_t level) const {
+    return MathUtility::RoundForMoney(rewardedValue * Growth(level));
+}
 
 double LevelTable::GetCannonPrice(const std::string& cannonName) const {
     const Cannon* c = Find(cannonName);
@@ -137,11 +144,14 @@ double LevelTable::GetCannonUpgradePrice(const std::string& cannonName, int cann
     if (!c) return NotForSale;
     // 32-bit arithmetic that wraps instead of overflowing.
     auto sum = static_cast<int32_t>(static_cast<uint32_t>(c->unveilLevel) +
-                                    static_cast<uint32_t>(cannonLevel) * static_cast<uint32_t>(cannonUpgradeLevelStep));
+                                    static_cast<uint32_t>(cannonLevel) *
+                                        static_cast<uint32_t>(cannonUpgradeLevelStep));
     return PriceAt(sum);
 }
 
-double LevelTable::GetDoubleCannonPrice() const { return PriceAt(doubleCannonUnveilLevel); }
+double LevelTable::GetDoubleCannonPrice() const {
+    return PriceAt(doubleCannonUnveilLevel);
+}
 
 bool LevelTable::NeedsRewarded(const std::string& cannonName, const SaveData& saveData) const {
     double r = CalcRewardedValue(saveData.levelIndex);
@@ -200,8 +210,11 @@ double LevelTable::CalcEnemyKillValue(int levelIndex, float baseValue) const {
 
 float LevelTable::CalcEnemyMultiplier(int levelIndex) const {
     if (levelIndex < 0) return 1.0f;
-    float f = enemyUpgradeFactor / 0.04987526f * (std::sqrt(static_cast<float>(levelIndex + 100)) - 10.0f) + 1.0f;
+    float f =
+        enemyUpgradeFactor / 0.04987526f * (std::sqrt(static_cast<float>(levelIndex + 100)) - 10.0f) + 1.0f;
     return WrapIndex(levelIndex) < enemyMultiplierForOldBegin ? f : f * enemyMultiplierForOld;
 }
 
-float LevelTable::CalcCannonLevelFactor(float x) { return (std::sqrt(x + 16.0f) - 4.0f) * 1.6246225f + 1.0f; }
+float LevelTable::CalcCannonLevelFactor(float x) {
+    return (std::sqrt(x + 16.0f) - 4.0f) * 1.6246225f + 1.0f;
+}

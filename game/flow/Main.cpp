@@ -81,7 +81,8 @@ void Main::Start() {
 
     if (bulletManager) bulletManager->ManualStart();
     if (particleRenderer) particleRenderer->ManualStart(particleSettings);
-    if (viewProjector) viewProjector->ManualStart(controlCameraTransform.Get(), upperCamera.Get(), lowerCamera.Get());
+    if (viewProjector)
+        viewProjector->ManualStart(controlCameraTransform.Get(), upperCamera.Get(), lowerCamera.Get());
 
     abTests_ = std::make_unique<AbTests>();
     Orvell::HyperCasual::SystemService* service = systemService.Get();
@@ -95,7 +96,8 @@ void Main::Start() {
     } else {
         Log::Error("Main: no system service in the scene; A/B values keep their defaults");
     }
-    if (bluredScreenRenderer && viewProjector) bluredScreenRenderer->ManualStart(viewProjector->projectionCamera.Get());
+    if (bluredScreenRenderer && viewProjector)
+        bluredScreenRenderer->ManualStart(viewProjector->projectionCamera.Get());
 
     engine::Resources* resources = context_ ? context_->resources : nullptr;
     if (resources) {
@@ -166,7 +168,8 @@ void Main::Update() {
     }
     if (soundManager) soundManager->ManualUpdate(engine::Time::unscaledDeltaTime());
     Orvell::HyperCasual::SystemService* service = systemService.Get();
-    if (service && service->InterstitialReady() && levelTable_->NeedsRewarded(saveData_)) service->LoadRewarded();
+    if (service && service->InterstitialReady() && levelTable_->NeedsRewarded(saveData_))
+        service->LoadRewarded();
 }
 
 // ---------------- per fixed step ----------------
@@ -182,9 +185,11 @@ void Main::FixedUpdate() {
     if (inputHandler) pointerState_->UpdatePositions(*inputHandler);
     if (bulletManager) bulletManager->ManualFixedUpdate(dt);
 
-    controlSettings_.dragFactor = abTests_->DragSensitivity() * 0.01f * (abTests_->DragReversed() ? -1.0f : 1.0f);
+    controlSettings_.dragFactor =
+        abTests_->DragSensitivity() * 0.01f * (abTests_->DragReversed() ? -1.0f : 1.0f);
     controlSettings_.tapRotationSpeed = abTests_->TapRotation();
-    controlSettings_.fireOnUp = abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
+    controlSettings_.fireOnUp =
+        abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
     controlSettings_.forceLockOnPointEnabled = abTests_->LockOnPointEnabled() || levelTable_->lockOnPoint;
 
     float halfFov = viewProjector ? viewProjector->CalcMaxOutputHalfFieldOfViewYRadian() : 0.5f;
@@ -218,7 +223,8 @@ void Main::UpdateControlCamera(float dt) {
 
 void Main::OnPointerDown(engine::PointerEventData& eventData) {
     if (!pointerState_ || !inputHandler) return;
-    pointerState_->OnDown(eventData.pointerId, inputHandler->ScreenPosition(), inputHandler->NormalizedScreenPosition());
+    pointerState_->OnDown(eventData.pointerId, inputHandler->ScreenPosition(),
+                          inputHandler->NormalizedScreenPosition());
 }
 
 void Main::OnPointerUp(engine::PointerEventData& eventData) {
@@ -243,7 +249,8 @@ void Main::ModifyMoney(double amount) {
 void Main::ForceClearLevels(int levels) {
     levelMoveRequest_ = levels;
     double sum = 0;
-    for (int i = 0; i < levels; ++i) sum += levelTable_->CalcLevelClearValue(saveData_.temporaryLevelIndex + i);
+    for (int i = 0; i < levels; ++i)
+        sum += levelTable_->CalcLevelClearValue(saveData_.temporaryLevelIndex + i);
     ModifyMoney(2 * sum);
 }
 
@@ -273,9 +280,11 @@ Level* Main::InstantiateLevelOrSkip() {
     // A missing level is skipped (and the skip saved); the table decides how many there are to try.
     int attempts = std::max(1, levelTable_->Count());
     for (int i = 0; i < attempts; ++i) {
-        Level* level = levelTable_->InstantiateLevel(saveData_.temporaryLevelIndex, &node(), *context_->resources);
+        Level* level =
+            levelTable_->InstantiateLevel(saveData_.temporaryLevelIndex, &node(), *context_->resources);
         if (level) {
-            Log::Info("Load Level: " + std::to_string(saveData_.temporaryLevelIndex) + " " + level->node().name);
+            Log::Info("Load Level: " + std::to_string(saveData_.temporaryLevelIndex) + " " +
+                      level->node().name);
             return level;
         }
         Log::Exception("LevelLoadFailure: " + std::to_string(saveData_.temporaryLevelIndex));
@@ -318,8 +327,8 @@ void Main::LoadLevel() {
     }
 
     float multiplier = levelTable_->CalcEnemyMultiplier(saveData_.temporaryLevelIndex);
-    Log::Info("LevelEnemyMultiplier: " + engine::Format::Str(multiplier) + " lv=" +
-              std::to_string(saveData_.temporaryLevelIndex) +
+    Log::Info("LevelEnemyMultiplier: " + engine::Format::Str(multiplier) +
+              " lv=" + std::to_string(saveData_.temporaryLevelIndex) +
               " rewardedV= " + engine::Format::Str(levelTable_->CalcRewardedValue(saveData_.levelIndex)));
     if (abTests_->ManualFireEnabled()) multiplier *= 0.5f;
 
@@ -327,8 +336,8 @@ void Main::LoadLevel() {
     float sight = mainUi ? mainUi->GetTargetSigntRadiusNormalizedByHeight() : 0.0f;
     float lockOnRadiusAngle = sight * (2 * halfFov * 57.29578f);
 
-    level->ManualStart(this, hitEffectTemplate.Shared(), groundHitEffectTemplate.Shared(), names, levels, multiplier,
-                       lockOnRadiusAngle, lightingScene_);
+    level->ManualStart(this, hitEffectTemplate.Shared(), groundHitEffectTemplate.Shared(), names, levels,
+                       multiplier, lockOnRadiusAngle, lightingScene_);
 
     if (cpiTestKit) cpiTestKit->OnLevelStart();
     if (systemService) systemService->OnLevelStart(true);
@@ -388,7 +397,8 @@ engine::Routine Main::CoLevel() {
         co_await engine::Seconds(level->ForceCleared() ? 0.2f : 2.0f);
     } else {
         ++failedCount_;
-        saveData_.SetUpgradeLimit(saveData_.upgradePriceMinRewarded * 0.9, saveData_.upgradePriceMinMoney * 0.9,
+        saveData_.SetUpgradeLimit(saveData_.upgradePriceMinRewarded * 0.9,
+                                  saveData_.upgradePriceMinMoney * 0.9,
                                   std::min(saveData_.upgradePriceMoneyRatio * 1.1, 1.0));
         if (service) {
             if (saveData_.AtLatestLevel())
@@ -408,7 +418,8 @@ engine::Routine Main::CoLevel() {
 
     if (service) {
         co_await service->CoTryShowInterstitial(static_cast<float>(abTests_->InterstitialInterval()));
-        if (service->LastInterstitialShown()) ModifyMoney(levelTable_->CalcInterstitialValue(saveData_.levelIndex));
+        if (service->LastInterstitialShown())
+            ModifyMoney(levelTable_->CalcInterstitialValue(saveData_.levelIndex));
     }
 
     co_await CoCheckItemUnlockState();

@@ -93,7 +93,8 @@ class Main : public engine::Behaviour,
 
     // ILevelOwner
     void OnEnemyDie(Enemy& enemy) override;
-    void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch, float delay) override;
+    void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
+                float delay) override;
 
     // Tool: skips `levels` levels and pays twice their clear money.
     void ForceClearLevels(int levels);

@@ -9,21 +9,35 @@ using Item = SaveData::CannonLevels::Item;
 
 int32_t SaveData::CannonLevels::Get(Item item) const {
     switch (item) {
-        case Item::Reload: return reload;
-        case Item::Speed: return speed;
-        case Item::Guide: return guide;
-        case Item::Explosion: return explosion;
-        default: return std::numeric_limits<int32_t>::min();
+        case Item::Reload:
+            return reload;
+        case Item::Speed:
+            return speed;
+        case Item::Guide:
+            return guide;
+        case Item::Explosion:
+            return explosion;
+        default:
+            return std::numeric_limits<int32_t>::min();
     }
 }
 
 void SaveData::CannonLevels::Upgrade(Item item) {
     switch (item) {
-        case Item::Reload: ++reload; break;
-        case Item::Speed: ++speed; break;
-        case Item::Guide: ++guide; break;
-        case Item::Explosion: ++explosion; break;
-        default: break;
+        case Item::Reload:
+            ++reload;
+            break;
+        case Item::Speed:
+            ++speed;
+            break;
+        case Item::Guide:
+            ++guide;
+            break;
+        case Item::Explosion:
+            ++explosion;
+            break;
+        default:
+            break;
     }
 }
 
@@ -56,7 +70,8 @@ void SaveData::SetUsingCannonName(int equipIndex, const std::string& name) {
     if (equipIndex == 0) {
         usingCannonName = name;
     } else {
-        if (static_cast<int>(additionalUsingCannonNames.size()) < equipIndex) additionalUsingCannonNames.resize(equipIndex);
+        if (static_cast<int>(additionalUsingCannonNames.size()) < equipIndex)
+            additionalUsingCannonNames.resize(equipIndex);
         additionalUsingCannonNames[equipIndex - 1] = name;
     }
     for (auto& c : cannons)
@@ -98,7 +113,8 @@ std::vector<std::string> SaveData::GetUnlockedCannonNames() const {
 }
 
 bool SaveData::HasAnyCannonUpgraded() const {
-    return std::any_of(cannons.begin(), cannons.end(), [](const Cannon& c) { return c.levels.HasAnyUpgraded(); });
+    return std::any_of(cannons.begin(), cannons.end(),
+                       [](const Cannon& c) { return c.levels.HasAnyUpgraded(); });
 }
 
 bool SaveData::TryUnveilCannon(const std::string& name) {
@@ -119,7 +135,8 @@ bool SaveData::TryUnlockCannon(const std::string& name) {
 }
 
 bool SaveData::HasSomethingNew() const {
-    return std::any_of(cannons.begin(), cannons.end(), [](const Cannon& c) { return !c.unlocked || !c.onceUsed; });
+    return std::any_of(cannons.begin(), cannons.end(),
+                       [](const Cannon& c) { return !c.unlocked || !c.onceUsed; });
 }
 
 void SaveData::IncrementLevelIndex() {
@@ -136,7 +153,9 @@ void SaveData::SetTemporaryLevelIndex(int32_t value) {
     if (value >= 0 && value <= levelIndex) temporaryLevelIndex = value;
 }
 
-void SaveData::ModifyMoney(double value) { money = std::max(money + value, 0.0); }
+void SaveData::ModifyMoney(double value) {
+    money = std::max(money + value, 0.0);
+}
 
 void SaveData::SetUpgradeLimit(double priceMinRewarded, double priceMinMoney, double moneyRatio) {
     upgradePriceMinRewarded = priceMinRewarded;

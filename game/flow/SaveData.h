@@ -15,7 +15,15 @@ public:
     class CannonLevels {
     public:
         // Loop order (Start..End-1) is Reload, Speed, Guide, Explosion; stored order differs.
-        enum class Item : int32_t { Unknown = -1, Start = 0, Reload = 0, Speed = 1, Guide = 2, Explosion = 3, End = 4 };
+        enum class Item : int32_t {
+            Unknown = -1,
+            Start = 0,
+            Reload = 0,
+            Speed = 1,
+            Guide = 2,
+            Explosion = 3,
+            End = 4
+        };
 
         CannonLevels() = default;
         CannonLevels(int32_t reload, int32_t speed, int32_t explosion, int32_t guide)

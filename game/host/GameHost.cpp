@@ -14,15 +14,15 @@
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiLoaders.h"
 #include "game/config/AdKeysBrawnfire.h"
+#include "game/flow/Main.h"
 #include "game/host/GameComponents.h"
 #include "kit/input/InputComponents.h"
+#include "kit/rendering/RenderingComponents.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/services/SystemService.h"
 #include "kit/sound/SoundComponents.h"
-#include "kit/rendering/RenderingComponents.h"
 #include "kit/sound/SoundManager.h"
-#include "game/flow/Main.h"
 
 GameHost::GameHost(engine::Application& app, engine::Resources& resources, const GameHostSettings& settings)
     : app_(app), resources_(resources), settings_(settings), templates_(registry_, &resources) {
@@ -64,8 +64,8 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     serviceContext_.applicationVersion = "1.0.0";
     serviceContext_.dataPath = settings.dataDir;
     serviceContext_.streamingAssetsPath = resources.Root();
-    serviceContext_.display = {engine::Screen::currentRefreshRate(), engine::Screen::width(), engine::Screen::height(),
-                               engine::Screen::dpi()};
+    serviceContext_.display = {engine::Screen::currentRefreshRate(), engine::Screen::width(),
+                               engine::Screen::height(), engine::Screen::dpi()};
     serviceContext_.setTargetFrameRate = [](int rate) { engine::Screen::SetTargetFrameRate(rate); };
 
     gameContext_.app = &app;
@@ -73,7 +73,8 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     gameContext_.store = &store_;
     gameContext_.levelEndLimit = settings.levelEndLimit;
 
-    if (!BuildMainScene(settings.mainScene)) engine::Log::Error("GameHost: the main scene " + settings.mainScene + " could not be built");
+    if (!BuildMainScene(settings.mainScene))
+        engine::Log::Error("GameHost: the main scene " + settings.mainScene + " could not be built");
 }
 
 GameHost::~GameHost() {
@@ -111,7 +112,8 @@ void GameHost::RegisterTypes() {
 }
 
 bool GameHost::BuildMainScene(const std::string& path) {
-    std::shared_ptr<engine::Template> t = resources_.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
+    std::shared_ptr<engine::Template> t =
+        resources_.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
     if (!t) return false;
     // Contexts go in before anything wakes: Awake and Start read them.
     engine::Node* root = t->Instantiate(mainScene_);
@@ -143,7 +145,9 @@ void GameHost::BeginFrame() {
     }
 }
 
-void GameHost::FixedStep(float) { scenes_.FixedUpdate(); }
+void GameHost::FixedStep(float) {
+    scenes_.FixedUpdate();
+}
 
 void GameHost::Update(float dt) {
     scenes_.Update();
@@ -155,4 +159,6 @@ void GameHost::Draw() {
     if (renderer_ && drawEnabled_) renderer_->Render(scenes_);
 }
 
-void GameHost::EndOfFrame() { scenes_.EndOfFrame(); }
+void GameHost::EndOfFrame() {
+    scenes_.EndOfFrame();
+}

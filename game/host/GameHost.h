@@ -33,7 +33,7 @@ struct GameHostSettings {
     bool graphics = true;  // headless runs may still render offscreen (for screenshots)
     int width = 720;
     int height = 1280;
-    int64_t levelEndLimit = 0;        // 0: play on
+    int64_t levelEndLimit = 0;  // 0: play on
     std::string mainScene = "Scenes/Main";
 };
 

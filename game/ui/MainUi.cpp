@@ -11,12 +11,18 @@ void MainUi::ManualUpdate(float, float, bool) {}
 void MainUi::OnLevelStart(bool levelIndexViewEnabled, const SaveData& saveData, bool settingsBudgeSuspended,
                           bool levelMoveEnabled) {
     levelCompleteShown_ = false;
-    levelNumberShown_ = levelIndexViewEnabled && saveData.levelIndex > 0 ? saveData.temporaryLevelIndex + 1 : 0;
-    if (saveData.doubleCannonUnlocked || (saveData.levelIndex > 0 && levelMoveEnabled) || saveData.CannonCount() > 1)
+    levelNumberShown_ =
+        levelIndexViewEnabled && saveData.levelIndex > 0 ? saveData.temporaryLevelIndex + 1 : 0;
+    if (saveData.doubleCannonUnlocked || (saveData.levelIndex > 0 && levelMoveEnabled) ||
+        saveData.CannonCount() > 1)
         settingsButtonShown_ = true;
     budgeShown_ = !settingsBudgeSuspended && saveData.HasSomethingNew();
 }
 
-void MainUi::OnLevelEnd() { settingsButtonShown_ = false; }
+void MainUi::OnLevelEnd() {
+    settingsButtonShown_ = false;
+}
 
-void MainUi::OnLevelComplete(double) { levelCompleteShown_ = true; }
+void MainUi::OnLevelComplete(double) {
+    levelCompleteShown_ = true;
+}

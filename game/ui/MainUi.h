@@ -19,7 +19,8 @@ class MainUi : public engine::Component {
         Visit(v, "blackScreenVisible", blackScreenVisible);
     }
 
-    void ManualStart(int version, int levelCompleteVersion, double moneyAmount, bool showMoney, float targetSightScale);
+    void ManualStart(int version, int levelCompleteVersion, double moneyAmount, bool showMoney,
+                     float targetSightScale);
     void ManualUpdate(float deltaTime, float energyRatio, bool lockingOn);
     void OnLevelStart(bool levelIndexViewEnabled, const SaveData& saveData, bool settingsBudgeSuspended,
                       bool levelMoveEnabled);

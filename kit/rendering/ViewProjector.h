@@ -19,7 +19,8 @@ class ViewProjector : public engine::Component {
         Visit(v, "projectionCamera", projectionCamera);
     }
 
-    void ManualStart(engine::Node* controlCameraTransform, engine::Camera* upperCamera, engine::Camera* lowerCamera);
+    void ManualStart(engine::Node* controlCameraTransform, engine::Camera* upperCamera,
+                     engine::Camera* lowerCamera);
     void ManualUpdate();
     void ManualFixedUpdate() {}
     float CalcMaxOutputHalfFieldOfViewYRadian() const;

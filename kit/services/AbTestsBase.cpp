@@ -42,8 +42,9 @@ std::vector<const AbTestEntry*> AbTestsBase::ExtractActiveEntries() const {
         if (!current || current->values.size() < 2) {
             current = e.get();
         } else if (e->values.size() >= 2) {
-            engine::Log::Exception("AB Test Index Duplication: " + std::to_string(e->index) + ": " + current->prefix +
-                                   " and " + e->prefix + " values:" + std::to_string(e->values.size()));
+            engine::Log::Exception("AB Test Index Duplication: " + std::to_string(e->index) + ": " +
+                                   current->prefix + " and " + e->prefix +
+                                   " values:" + std::to_string(e->values.size()));
         }
     }
     std::string listing = "[Active AB Tests]";

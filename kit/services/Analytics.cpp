@@ -76,7 +76,9 @@ void Analytics::AddEvent(EventType eventType, std::string customEventName, std::
     TrySend();
 }
 
-void Analytics::AddErrorEvent(std::string_view message) { AddEvent("ov_error", {Param("arg", message)}); }
+void Analytics::AddErrorEvent(std::string_view message) {
+    AddEvent("ov_error", {Param("arg", message)});
+}
 
 void Analytics::AddRevenueEvent(std::string_view userPlacement, double revenue, std::string_view networkName,
                                 std::string_view adUnitId, std::string_view mediationPlacement) {
@@ -88,7 +90,8 @@ void Analytics::AddRevenueEvent(std::string_view userPlacement, double revenue, 
 void Analytics::AddPurchaseEvent(const PurchasedItem& item) {
     AddEvent("ov_purchase", {Param("id", std::string_view(item.id)), Param("price", item.localizedPrice),
                              Param("currency", std::string_view(item.currencyCode))});
-    if (AttributionWrapper* w = attributionWrapper_.Get()) w->SendPurchaseEvent(item.localizedPrice, item.currencyCode);
+    if (AttributionWrapper* w = attributionWrapper_.Get())
+        w->SendPurchaseEvent(item.localizedPrice, item.currencyCode);
     engine::Log::Info("PurchaseEvent: " + item.id + " " + engine::Format::Str(item.localizedPrice) + " " +
                       item.currencyCode + " " + item.priceString);
 }

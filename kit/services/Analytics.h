@@ -43,7 +43,8 @@ public:
         Param(Analytics::ParamType type, std::string_view value);
         Param(Analytics::ParamType type, const char* value);
         Param(std::string customName, int64_t value);
-        Param(std::string customName, int32_t value) : Param(std::move(customName), static_cast<int64_t>(value)) {}
+        Param(std::string customName, int32_t value)
+            : Param(std::move(customName), static_cast<int64_t>(value)) {}
         Param(std::string customName, double value);
         Param(std::string customName, std::string_view value);
         Param(std::string customName, const char* value);
@@ -70,7 +71,9 @@ public:
         Event(Analytics::EventType type, std::vector<Param> parameters)
             : type_(type), parameters_(std::move(parameters)) {}
         Event(std::string customName, std::vector<Param> parameters)
-            : type_(Analytics::EventType::Custom), customName_(std::move(customName)), parameters_(std::move(parameters)) {}
+            : type_(Analytics::EventType::Custom),
+              customName_(std::move(customName)),
+              parameters_(std::move(parameters)) {}
 
         Analytics::EventType Type() const { return type_; }
         // Empty for the predefined event types.

@@ -104,16 +104,28 @@ AttributionEvent AttributionWrapper::GenerateGenericEvent(const std::string& eve
 void AttributionWrapper::AddParameter(AttributionEvent& ev, const Analytics::Param& p) {
     std::string name;
     switch (p.Type()) {
-        case Analytics::ParamType::LevelName: name = "level_name"; break;
-        case Analytics::ParamType::Index: name = "index"; break;
-        case Analytics::ParamType::Custom: name = p.CustomName(); break;
+        case Analytics::ParamType::LevelName:
+            name = "level_name";
+            break;
+        case Analytics::ParamType::Index:
+            name = "index";
+            break;
+        case Analytics::ParamType::Custom:
+            name = p.CustomName();
+            break;
     }
     if (name.empty()) return;
     std::string value;
     switch (p.ValueType()) {
-        case Analytics::ValueType::String: value = p.StringValue(); break;
-        case Analytics::ValueType::Float: value = engine::Format::F(p.FloatValue(), 18); break;
-        case Analytics::ValueType::Int: value = std::to_string(p.IntValue()); break;
+        case Analytics::ValueType::String:
+            value = p.StringValue();
+            break;
+        case Analytics::ValueType::Float:
+            value = engine::Format::F(p.FloatValue(), 18);
+            break;
+        case Analytics::ValueType::Int:
+            value = std::to_string(p.IntValue());
+            break;
     }
     ev.AddCallbackParameter(std::move(name), std::move(value));
 }
@@ -121,10 +133,18 @@ void AttributionWrapper::AddParameter(AttributionEvent& ev, const Analytics::Par
 void AttributionWrapper::SendEvent(const Analytics::Event& data) {
     std::string name;
     switch (data.Type()) {
-        case Analytics::EventType::AppOpen: name = "app_open"; break;
-        case Analytics::EventType::LevelStart: name = "level_start"; break;
-        case Analytics::EventType::LevelEnd: name = "level_end"; break;
-        case Analytics::EventType::Custom: name = data.CustomName(); break;
+        case Analytics::EventType::AppOpen:
+            name = "app_open";
+            break;
+        case Analytics::EventType::LevelStart:
+            name = "level_start";
+            break;
+        case Analytics::EventType::LevelEnd:
+            name = "level_end";
+            break;
+        case Analytics::EventType::Custom:
+            name = data.CustomName();
+            break;
     }
     AttributionEvent ev = GenerateGenericEvent(name);
     for (const auto& p : data.Parameters()) AddParameter(ev, p);

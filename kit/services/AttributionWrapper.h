@@ -46,7 +46,8 @@ public:
 
     AttributionWrapper() = default;
     // A copy keeps the settings; the SDK session and the record belong to the original.
-    AttributionWrapper(const AttributionWrapper& o) : Component(o), engagementEventInterval(o.engagementEventInterval) {}
+    AttributionWrapper(const AttributionWrapper& o)
+        : Component(o), engagementEventInterval(o.engagementEventInterval) {}
 
     void Fields(engine::FieldVisitor& v) override;
     void SetContext(const ServiceContext* context) { context_ = context; }

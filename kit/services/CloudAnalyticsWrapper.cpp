@@ -62,8 +62,8 @@ void CloudAnalyticsWrapper::LogCompletionOnce() const {
     s.completionLogged = true;
     auto status = static_cast<DependencyStatus>(s.status.load(std::memory_order_relaxed));
     double t = s.startedAt + s.secondsTaken.load(std::memory_order_relaxed);
-    engine::Log::Info("CloudAnalyticsWrapper: CheckAndFixDependenciesAsync ended: realtime=" + engine::Format::F(t, 3) +
-                      " status=" + engine::sdk::ToString(status));
+    engine::Log::Info("CloudAnalyticsWrapper: CheckAndFixDependenciesAsync ended: realtime=" +
+                      engine::Format::F(t, 3) + " status=" + engine::sdk::ToString(status));
     if (status != DependencyStatus::Available)
         engine::Log::Error(std::string("CloudAnalyticsWrapper: dependencies are in error: status=") +
                            engine::sdk::ToString(status));
@@ -72,16 +72,26 @@ void CloudAnalyticsWrapper::LogCompletionOnce() const {
 std::optional<CloudParameter> CloudAnalyticsWrapper::CreateCloudParameter(const Analytics::Param& src) {
     std::string name;
     switch (src.Type()) {
-        case Analytics::ParamType::LevelName: name = CloudAnalyticsSdk::kParameterLevelName; break;
-        case Analytics::ParamType::Index: name = CloudAnalyticsSdk::kParameterIndex; break;
-        case Analytics::ParamType::Custom: name = src.CustomName(); break;
-        default: return std::nullopt;
+        case Analytics::ParamType::LevelName:
+            name = CloudAnalyticsSdk::kParameterLevelName;
+            break;
+        case Analytics::ParamType::Index:
+            name = CloudAnalyticsSdk::kParameterIndex;
+            break;
+        case Analytics::ParamType::Custom:
+            name = src.CustomName();
+            break;
+        default:
+            return std::nullopt;
     }
     if (name.empty()) return std::nullopt;
     switch (src.ValueType()) {
-        case Analytics::ValueType::Int: return CloudParameter{std::move(name), src.IntValue()};
-        case Analytics::ValueType::Float: return CloudParameter{std::move(name), src.FloatValue()};
-        case Analytics::ValueType::String: return CloudParameter{std::move(name), src.StringValue()};
+        case Analytics::ValueType::Int:
+            return CloudParameter{std::move(name), src.IntValue()};
+        case Analytics::ValueType::Float:
+            return CloudParameter{std::move(name), src.FloatValue()};
+        case Analytics::ValueType::String:
+            return CloudParameter{std::move(name), src.StringValue()};
     }
     return std::nullopt;
 }
@@ -90,10 +100,18 @@ void CloudAnalyticsWrapper::SendEvent(const Analytics::Event& data) {
     if (!sdk_) return;
     std::string name;
     switch (data.Type()) {
-        case Analytics::EventType::AppOpen: name = CloudAnalyticsSdk::kEventAppOpen; break;
-        case Analytics::EventType::LevelStart: name = CloudAnalyticsSdk::kEventLevelStart; break;
-        case Analytics::EventType::LevelEnd: name = CloudAnalyticsSdk::kEventLevelEnd; break;
-        case Analytics::EventType::Custom: name = data.CustomName(); break;
+        case Analytics::EventType::AppOpen:
+            name = CloudAnalyticsSdk::kEventAppOpen;
+            break;
+        case Analytics::EventType::LevelStart:
+            name = CloudAnalyticsSdk::kEventLevelStart;
+            break;
+        case Analytics::EventType::LevelEnd:
+            name = CloudAnalyticsSdk::kEventLevelEnd;
+            break;
+        case Analytics::EventType::Custom:
+            name = data.CustomName();
+            break;
     }
     if (name.empty()) return;
     const auto& params = data.Parameters();

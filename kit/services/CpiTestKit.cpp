@@ -27,7 +27,9 @@ void CpiTestKit::SetContext(const ServiceContext* context) {
     if (AttributionWrapper* w = attributionWrapper.Get()) w->SetContext(context);
 }
 
-void CpiTestKit::Start() { EnsureStarted(); }
+void CpiTestKit::Start() {
+    EnsureStarted();
+}
 
 void CpiTestKit::EnsureStarted() {
     if (state_ != State::NotStarted) return;
@@ -51,19 +53,23 @@ void CpiTestKit::EnsureStarted() {
     state_ = State::Ready;
     AttributionWrapper* wrapper = attributionWrapper.Get();
     if (wrapper && context_) wrapper->SetContext(context_);
-    analytics_ = std::make_unique<Analytics>(wrapper, context_ ? context_->applicationVersion : std::string());
+    analytics_ =
+        std::make_unique<Analytics>(wrapper, context_ ? context_->applicationVersion : std::string());
     analytics_->Initialize(firstOpen);
     if (wrapper) wrapper->ManualStart();
 }
 
 void CpiTestKit::Update() {
     if (saveData_)
-        saveData_->totalPlayTime += std::min(engine::Time::unscaledDeltaTime(), engine::Time::maximumDeltaTime());
+        saveData_->totalPlayTime +=
+            std::min(engine::Time::unscaledDeltaTime(), engine::Time::maximumDeltaTime());
     if (AttributionWrapper* w = attributionWrapper.Get()) w->ManualUpdate();
     if (analytics_) analytics_->ManualUpdate();
 }
 
-void CpiTestKit::OnApplicationPause(bool) { Save(); }
+void CpiTestKit::OnApplicationPause(bool) {
+    Save();
+}
 
 void CpiTestKit::OnLevelStart() {
     EnsureStarted();

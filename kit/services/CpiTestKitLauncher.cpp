@@ -31,7 +31,8 @@ void CpiTestKitLauncher::Start() {
 
     engine::Resources* resources = context_ ? context_->resources : nullptr;
     std::shared_ptr<engine::Template> kitTemplate =
-        resources ? resources->Load<engine::Template>(kTemplatePath, engine::Resources::IfMissing::LogError) : nullptr;
+        resources ? resources->Load<engine::Template>(kTemplatePath, engine::Resources::IfMissing::LogError)
+                  : nullptr;
     if (!kitTemplate) {
         engine::Log::Error(std::string("CpiTestKitLauncher: no template ") + kTemplatePath);
         return;
@@ -39,7 +40,8 @@ void CpiTestKitLauncher::Start() {
     engine::Scene* persistent = manager.FindScene(kPersistentSceneName);
     if (!persistent) persistent = manager.CreateScene(kPersistentSceneName);
     engine::Node* copy = kitTemplate->Instantiate(persistent);
-    if (auto* kit = copy ? copy->GetComponentInChildren<CpiTestKit>(true) : nullptr) kit->SetContext(context_);
+    if (auto* kit = copy ? copy->GetComponentInChildren<CpiTestKit>(true) : nullptr)
+        kit->SetContext(context_);
 }
 
 }  // namespace Orvell::HyperCasual

@@ -17,7 +17,9 @@ std::string UtcText(std::time_t time) {
     return buf;
 }
 
-std::string UtcNowText() { return UtcText(std::time(nullptr)); }
+std::string UtcNowText() {
+    return UtcText(std::time(nullptr));
+}
 
 std::optional<std::time_t> CreationTime(const std::filesystem::path& path, std::string* error) {
     if (path.empty()) return std::nullopt;

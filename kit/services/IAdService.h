@@ -18,7 +18,8 @@ public:
     virtual ~IAdService() = default;
 
     // Ends once the mediation SDK is initialized or its start was skipped.
-    virtual engine::Routine CoStart(SystemService& systemService, Analytics& analytics, Orvell::AdKeys& adKeys) = 0;
+    virtual engine::Routine CoStart(SystemService& systemService, Analytics& analytics,
+                                    Orvell::AdKeys& adKeys) = 0;
     virtual void ManualUpdate() = 0;
 
     virtual bool Playing() const = 0;

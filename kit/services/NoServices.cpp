@@ -4,12 +4,24 @@
 
 namespace Orvell::HyperCasual {
 
-engine::Routine NoAdService::CoStart(SystemService&, Analytics&, Orvell::AdKeys&) { co_return; }
-engine::Routine NoAdService::CoShowInterstitial() { co_return; }
-engine::Routine NoAdService::CoShowRewarded() { co_return; }
+engine::Routine NoAdService::CoStart(SystemService&, Analytics&, Orvell::AdKeys&) {
+    co_return;
+}
+engine::Routine NoAdService::CoShowInterstitial() {
+    co_return;
+}
+engine::Routine NoAdService::CoShowRewarded() {
+    co_return;
+}
 
-engine::Routine NoOverlayServices::CoTryShowNoConnectionWindow() { co_return; }
-engine::Routine NoOverlayServices::CoShowGdprDialog() { co_return; }
-engine::Routine NoOverlayServices::CoRequestReview() { co_return; }
+engine::Routine NoOverlayServices::CoTryShowNoConnectionWindow() {
+    co_return;
+}
+engine::Routine NoOverlayServices::CoShowGdprDialog() {
+    co_return;
+}
+engine::Routine NoOverlayServices::CoRequestReview() {
+    co_return;
+}
 
 }  // namespace Orvell::HyperCasual

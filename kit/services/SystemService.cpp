@@ -53,7 +53,8 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEn
         Log::Error("SystemService.ManualStart: no CpiTestKit; analytics go without attribution");
     }
     if (!analytics_)
-        analytics_ = std::make_unique<Analytics>(wrapper, context_ ? context_->applicationVersion : std::string());
+        analytics_ =
+            std::make_unique<Analytics>(wrapper, context_ ? context_->applicationVersion : std::string());
     attributionWrapper_ = wrapper;
 
     DisplayFacts display = context_ ? context_->display : DisplayFacts{};
@@ -70,7 +71,8 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEn
 
     LoadSaveData();
 
-    float dpi = resolution_->UpdateResolution(saveData_.renderDpi, saveData_.msaa, saveData_.shadowCascadeEnabled);
+    float dpi =
+        resolution_->UpdateResolution(saveData_.renderDpi, saveData_.msaa, saveData_.shadowCascadeEnabled);
     if (dpi != saveData_.renderDpi) {
         saveData_.renderDpi = dpi;
         Save();
@@ -101,7 +103,8 @@ void SystemService::ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEn
     if (context_ && context_->routines)
         context_->routines->StartRoutine(CoStart(), Watch());
     else
-        Log::Error("SystemService.ManualStart: no routine runner; ads, cloud analytics and consent do not start");
+        Log::Error(
+            "SystemService.ManualStart: no routine runner; ads, cloud analytics and consent do not start");
 }
 
 void SystemService::LoadSaveData() {
@@ -205,22 +208,23 @@ void SystemService::SendAttributionEvent() {
     attributionSent_ = true;
     const AttributionWrapper::AttributionInfo& a = *attributionWrapper_->Attribution();
     using P = Analytics::Param;
-    analytics_->AddEvent("ov_attribution", {P("attr_ad_id", std::string_view(a.AdId)),
-                                            P("attr_network", std::string_view(a.Network)),
-                                            P("attr_ad_group", std::string_view(a.AdGroup)),
-                                            P("attr_campaign", std::string_view(a.Campaign)),
-                                            P("attr_creative", std::string_view(a.Creative)),
-                                            P("attr_click_label", std::string_view(a.ClickLabel)),
-                                            P("attr_tracker_name", std::string_view(a.TrackerName)),
-                                            P("attr_tracker_token", std::string_view(a.TrackerToken)),
-                                            P("attr_cost_type", std::string_view(a.CostType)),
-                                            P("attr_cost_amount", a.CostAmount.value_or(0.0)),
-                                            P("attr_cost_currency", std::string_view(a.CostCurrency)),
-                                            P("attr_fb_install_referrer", std::string_view(a.FbInstallReferrer))});
+    analytics_->AddEvent(
+        "ov_attribution",
+        {P("attr_ad_id", std::string_view(a.AdId)), P("attr_network", std::string_view(a.Network)),
+         P("attr_ad_group", std::string_view(a.AdGroup)), P("attr_campaign", std::string_view(a.Campaign)),
+         P("attr_creative", std::string_view(a.Creative)),
+         P("attr_click_label", std::string_view(a.ClickLabel)),
+         P("attr_tracker_name", std::string_view(a.TrackerName)),
+         P("attr_tracker_token", std::string_view(a.TrackerToken)),
+         P("attr_cost_type", std::string_view(a.CostType)), P("attr_cost_amount", a.CostAmount.value_or(0.0)),
+         P("attr_cost_currency", std::string_view(a.CostCurrency)),
+         P("attr_fb_install_referrer", std::string_view(a.FbInstallReferrer))});
     Log::Info(a.ToString());
 }
 
-void SystemService::OnDestroy() { started_ = false; }
+void SystemService::OnDestroy() {
+    started_ = false;
+}
 
 void SystemService::InitNoConnectionWindow(int torrelanceSeconds) {
     overlays_->InitNoConnectionWindow(canvasTransform.Get(), static_cast<float>(torrelanceSeconds));
@@ -231,7 +235,9 @@ void SystemService::SetShadowDistanceOverride(float value) {
     resolution_->UpdateShadowDistance();
 }
 
-void SystemService::ClearShadowDistanceOverride() { SetShadowDistanceOverride(0); }
+void SystemService::ClearShadowDistanceOverride() {
+    SetShadowDistanceOverride(0);
+}
 
 void SystemService::SetEnableVibration(bool enabled) {
     saveData_.vibrationEnabled = enabled;
@@ -246,14 +252,20 @@ void SystemService::VibrateStrong() {
     if (saveData_.vibrationEnabled) overlays_->DeviceVibrateStrong();
 }
 
-void SystemService::SetEnableFpsView(bool enabled) { overlays_->SetFpsViewEnabled(enabled, canvasTransform.Get(), *this); }
+void SystemService::SetEnableFpsView(bool enabled) {
+    overlays_->SetFpsViewEnabled(enabled, canvasTransform.Get(), *this);
+}
 
 void SystemService::SetEnableLevelMoveDebug(bool enabled) {
     if (engine::Node* root = levelButtonsRoot.Get()) root->SetActive(enabled);
 }
 
-void SystemService::OnPurchase(const PurchasedItem& item) { analytics_->AddPurchaseEvent(item); }
+void SystemService::OnPurchase(const PurchasedItem& item) {
+    analytics_->AddPurchaseEvent(item);
+}
 
-void SystemService::ShowDebugMenu() { overlays_->ShowDebugMenu(canvasTransform.Get(), *this); }
+void SystemService::ShowDebugMenu() {
+    overlays_->ShowDebugMenu(canvasTransform.Get(), *this);
+}
 
 }  // namespace Orvell::HyperCasual

@@ -52,7 +52,8 @@ public:
 
     static constexpr const char* playerPrefsSaveDataKey = "Orvell.HyperCasual.SystemService.SaveData";
     // Where an unreadable record is kept before a fresh one replaces it.
-    static constexpr const char* kUnreadableSaveDataKey = "Orvell.HyperCasual.SystemService.SaveData.unreadable";
+    static constexpr const char* kUnreadableSaveDataKey =
+        "Orvell.HyperCasual.SystemService.SaveData.unreadable";
 
     SystemService();
     // A copy keeps the scene settings and references; the running state belongs to the original.
@@ -65,7 +66,9 @@ public:
     void SetContext(const ServiceContext* context) { context_ = context; }
     void SetAdService(IAdService* adService) { adService_ = adService ? adService : &noAdService_; }
     void SetOverlays(IOverlayServices* overlays) { overlays_ = overlays ? overlays : &noOverlays_; }
-    void SetResolution(IAdaptiveResolution* resolution) { resolution_ = resolution ? resolution : &fixedResolution_; }
+    void SetResolution(IAdaptiveResolution* resolution) {
+        resolution_ = resolution ? resolution : &fixedResolution_;
+    }
 
     // --- start ---
     void ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEntry* const> abTestEntries,
@@ -129,7 +132,8 @@ public:
     // The stored string of a slot; none when the list is missing or shorter.
     std::optional<std::string> GetTestGroupRawValue(int index) const;
     bool HasTestGroupValue(const AbTestEntry& entry) const;
-    std::string GetTestGroupStringValue(int index, std::string_view prefix, std::string_view defaultValue) const;
+    std::string GetTestGroupStringValue(int index, std::string_view prefix,
+                                        std::string_view defaultValue) const;
     // The entry-only forms fall back to the entry's first value (nothing for a null entry).
     std::string GetTestGroupStringValue(const AbTestEntry* entry) const;
     std::string GetTestGroupStringValue(const AbTestEntry* entry, std::string_view defaultValue) const;

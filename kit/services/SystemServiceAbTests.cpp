@@ -54,7 +54,8 @@ bool SystemService::TryGetTestGroupStringValue(std::string& value, int index, st
     std::optional<std::string> raw = GetTestGroupRawValue(index);
     if (!raw) return false;
     std::string_view stored = *raw;
-    if (stored.size() <= prefix.size() || stored.substr(0, prefix.size()) != prefix || stored[prefix.size()] != '_')
+    if (stored.size() <= prefix.size() || stored.substr(0, prefix.size()) != prefix ||
+        stored[prefix.size()] != '_')
         return false;
     value = std::string(stored.substr(prefix.size() + 1));
     return true;
@@ -78,7 +79,8 @@ std::string SystemService::GetTestGroupStringValue(const AbTestEntry* entry) con
     return entry->values.empty() ? std::string() : entry->values.front();
 }
 
-std::string SystemService::GetTestGroupStringValue(const AbTestEntry* entry, std::string_view defaultValue) const {
+std::string SystemService::GetTestGroupStringValue(const AbTestEntry* entry,
+                                                   std::string_view defaultValue) const {
     if (!entry) return std::string(defaultValue);
     return GetTestGroupStringValue(entry->index, entry->prefix, defaultValue);
 }

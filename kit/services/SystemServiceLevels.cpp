@@ -66,8 +66,8 @@ engine::Routine SystemService::CoTryShowInterstitial(float interval) {
     if (overlays_->HasNoConnectionWindow()) co_await overlays_->CoTryShowNoConnectionWindow();
 
     if (!saveData_.reviewRequested && saveData_.totalPlayTime >= reviewRequestTimeInSeconds) {
-        Log::Info("StoreReview: " + engine::Format::Str(saveData_.totalPlayTime) + " >= " +
-                  std::to_string(reviewRequestTimeInSeconds));
+        Log::Info("StoreReview: " + engine::Format::Str(saveData_.totalPlayTime) +
+                  " >= " + std::to_string(reviewRequestTimeInSeconds));
         co_await overlays_->CoRequestReview();
         analytics_->AddEvent("ov_store_review");
         saveData_.reviewRequested = true;
@@ -85,6 +85,8 @@ engine::Routine SystemService::CoTryShowInterstitial(float interval) {
     }
 }
 
-engine::Routine SystemService::CoShowRewarded() { co_await adService_->CoShowRewarded(); }
+engine::Routine SystemService::CoShowRewarded() {
+    co_await adService_->CoShowRewarded();
+}
 
 }  // namespace Orvell::HyperCasual

@@ -13,7 +13,8 @@ namespace {
 constexpr size_t kMaxTracePieces = 8;
 }
 
-void SystemService::OnLogReceived(const std::string& logString, const std::string& stackTrace, engine::LogType type) {
+void SystemService::OnLogReceived(const std::string& logString, const std::string& stackTrace,
+                                  engine::LogType type) {
     // Entries logged on other threads (a failing worker job) are left to the console: the
     // reporting path is main-thread only.
     if (std::this_thread::get_id() != mainThread_) return;

@@ -59,7 +59,9 @@ struct SystemServiceResolutionSettings {
     int32_t minVmin = 480;
     bool shadowCascadeEnabled = false;
 
-    float GetShadowDistance(bool cascaded) const { return cascaded ? shadowDistanceCasceded : shadowDistanceNonCasceded; }
+    float GetShadowDistance(bool cascaded) const {
+        return cascaded ? shadowDistanceCasceded : shadowDistanceNonCasceded;
+    }
 
     void Fields(engine::FieldVisitor& v) {
         Visit(v, "defaultRenderDpi", defaultRenderDpi);

@@ -43,7 +43,8 @@ protected:
     fs::path tmp_;
 };
 
-const std::regex kSummary(R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) wall=\d+\.\d\d)");
+const std::regex kSummary(
+    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) wall=\d+\.\d\d)");
 
 }  // namespace
 
@@ -69,7 +70,8 @@ TEST_F(BrawnfireExe, DefaultsFramesAndDataFolder) {
     EXPECT_EQ(m[1], "600");
     EXPECT_TRUE(fs::is_directory(tmp_ / "xdg/brawnfire"));
 
-    RunResult home = Run({"--headless", "--frames", "1"}, {{"XDG_DATA_HOME", ""}, {"HOME", (tmp_ / "home").string()}});
+    RunResult home =
+        Run({"--headless", "--frames", "1"}, {{"XDG_DATA_HOME", ""}, {"HOME", (tmp_ / "home").string()}});
     ASSERT_EQ(home.exitCode, 0) << home.err;
     EXPECT_TRUE(fs::is_directory(tmp_ / "home/.local/share/brawnfire"));
 }
@@ -77,9 +79,10 @@ TEST_F(BrawnfireExe, DefaultsFramesAndDataFolder) {
 TEST_F(BrawnfireExe, WithoutADisplayAWindowedRunStillPlaysAndDraws) {
     // No display server: SDL's own fallback or our offscreen context draws the screenshot.
     // Mesa's driver keeps a few hundred bytes until exit, which the leak checker would report.
-    RunResult r = Run({"--frames", "3", "--data-dir", (tmp_ / "d").string(), "--autoplay", "--levels", "2",
-                       "--screenshot", (tmp_ / "shot.png").string()},
-                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    RunResult r =
+        Run({"--frames", "3", "--data-dir", (tmp_ / "d").string(), "--autoplay", "--levels", "2",
+             "--screenshot", (tmp_ / "shot.png").string()},
+            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::regex_match(LastLine(r.out), kSummary)) << r.out;
     EXPECT_TRUE(fs::exists(tmp_ / "shot.png"));
@@ -117,15 +120,9 @@ TEST_F(BrawnfireExe, HelpListsTheOptions) {
 TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
     const std::string data = (tmp_ / "d").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},
-        {"--headless", "extra"},
-        {"--frames"},
-        {"--frames", "ten"},
-        {"--frames", "-5"},
-        {"--seed", "4294967296"},
-        {"--data-dir"},
-        {"--headless=1"},
-        {"--content", (tmp_ / "no such folder").string()},
+        {"--bogus"},         {"--headless", "extra"}, {"--frames"},
+        {"--frames", "ten"}, {"--frames", "-5"},      {"--seed", "4294967296"},
+        {"--data-dir"},      {"--headless=1"},        {"--content", (tmp_ / "no such folder").string()},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;

@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/e2e/RunGame.h"
 
@@ -62,13 +61,15 @@ TEST(DataFolder, HeadlessRunLeavesTheServicesRecordAndTheAnalyticsInOrder) {
     EXPECT_EQ(game.value("levelIndex", -1), 2);
 
     // The cloud side of the analytics, in the order it was sent.
-    auto events = Query(data / "analytics.sqlite", "SELECT kind, name, params FROM events WHERE source = 'cloud' ORDER BY id");
+    auto events = Query(data / "analytics.sqlite",
+                        "SELECT kind, name, params FROM events WHERE source = 'cloud' ORDER BY id");
     std::vector<std::string> names;
     int installOpen = -1, lastProperty = -1;
     for (size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
         if (e[0] == "user_property" && e[1].rfind("test_group_", 0) == 0) lastProperty = static_cast<int>(i);
-        if (e[1] == "ov_first_open" && e[2].find("\"install_time\"") != std::string::npos) installOpen = static_cast<int>(i);
+        if (e[1] == "ov_first_open" && e[2].find("\"install_time\"") != std::string::npos)
+            installOpen = static_cast<int>(i);
         if (e[1] == "level_start" || e[1] == "level_end") names.push_back(e[1]);
     }
     fs::remove_all(data);

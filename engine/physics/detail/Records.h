@@ -29,7 +29,7 @@ struct ObjectTag {
     ColliderRec* trigger = nullptr;   // set on trigger objects
     const Rigidbody* body = nullptr;  // the body moving this object; null for static scenery
     int layer = 0;
-    bool dynamic = false;             // moved by a non-kinematic body
+    bool dynamic = false;  // moved by a non-kinematic body
 };
 
 // What a collider looked like when its Bullet shape was built. Poses are relative to the body's
@@ -49,7 +49,7 @@ struct ShapeKey {
 struct ColliderRec {
     Collider* collider = nullptr;
     uint64_t id = 0;
-    bool active = false;          // takes part now
+    bool active = false;  // takes part now
     bool sizeErrorLogged = false;
     Rigidbody* attached = nullptr;
     ShapeKey key;
@@ -57,7 +57,7 @@ struct ColliderRec {
     // Trigger colliders are objects of their own that follow their body.
     std::unique_ptr<btCollisionObject> triggerObject;
     bool triggerInWorld = false;
-    bool dirty = false;           // its own Bullet objects (shape, trigger object, static actor) rebuild
+    bool dirty = false;  // its own Bullet objects (shape, trigger object, static actor) rebuild
     ObjectTag triggerTag;
     uint32_t listenEpoch = 0;
     size_t listenComponents = 0;
@@ -68,26 +68,26 @@ struct ColliderRec {
 
 struct ActorRec {
     uint64_t id = 0;
-    Rigidbody* rb = nullptr;                // null: a static collider
+    Rigidbody* rb = nullptr;  // null: a static collider
     ColliderRec* staticCollider = nullptr;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<ColliderRec*> solids;       // in creation order; compound child i is solids[i]
+    std::vector<ColliderRec*> solids;  // in creation order; compound child i is solids[i]
     std::vector<ColliderRec*> triggers;
     ObjectTag tag;
     bool inWorld = false;
     bool dirty = true;
-    uint32_t buildEpoch = 0;                // bumped whenever the Bullet frame may have moved
+    uint32_t buildEpoch = 0;  // bumped whenever the Bullet frame may have moved
 
     // Body frame relative to the node's rigid frame (centre of mass, principal axes), and back.
     btTransform principal = btTransform::getIdentity();
     btTransform principalInv = btTransform::getIdentity();
     bool principalIsIdentity = true;
-    btVector3 unitInertia{1, 1, 1};         // principal inertia per unit mass
+    btVector3 unitInertia{1, 1, 1};  // principal inertia per unit mass
 
     // Settings as last applied.
     bool wanted = false;
-    bool nodeActive = false;                // the body's node is active in the hierarchy (this sync)
+    bool nodeActive = false;  // the body's node is active in the hierarchy (this sync)
     bool everValid = false;
     float mass = 1;
     bool kinematic = false;
@@ -100,8 +100,8 @@ struct ActorRec {
     Vector3 nodePos;
     Quaternion nodeRot;
     // The node's world matrix and rotation as of poseStamp, for child bodies to build on.
-    ActorRec* parentBody = nullptr;         // the body on the node's parent, if any
-    bool hasChildBody = false;              // some body's node is a child of this one's
+    ActorRec* parentBody = nullptr;  // the body on the node's parent, if any
+    bool hasChildBody = false;       // some body's node is a child of this one's
     uint32_t poseStamp = 0;
     Matrix4x4 world;
     Quaternion worldRot;

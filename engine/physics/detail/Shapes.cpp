@@ -11,15 +11,20 @@ namespace engine::detail {
 
 namespace {
 
-Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 float Volume(const ShapeKey& k) {
     constexpr float pi = Mathf::PI;
     switch (k.shape) {
-        case ColliderShape::Sphere: return 4.0f / 3.0f * pi * k.radius * k.radius * k.radius;
+        case ColliderShape::Sphere:
+            return 4.0f / 3.0f * pi * k.radius * k.radius * k.radius;
         case ColliderShape::Capsule:
-            return pi * k.radius * k.radius * (2 * k.halfSegment) + 4.0f / 3.0f * pi * k.radius * k.radius * k.radius;
-        case ColliderShape::Box: return 8 * k.halfExtents.x * k.halfExtents.y * k.halfExtents.z;
+            return pi * k.radius * k.radius * (2 * k.halfSegment) +
+                   4.0f / 3.0f * pi * k.radius * k.radius * k.radius;
+        case ColliderShape::Box:
+            return 8 * k.halfExtents.x * k.halfExtents.y * k.halfExtents.z;
     }
     return 0;
 }
@@ -37,14 +42,16 @@ btVector3 UnitInertia(const ShapeKey& k) {
             float vc = Mathf::PI * r * r * h, vs = 4.0f / 3.0f * Mathf::PI * r * r * r;
             float mc = vc / (vc + vs), ms = vs / (vc + vs);
             float along = mc * r * r * 0.5f + ms * 0.4f * r * r;
-            float across = mc * (r * r * 0.25f + h * h / 12.0f) + ms * (0.4f * r * r + h * h * 0.25f + 0.375f * h * r);
+            float across =
+                mc * (r * r * 0.25f + h * h / 12.0f) + ms * (0.4f * r * r + h * h * 0.25f + 0.375f * h * r);
             btVector3 out(across, across, across);
             out[k.axis] = along;
             return out;
         }
         case ColliderShape::Box: {
             Vector3 f = k.halfExtents * 2.0f;
-            return {(f.y * f.y + f.z * f.z) / 12.0f, (f.x * f.x + f.z * f.z) / 12.0f, (f.x * f.x + f.y * f.y) / 12.0f};
+            return {(f.y * f.y + f.z * f.z) / 12.0f, (f.x * f.x + f.z * f.z) / 12.0f,
+                    (f.x * f.x + f.y * f.y) / 12.0f};
         }
     }
     return {1, 1, 1};
@@ -86,7 +93,8 @@ bool ComputeShapeKey(const Collider& collider, const Node& node, const Node* bod
 
 std::unique_ptr<btCollisionShape> CreateShape(const ShapeKey& k) {
     switch (k.shape) {
-        case ColliderShape::Sphere: return std::make_unique<btSphereShape>(k.radius);
+        case ColliderShape::Sphere:
+            return std::make_unique<btSphereShape>(k.radius);
         case ColliderShape::Capsule: {
             float h = 2 * k.halfSegment;
             if (k.axis == 0) return std::make_unique<btCapsuleShapeX>(k.radius, h);
@@ -104,7 +112,8 @@ std::unique_ptr<btCollisionShape> CreateShape(const ShapeKey& k) {
     return nullptr;
 }
 
-void ComputeMassLayout(const std::vector<ColliderRec*>& solids, btTransform& principal, btVector3& unitInertia) {
+void ComputeMassLayout(const std::vector<ColliderRec*>& solids, btTransform& principal,
+                       btVector3& unitInertia) {
     if (solids.empty()) {
         principal.setIdentity();
         unitInertia = btVector3(1, 1, 1);

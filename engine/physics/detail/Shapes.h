@@ -21,6 +21,7 @@ std::unique_ptr<btCollisionShape> CreateShape(const ShapeKey& key);
 
 // Centre of mass and principal axes of uniformly dense solids (relative to the body node's rigid
 // frame), and the principal inertia per unit mass.
-void ComputeMassLayout(const std::vector<ColliderRec*>& solids, btTransform& principal, btVector3& unitInertia);
+void ComputeMassLayout(const std::vector<ColliderRec*>& solids, btTransform& principal,
+                       btVector3& unitInertia);
 
 }  // namespace engine::detail

@@ -10,13 +10,25 @@ TEST(Format, NumberForms) {
     struct Case {
         std::string got, want;
     } cases[] = {
-        {Format::F(3.14159, 2), "3.14"},   {Format::F(2.0, 3), "2.000"},   {Format::F(-0.001, 2), "0.00"},
+        {Format::F(3.14159, 2), "3.14"},
+        {Format::F(2.0, 3), "2.000"},
+        {Format::F(-0.001, 2), "0.00"},
         // Exact ties round away from zero; a near tie goes by its true value.
-        {Format::F(0.125, 2), "0.13"},     {Format::F(-0.125, 2), "-0.13"}, {Format::F(2.5, 0), "3"},
-        {Format::F(0.0625, 3), "0.063"},   {Format::F(1.005, 2), "1.00"},  {Format::F(16.6875, 3), "16.688"},
-        {Format::N0(1234.5), "1,235"},     {Format::N0(999), "999"},       {Format::N0(1234567), "1,234,567"},
-        {Format::N0(-1500), "-1,500"},     {Format::N0(0.4), "0"},         {Format::Str(0.1f), "0.1"},
-        {Format::Str(1.5), "1.5"},         {Format::Bool(true), "True"},   {Format::Bool(false), "False"},
+        {Format::F(0.125, 2), "0.13"},
+        {Format::F(-0.125, 2), "-0.13"},
+        {Format::F(2.5, 0), "3"},
+        {Format::F(0.0625, 3), "0.063"},
+        {Format::F(1.005, 2), "1.00"},
+        {Format::F(16.6875, 3), "16.688"},
+        {Format::N0(1234.5), "1,235"},
+        {Format::N0(999), "999"},
+        {Format::N0(1234567), "1,234,567"},
+        {Format::N0(-1500), "-1,500"},
+        {Format::N0(0.4), "0"},
+        {Format::Str(0.1f), "0.1"},
+        {Format::Str(1.5), "1.5"},
+        {Format::Bool(true), "True"},
+        {Format::Bool(false), "False"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -45,7 +45,8 @@ TEST(Quaternion, ProductAppliesRightOperandFirst) {
 
 TEST(Quaternion, EulerOrderIsZThenXThenY) {
     Quaternion e = Quaternion::Euler(30, 40, 50);
-    Quaternion manual = Quaternion::AngleAxis(40, Vector3::Up()) * Quaternion::AngleAxis(30, Vector3::Right()) *
+    Quaternion manual = Quaternion::AngleAxis(40, Vector3::Up()) *
+                        Quaternion::AngleAxis(30, Vector3::Right()) *
                         Quaternion::AngleAxis(50, Vector3::Forward());
     ExpectSameRotation(e, manual);
     Vector3 back = e.EulerAngles();
@@ -72,7 +73,8 @@ TEST(Quaternion, LookRotation) {
 }
 
 TEST(Quaternion, FromToRotation) {
-    ExpectNear(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(), Vector3::Right());
+    ExpectNear(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(),
+               Vector3::Right());
     ExpectSameRotation(Quaternion::FromToRotation(Vector3::Up(), Vector3::Up()), Quaternion::Identity());
     ExpectNear(Quaternion::FromToRotation({0, 3, 0}, {0, -1, 0}) * Vector3::Up(), Vector3::Down());
     ExpectNear(Quaternion::FromToRotation({1, 0, 0}, {-2, 0, 0}) * Vector3::Right(), Vector3::Left());

@@ -52,20 +52,13 @@ TEST(CommandLine, RejectsWhatItDoesNotKnowOrCannotRead) {
         std::vector<const char*> args;
         const char* errorPart;
     } cases[] = {
-        {{"--bogus"}, "unknown option '--bogus'"},
-        {{"--bogus=3"}, "unknown option '--bogus'"},
-        {{"stray"}, "unexpected argument 'stray'"},
-        {{"-x"}, "unknown option '-x'"},
-        {{"--number"}, "--number needs a value"},
-        {{"--number", "--flag"}, "--number needs a value"},
-        {{"--number="}, "--number needs a value"},
-        {{"--number", "abc"}, "bad value 'abc' for --number"},
-        {{"--number", "12x"}, "bad value '12x'"},
-        {{"--number", "-1"}, "bad value '-1'"},
-        {{"--number", "101"}, "bad value '101'"},
-        {{"--number", "99999999999999999999"}, "bad value"},
-        {{"--flag=yes"}, "--flag takes no value"},
-        {{"--text"}, "--text needs a value"},
+        {{"--bogus"}, "unknown option '--bogus'"},  {{"--bogus=3"}, "unknown option '--bogus'"},
+        {{"stray"}, "unexpected argument 'stray'"}, {{"-x"}, "unknown option '-x'"},
+        {{"--number"}, "--number needs a value"},   {{"--number", "--flag"}, "--number needs a value"},
+        {{"--number="}, "--number needs a value"},  {{"--number", "abc"}, "bad value 'abc' for --number"},
+        {{"--number", "12x"}, "bad value '12x'"},   {{"--number", "-1"}, "bad value '-1'"},
+        {{"--number", "101"}, "bad value '101'"},   {{"--number", "99999999999999999999"}, "bad value"},
+        {{"--flag=yes"}, "--flag takes no value"},  {{"--text"}, "--text needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorPart);

@@ -24,8 +24,12 @@ void* Allocate(std::size_t n) {
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n) {
+    return Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return Allocate(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     if (g_counting) ++g_allocations;
     return std::malloc(n ? n : 1);
@@ -34,12 +38,24 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
     if (g_counting) ++g_allocations;
     return std::malloc(n ? n : 1);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 using namespace engine;
 
@@ -59,7 +75,9 @@ Routine CoSeconds(int& n) {
     }
 }
 
-Routine CoAwaitsInner(int& n) { co_await CoEveryFrame(n); }
+Routine CoAwaitsInner(int& n) {
+    co_await CoEveryFrame(n);
+}
 
 Routine CoAwaitsLoads(int& n, std::shared_ptr<AsyncResult<int>> shared, const AsyncOperation& plain) {
     co_await shared;

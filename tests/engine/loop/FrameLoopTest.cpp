@@ -62,7 +62,8 @@ TEST(FrameLoop, PhasesRunInOrderWithRoutinesAfterUpdate) {
     app.StartRoutine(CoMarkEveryFrame(log));
     looptest::RunFrames(app, 2);
     // 1/60 s frames against a 0.02 s fixed step: none due in frame 1, one in frame 2.
-    EXPECT_EQ(log.lines, (Lines{"B@1", "U@1", "R@1", "D@1", "E@1", "B@2", "F@2", "U@2", "R@2", "D@2", "E@2"}));
+    EXPECT_EQ(log.lines,
+              (Lines{"B@1", "U@1", "R@1", "D@1", "E@1", "B@2", "F@2", "U@2", "R@2", "D@2", "E@2"}));
 }
 
 TEST(FrameLoop, FixedStepsPerFrameFollowScaledTimeWithCatchUpClamped) {
@@ -72,7 +73,10 @@ TEST(FrameLoop, FixedStepsPerFrameFollowScaledTimeWithCatchUpClamped) {
         std::vector<double> frames;
         std::vector<int> wantSteps;
     } cases[] = {
-        {"60 Hz frames, 50 Hz steps", 1.0f, std::vector<double>(12, kFrame), {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
+        {"60 Hz frames, 50 Hz steps",
+         1.0f,
+         std::vector<double>(12, kFrame),
+         {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
         {"half speed", 0.5f, {0.1, 0.1, 0.1}, {2, 3, 2}},
         {"a 1 s hitch catches up at most 0.3333 s", 1.0f, {1.0, 1.0, kFrame}, {16, 17, 1}},
         {"double speed hitch is clamped too", 2.0f, {0.5}, {16}},

@@ -16,7 +16,9 @@ inline constexpr double kFrame = 1.0 / 60.0;
 // "<what>@<frame>" lines, e.g. "inner end@3".
 struct FrameLog {
     std::vector<std::string> lines;
-    void Mark(const std::string& what) { lines.push_back(what + "@" + std::to_string(engine::Time::frameCount())); }
+    void Mark(const std::string& what) {
+        lines.push_back(what + "@" + std::to_string(engine::Time::frameCount()));
+    }
 };
 
 class Hooks : public engine::FrameSystem {

@@ -137,7 +137,8 @@ TEST(RoutineStop, StopRoutineAndStopRoutinesOfOneOwner) {
     EXPECT_FALSE(app.StopRoutine(free));  // already stopped
     EXPECT_EQ(app.StopRoutines(ownerA.Watch()), 2);
     app.RunFrame(looptest::kFrame);
-    EXPECT_EQ(log.lines, (Lines{"a1@1", "a2@1", "b@1", "free@1", "~free local", "~a1 local", "~a2 local", "b@2"}));
+    EXPECT_EQ(log.lines,
+              (Lines{"a1@1", "a2@1", "b@1", "free@1", "~free local", "~a1 local", "~a2 local", "b@2"}));
     EXPECT_FALSE(app.Routines().IsRunning(a1));
     EXPECT_TRUE(app.Routines().IsRunning(b));
 }
@@ -241,7 +242,8 @@ TEST(RoutineAsync, ResumesInTheFirstRoutineStepThatSeesTheOperationDone) {
     app.StartRoutine(CoAwaitShared(log, inDraw));
     app.StartRoutine(CoAwaitReference(log, plain));
     looptest::RunFrames(app, 5);
-    EXPECT_EQ(log.lines, (Lines{"shared done 7@0", "shared done 1@3", "shared done 2@4", "reference done@4"}));
+    EXPECT_EQ(log.lines,
+              (Lines{"shared done 7@0", "shared done 1@3", "shared done 2@4", "reference done@4"}));
 }
 
 namespace {

@@ -133,6 +133,6 @@ TEST(RoutineTiming, RoutineStartedInsideTheRoutineStepWaitsForTheNextStep) {
     Application app;
     app.StartRoutine(CoStarter(app, log));
     looptest::RunFrames(app, 4);
-    EXPECT_EQ(log.lines, (Lines{"starter@1", "outer start@1", "inner start@1", "starter next@2", "inner end@2",
-                                "outer resumed@2", "outer next@3"}));
+    EXPECT_EQ(log.lines, (Lines{"starter@1", "outer start@1", "inner start@1", "starter next@2",
+                                "inner end@2", "outer resumed@2", "outer next@3"}));
 }

@@ -1,7 +1,6 @@
 // A running world allocates nothing per step: not in our layer, not inside Bullet.
-#include <gtest/gtest.h>
-
 #include <LinearMath/btAlignedAllocator.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,8 +20,12 @@ void* Count(std::size_t n) {
     return p;
 }
 
-void* BulletAlloc(size_t n) { return Count(n); }
-void BulletFree(void* p) { std::free(p); }
+void* BulletAlloc(size_t n) {
+    return Count(n);
+}
+void BulletFree(void* p) {
+    std::free(p);
+}
 
 // Bullet's allocations go through the counter from the start of the program.
 const bool gBulletHooked = [] {
@@ -32,8 +35,12 @@ const bool gBulletHooked = [] {
 
 }  // namespace
 
-void* operator new(std::size_t n) { return Count(n); }
-void* operator new[](std::size_t n) { return Count(n); }
+void* operator new(std::size_t n) {
+    return Count(n);
+}
+void* operator new[](std::size_t n) {
+    return Count(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     try {
         return Count(n);
@@ -41,13 +48,27 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace physics_test {
 namespace {
@@ -69,7 +90,8 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
     s.StaticBox("Zone", {0, 0.5f, 0}, {3, 1, 3})->isTrigger = true;
     std::vector<Tally*> tallies;
     for (int i = 0; i < 40; ++i) {
-        Rigidbody* rb = s.Sphere("Ball" + std::to_string(i), {(i % 8) - 3.5f, 1 + i * 0.3f, (i / 8) - 2.0f}, 0.4f);
+        Rigidbody* rb =
+            s.Sphere("Ball" + std::to_string(i), {(i % 8) - 3.5f, 1 + i * 0.3f, (i / 8) - 2.0f}, 0.4f);
         tallies.push_back(rb->node().AddComponent<Tally>());
     }
     Node* parent = s.NodeAt("Top", {6, 4, 0});

@@ -53,7 +53,8 @@ TEST_F(BadInput, TemplateWithBadBodiesCollidersAndJointsLogsEachOnceAndRunsTheRe
     EXPECT_TRUE(log.Contains(LogType::Error, "Rigidbody 'Level/Heavy': mass -1 is not positive"));
     EXPECT_TRUE(log.Contains(LogType::Error, "BoxCollider 'Level/Flat': size is not positive"));
     EXPECT_TRUE(log.Contains(LogType::Error, "SphereCollider 'Level/Dot': size is not positive"));
-    EXPECT_TRUE(log.Contains(LogType::Error, "CharacterJoint 'Level/Arm': connected body 'Level/Heavy' is skipped"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Error, "CharacterJoint 'Level/Arm': connected body 'Level/Heavy' is skipped"));
     EXPECT_TRUE(log.Contains(LogType::Error, "HingeJoint 'Level/Loose': there is no Rigidbody on its node"));
     EXPECT_EQ(log.Count(LogType::Error), 5);  // once each, not once per step
 

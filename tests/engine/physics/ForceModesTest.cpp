@@ -42,14 +42,14 @@ TEST_P(ForceModeTest, VelocityChangeAfterOneStep) {
     ExpectNear(rb->AngularVelocity(), value * angular.scale, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
-                         ::testing::Values(std::pair{ModeCase{ForceMode::Force, kDt / 2}, ModeCase{ForceMode::Force, kDt / 0.2f}},
-                                           std::pair{ModeCase{ForceMode::Acceleration, kDt},
-                                                     ModeCase{ForceMode::Acceleration, kDt}},
-                                           std::pair{ModeCase{ForceMode::Impulse, 0.5f}, ModeCase{ForceMode::Impulse, 5.0f}},
-                                           std::pair{ModeCase{ForceMode::VelocityChange, 1.0f},
-                                                     ModeCase{ForceMode::VelocityChange, 1.0f}}),
-                         ModeName);
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ForceModeTest,
+    ::testing::Values(
+        std::pair{ModeCase{ForceMode::Force, kDt / 2}, ModeCase{ForceMode::Force, kDt / 0.2f}},
+        std::pair{ModeCase{ForceMode::Acceleration, kDt}, ModeCase{ForceMode::Acceleration, kDt}},
+        std::pair{ModeCase{ForceMode::Impulse, 0.5f}, ModeCase{ForceMode::Impulse, 5.0f}},
+        std::pair{ModeCase{ForceMode::VelocityChange, 1.0f}, ModeCase{ForceMode::VelocityChange, 1.0f}}),
+    ModeName);
 
 TEST(TorqueModes, AccelerationIgnoresInertiaWhileForceDoesNot) {
     PhysicsScene s({0, 0, 0});

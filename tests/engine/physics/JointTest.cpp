@@ -107,7 +107,8 @@ TEST(Joints, FixedJointCarriesTheConnectedBodyAlong) {
     EXPECT_NEAR(rel.x, 1.5f, 0.02f);
     EXPECT_NEAR(rel.y, 0.5f, 0.02f);
     EXPECT_NEAR(rel.z, 0, 0.02f);
-    EXPECT_NEAR(Quaternion::Angle(a->node().Rotation() * Quaternion::Euler(0, 0, 40), b->node().Rotation()), 0, 1);
+    EXPECT_NEAR(Quaternion::Angle(a->node().Rotation() * Quaternion::Euler(0, 0, 40), b->node().Rotation()),
+                0, 1);
     EXPECT_GT(b->node().Position().z, 1);
 }
 

@@ -37,7 +37,8 @@ struct PhysicsScene {
         return n;
     }
 
-    Rigidbody* Sphere(const std::string& name, Vector3 p, float radius = 0.5f, float mass = 1, Node* parent = nullptr) {
+    Rigidbody* Sphere(const std::string& name, Vector3 p, float radius = 0.5f, float mass = 1,
+                      Node* parent = nullptr) {
         Node* n = NodeAt(name, p, parent);
         auto* rb = n->AddComponent<Rigidbody>();
         rb->mass = mass;
@@ -75,13 +76,15 @@ public:
     void OnCollisionEnter(const Collision& c) override { Add("enter", c); }
     void OnCollisionStay(const Collision& c) override { Add("stay", c); }
     void OnTriggerEnter(Collider& other) override {
-        if (log) log->push_back({"trigger", node().name, other.node().name, other.attachedRigidbody(), {}, {}});
+        if (log)
+            log->push_back({"trigger", node().name, other.node().name, other.attachedRigidbody(), {}, {}});
     }
 
 private:
     void Add(const char* kind, const Collision& c) {
         if (!log) return;
-        Call call{kind, node().name, c.collider ? c.collider->node().name : "", c.rigidbody, {}, c.relativeVelocity};
+        Call call{kind,        node().name, c.collider ? c.collider->node().name : "",
+                  c.rigidbody, {},          c.relativeVelocity};
         call.contacts.assign(c.contacts.begin(), c.contacts.end());
         log->push_back(call);
     }

@@ -58,7 +58,8 @@ TEST(Raycast, LayerMaskTriggersAndTheColliderTheRayStartsIn) {
     std::vector<RaycastHit> hits;
     Ray ray({0, 0, 0}, {1, 0, 0});
     s.world->RaycastAll(ray, hits);
-    EXPECT_EQ(Names(hits), (std::vector<std::string>{"Mid", "Far", "Ball"}));  // default mask skips "Ignore Raycast"
+    EXPECT_EQ(Names(hits),
+              (std::vector<std::string>{"Mid", "Far", "Ball"}));  // default mask skips "Ignore Raycast"
     s.world->RaycastAll(ray, hits, PhysicsWorld::kUnlimited, Layers::GetMask({"UI"}));
     EXPECT_EQ(Names(hits), (std::vector<std::string>{"Mid"}));
     s.world->RaycastAll(ray, hits, PhysicsWorld::kUnlimited, Layers::kAll, QueryTriggers::Ignore);
@@ -113,16 +114,17 @@ TEST(SphereCast, ReportsStartOverlapsFirstThenEverySweptCollider) {
     std::vector<RaycastHit> hits;
     Ray ray({0, 0, 0}, {1, 0, 0});
     s.world->SphereCastAll(ray, 1.0f, hits, PhysicsWorld::kUnlimited, Layers::kAll);
-    EXPECT_EQ(Names(hits), (std::vector<std::string>{"Around", "Zone", "Near", "Mid", "Beside", "Far", "Ball"}));
+    EXPECT_EQ(Names(hits),
+              (std::vector<std::string>{"Around", "Zone", "Near", "Mid", "Beside", "Far", "Ball"}));
     ASSERT_EQ(hits.size(), 7u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(hits[i].distance, 0.0f);
         EXPECT_EQ(hits[i].point, Vector3(0, 0, 0));
         EXPECT_EQ(hits[i].normal, Vector3(-1, 0, 0));
     }
-    EXPECT_NEAR(hits[2].distance, 1.5f, 1e-2f);    // sphere surface meets the near face at x = 2.5
+    EXPECT_NEAR(hits[2].distance, 1.5f, 1e-2f);  // sphere surface meets the near face at x = 2.5
     EXPECT_NEAR(hits[2].point.x, 2.5f, 1e-2f);
-    EXPECT_NEAR(hits[6].distance, 10.5f, 1e-2f);   // ball surface at 11.5
+    EXPECT_NEAR(hits[6].distance, 10.5f, 1e-2f);  // ball surface at 11.5
     // Bounded, and without triggers.
     s.world->SphereCastAll(ray, 1.0f, hits, 5.0f, Layers::kAll, QueryTriggers::Ignore);
     EXPECT_EQ(Names(hits), (std::vector<std::string>{"Around", "Near", "Mid"}));
@@ -168,7 +170,7 @@ TEST_P(ClosestPointTest, OnTheScaledTurnedCollider) {
     } else if (c.shape == ColliderShape::Capsule) {
         auto* cc = n->AddComponent<CapsuleCollider>();
         cc->radius = 0.25f;
-        cc->height = 2;      // world: radius 0.5, caps 1.5 from the centre along world -z/+z
+        cc->height = 2;  // world: radius 0.5, caps 1.5 from the centre along world -z/+z
         cc->direction = 0;
         col = cc;
     } else {

@@ -41,7 +41,7 @@ TEST(World, TwoWorldsDoNotSeeEachOther) {
     showBall->AddComponent<SphereCollider>();
 
     for (int i = 0; i < 100; ++i) mainWorld->Step(kDt);
-    EXPECT_NEAR(mainBall->Position().y, 1.0f, 0.03f);  // resting on its floor
+    EXPECT_NEAR(mainBall->Position().y, 1.0f, 0.03f);   // resting on its floor
     EXPECT_EQ(showBall->Position(), Vector3(0, 0, 0));  // the other world did not move
     for (int i = 0; i < 50; ++i) showWorld->Step(kDt);
     EXPECT_NEAR(showBall->Position().y, -1.0f, 1e-3f);  // straight through where the floor is elsewhere
@@ -59,8 +59,9 @@ std::vector<float> Simulate() {
     s.StaticBox("Ramp", {0, 1, 3}, {6, 0.2f, 4})->node().SetRotation(Quaternion::Euler(20, 0, 0));
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 30; ++i)
-        bodies.push_back(s.Sphere("Ball" + std::to_string(i), {(i % 5) * 0.7f - 1.4f, 3 + i * 0.4f, 3 + (i % 3) * 0.3f},
-                                  0.3f, 1 + i % 3));
+        bodies.push_back(s.Sphere("Ball" + std::to_string(i),
+                                  {(i % 5) * 0.7f - 1.4f, 3 + i * 0.4f, 3 + (i % 3) * 0.3f}, 0.3f,
+                                  1 + i % 3));
     Node* parent = s.NodeAt("Hips", {4, 4, 0});
     Rigidbody* parentBody = parent->AddComponent<Rigidbody>();
     parent->AddComponent<BoxCollider>()->size = {0.6f, 0.4f, 0.3f};

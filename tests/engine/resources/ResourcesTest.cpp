@@ -31,9 +31,8 @@ class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetConsoleEcho(false);
-        base_ = fs::temp_directory_path() /
-                ("brawnfire_resources_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        base_ = fs::temp_directory_path() / ("brawnfire_resources_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(base_);
         root_ = base_ / "content";
         Write(root_ / "LevelTables/16.json", "{\"table\":16}");
@@ -65,11 +64,12 @@ struct Material {
 
 // Registers a loader for Material that counts its calls and refuses "BROKEN" files.
 void RegisterMaterials(Resources& res, int& calls, std::vector<std::string>* files = nullptr) {
-    res.RegisterLoader<Material>({".mat"}, [&calls, files](const std::string& path, const std::string& bytes) {
-        ++calls;
-        if (files) files->push_back(path);
-        return bytes == "BROKEN" ? nullptr : std::make_shared<Material>(Material{bytes});
-    });
+    res.RegisterLoader<Material>(
+        {".mat"}, [&calls, files](const std::string& path, const std::string& bytes) {
+            ++calls;
+            if (files) files->push_back(path);
+            return bytes == "BROKEN" ? nullptr : std::make_shared<Material>(Material{bytes});
+        });
 }
 
 }  // namespace
@@ -116,16 +116,11 @@ TEST_F(ResourcesTest, PathsThatCouldLeaveTheContentFolderAreRefusedAndLogged) {
     RegisterMaterials(res, calls);
     const std::string secretPath = (base_ / "secret").string();
     const std::string cases[] = {
-        secretPath,           // absolute
-        "/etc/passwd",        // absolute
-        "../secret",          // up and out
-        "Notes/../../secret",
-        "Notes/..",
-        "Notes\\..\\..\\secret",
-        std::string("Notes/a\0.txt", 12),
-        "",
-        "Notes//a",
-        "./Notes/a",
+        secretPath,     // absolute
+        "/etc/passwd",  // absolute
+        "../secret",    // up and out
+        "Notes/../../secret", "Notes/..",  "Notes\\..\\..\\secret", std::string("Notes/a\0.txt", 12), "",
+        "Notes//a",           "./Notes/a",
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(PrintablePath(path));
@@ -195,8 +190,9 @@ TEST_F(ResourcesTest, TypedLoadsAreCachedByPathAndTypeAndFailuresNameTheFile) {
     struct Other {
         std::string text;
     };
-    res.RegisterLoader<Other>({".txt", ".mat"},
-                              [](const std::string&, const std::string& b) { return std::make_shared<Other>(Other{b}); });
+    res.RegisterLoader<Other>({".txt", ".mat"}, [](const std::string&, const std::string& b) {
+        return std::make_shared<Other>(Other{b});
+    });
 
     std::shared_ptr<Material> sky = res.Load<Material>("Materials/Night/Sky");
     ASSERT_NE(sky, nullptr);

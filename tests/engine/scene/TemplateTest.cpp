@@ -76,7 +76,8 @@ TEST_F(TemplateTest, BuildsTreeWithFieldsAndInternalReferences) {
         "children": [{"name": "Arm", "active": false, "scale": [2, 2, 2],
                       "components": [{"type": "Part", "partner": {"ref": ""}}],
                       "children": [{"name": "Hand"}]}]
-    })", "Robot");
+    })",
+                           "Robot");
     ASSERT_NE(t, nullptr);
     Node* a = t->Instantiate(scene->CreateNode("LevelRoot"));
     Node* b = t->Instantiate(scene->CreateNode("Other"));
@@ -100,9 +101,11 @@ TEST_F(TemplateTest, BuildsTreeWithFieldsAndInternalReferences) {
 }
 
 TEST_F(TemplateTest, NestedTemplatesWithOverridesAndAssets) {
-    Write("Enemies/Walker.json", R"({"name": "Walker", "components": [{"type": "Part", "mass": 2, "target": {"ref": "Hips"}}],
+    Write("Enemies/Walker.json",
+          R"({"name": "Walker", "components": [{"type": "Part", "mass": 2, "target": {"ref": "Hips"}}],
                                      "children": [{"name": "Hips", "components": [{"type": "Part", "mass": 3}]}]})");
-    Write("Level.json", R"({"name": "Level", "components": [{"type": "Part", "spawn": {"asset": "Enemies/Walker"}}],
+    Write("Level.json",
+          R"({"name": "Level", "components": [{"type": "Part", "spawn": {"asset": "Enemies/Walker"}}],
         "children": [
           {"template": "Enemies/Walker", "name": "W1", "position": [5, 0, 0]},
           {"template": "Enemies/Walker", "name": "W2", "overrides": {"Hips": {"active": false, "Part": {"mass": 9}}, "": {"Part": {"label": "boss"}}}}
@@ -128,11 +131,14 @@ TEST_F(TemplateTest, NestedTemplatesWithOverridesAndAssets) {
 }
 
 TEST_F(TemplateTest, ReferencesReachIntoNestedCopiesAndLoadsMayBeAsync) {
-    Write("Enemies/Walker.json", R"({"name": "Walker", "components": [{"type": "Part", "target": {"ref": "Hips"}}],
+    Write("Enemies/Walker.json",
+          R"({"name": "Walker", "components": [{"type": "Part", "target": {"ref": "Hips"}}],
                                      "children": [{"name": "Hips"}, {"name": "Head"}]})");
     // The outer root points into the second walker; an override retargets the first walker's own ref
     // to a node of the outer template.
-    Write("Pair.json", R"({"name": "Pair", "components": [{"type": "Part", "target": {"ref": "B/Head"}, "partner": {"ref": "A"}}],
+    Write(
+        "Pair.json",
+        R"({"name": "Pair", "components": [{"type": "Part", "target": {"ref": "B/Head"}, "partner": {"ref": "A"}}],
         "children": [
           {"template": "Enemies/Walker", "name": "A", "overrides": {"": {"Part": {"target": {"ref": "Marker"}}}}},
           {"template": "Enemies/Walker", "name": "B"},
@@ -156,7 +162,8 @@ TEST_F(TemplateTest, ReferencesReachIntoNestedCopiesAndLoadsMayBeAsync) {
 
 TEST_F(TemplateTest, BrokenNestedFileIsNamedAndTheOuterLoadGivesNone) {
     Write("Enemies/Walker.json", R"({"name": "Walker", "components": [{"type": "Part", "mass": [1)");
-    Write("Level.json", R"({"name": "Level", "children": [{"name": "Spot"}, {"template": "Enemies/Walker"}]})");
+    Write("Level.json",
+          R"({"name": "Level", "children": [{"name": "Spot"}, {"template": "Enemies/Walker"}]})");
     LogCapture capture;
     EXPECT_EQ(resources->Load<Template>("Level"), nullptr);
     EXPECT_TRUE(capture.Contains(LogType::Error, "Template Enemies/Walker"));

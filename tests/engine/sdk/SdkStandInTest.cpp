@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
@@ -19,7 +19,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("brawnfire-sdk-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("brawnfire-sdk-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -32,7 +33,9 @@ private:
     std::filesystem::path path_;
 };
 
-nlohmann::ordered_json Params(const EventRow& row) { return nlohmann::ordered_json::parse(row.params); }
+nlohmann::ordered_json Params(const EventRow& row) {
+    return nlohmann::ordered_json::parse(row.params);
+}
 
 TEST(EventLogTest, RowsKeepOrderAndHostileTextStaysData) {
     TempDir dir;
@@ -43,7 +46,8 @@ TEST(EventLogTest, RowsKeepOrderAndHostileTextStaysData) {
         p["zeta"] = 1;
         p["alpha"] = "x'); DROP TABLE events; --";
         EXPECT_TRUE(log.Append("cloud", "event", "first", p));
-        EXPECT_TRUE(log.Append("attribution", "event", "second'; DELETE FROM events; --", nlohmann::ordered_json()));
+        EXPECT_TRUE(
+            log.Append("attribution", "event", "second'; DELETE FROM events; --", nlohmann::ordered_json()));
     }
     // Reopening appends rather than starting over.
     {
@@ -134,7 +138,8 @@ TEST(CloudAnalyticsSdkTest, EventsAndPropertiesAreRecordedWithTypedValues) {
     CloudAnalyticsSdk sdk(&log);
     sdk.LogEvent("bare");
     std::vector<std::optional<CloudParameter>> params{CloudParameter{"i", int64_t{1} << 40}, std::nullopt,
-                                                      CloudParameter{"d", 0.25}, CloudParameter{"s", std::string("t")}};
+                                                      CloudParameter{"d", 0.25},
+                                                      CloudParameter{"s", std::string("t")}};
     sdk.LogEvent(CloudAnalyticsSdk::kEventLevelEnd, params);
     sdk.SetUserProperty("test_group_0", "InterstitialInterval_30");
     auto rows = EventLog::ReadAll(log.FilePath());
@@ -242,7 +247,8 @@ TEST(AttributionSdkTest, RecordsEventsRevenueAndAMaskedToken) {
     EXPECT_EQ(Params(rows[2])["currency"], "EUR");
     EXPECT_EQ(rows[3].kind, "ad_revenue");
     EXPECT_EQ(rows[3].name, "mediation_sdk");
-    EXPECT_EQ(rows[3].params, R"({"revenue":0.002,"currency":"USD","network":"net","ad_unit":"unit","placement":"pl"})");
+    EXPECT_EQ(rows[3].params,
+              R"({"revenue":0.002,"currency":"USD","network":"net","ad_unit":"unit","placement":"pl"})");
 }
 
 TEST(AttributionSdkTest, MaskHidesAllButAShortPrefix) {

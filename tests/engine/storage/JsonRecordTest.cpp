@@ -125,8 +125,8 @@ TEST(JsonRecord, AbsentKeysKeepDefaultsAndUnknownKeysAreIgnored) {
     Record r;
     r.money = 5;
     std::string error;
-    ASSERT_TRUE(FromJson(R"({"zzz":[1,{"a":2}],"flag":true,"cannons":[{"name":"A","extra":null},{}],"q":"x"})", r,
-                         &error))
+    ASSERT_TRUE(FromJson(
+        R"({"zzz":[1,{"a":2}],"flag":true,"cannons":[{"name":"A","extra":null},{}],"q":"x"})", r, &error))
         << error;
     EXPECT_TRUE(r.flag);
     EXPECT_EQ(r.title, "untitled");
@@ -177,8 +177,10 @@ TEST(JsonRecord, BadTextIsReportedWithTheFieldPathAndLeavesTheRecordAlone) {
         {R"({"money":"lots"})", "money: expected a number, found string"},
         {R"({"scale":1e39})", "scale: 1e+39 is out of range for a float"},
         {R"({"cannons":{}})", "cannons: expected an array, found object"},
-        {R"({"cannons":[{"levels":{"speed":"x"}}]})", "cannons[0].levels.speed: expected an integer, found string"},
-        {R"({"cannons":[{"name":"a"},{"levels":[1]}]})", "cannons[1].levels: expected an object, found array"},
+        {R"({"cannons":[{"levels":{"speed":"x"}}]})",
+         "cannons[0].levels.speed: expected an integer, found string"},
+        {R"({"cannons":[{"name":"a"},{"levels":[1]}]})",
+         "cannons[1].levels: expected an object, found array"},
         {R"({"cannons":[{},"x"]})", "cannons[1]: expected an object, found string"},
         {R"({"weights":[1,"x"]})", "weights[1]: expected a number, found string"},
         {R"({"mode":"Fast"})", "mode: expected an integer, found string"},
@@ -240,7 +242,10 @@ TEST(JsonRecord, FloatsAreWrittenInShortestRoundTripForm) {
     struct DoubleCase {
         double d;
         const char* text;
-    } doubles[] = {{0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"}, {5e-324, "5e-324"},
+    } doubles[] = {{0.1, "0.1"},
+                   {0.1 + 0.2, "0.30000000000000004"},
+                   {1e300, "1e+300"},
+                   {5e-324, "5e-324"},
                    {123456789.125, "123456789.125"}};
     for (const auto& c : doubles) {
         SCOPED_TRACE(c.text);
@@ -309,10 +314,11 @@ TEST(JsonRecord, MathTypesWriteRecordsAndReadRecordsOrArrays) {
     s.tint32 = {255, 128, 0, 64};
     s.points = {{1, 2, 3}};
     const std::string text = ToJson(s);
-    EXPECT_EQ(text,
-              R"({"uv":{"x":0.5,"y":1.0},"position":{"x":1.0,"y":2.5,"z":-3.0},)"
-              R"("rotation":{"x":0.0,"y":0.7071068,"z":0.0,"w":0.7071068},"tint":{"r":1.0,"g":0.5,"b":0.0,"a":0.25},)"
-              R"("tint32":{"r":255,"g":128,"b":0,"a":64},"points":[{"x":1.0,"y":2.0,"z":3.0}]})");
+    EXPECT_EQ(
+        text,
+        R"({"uv":{"x":0.5,"y":1.0},"position":{"x":1.0,"y":2.5,"z":-3.0},)"
+        R"("rotation":{"x":0.0,"y":0.7071068,"z":0.0,"w":0.7071068},"tint":{"r":1.0,"g":0.5,"b":0.0,"a":0.25},)"
+        R"("tint32":{"r":255,"g":128,"b":0,"a":64},"points":[{"x":1.0,"y":2.0,"z":3.0}]})");
     Shape back;
     ASSERT_TRUE(FromJson(text, back));
     EXPECT_EQ(ToJson(back), text);

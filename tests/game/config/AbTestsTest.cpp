@@ -23,11 +23,12 @@ TEST(AbTestsTest, ActiveTestsAreOnePerSlot) {
     AbTests tests;
     std::vector<std::string> active;
     for (const AbTestEntry* e : tests.CreateEntries()) active.push_back(e ? e->prefix : "-");
-    EXPECT_EQ(active, (std::vector<std::string>{"InterstitialInterval", "LevelMove", "LevelTable", "LockOnPoint",
-                                                "MainUi", "Lighting"}));
+    EXPECT_EQ(active, (std::vector<std::string>{"InterstitialInterval", "LevelMove", "LevelTable",
+                                                "LockOnPoint", "MainUi", "Lighting"}));
     EXPECT_EQ(log.Count(engine::LogType::Exception), 0);
-    EXPECT_TRUE(log.Contains("[Active AB Tests]\n0\tInterstitialInterval\n1\tLevelMove\n2\tLevelTable\n"
-                             "3\tLockOnPoint\n4\tMainUi\n5\tLighting"));
+    EXPECT_TRUE(
+        log.Contains("[Active AB Tests]\n0\tInterstitialInterval\n1\tLevelMove\n2\tLevelTable\n"
+                     "3\tLockOnPoint\n4\tMainUi\n5\tLighting"));
 }
 
 TEST(AbTestsTest, FreshInstallStoresSixSlotStringsAndFetchesTheEffectiveValues) {
@@ -90,8 +91,8 @@ TEST(AbTestsTest, StoredListsFromOlderBuildsAndForeignPrefixes) {
         int levelMove;
     };
     const Case cases[] = {
-        {"two elements: slots 2-5 at their defaults", R"(["InterstitialInterval_45","LevelMove_19"])", "25", "0", 0,
-         19},
+        {"two elements: slots 2-5 at their defaults", R"(["InterstitialInterval_45","LevelMove_19"])", "25",
+         "0", 0, 19},
         {"stored table 27", R"(["","","LevelTable_27","","MainUi_13","Lighting_28"])", "27", "28", 13, 0},
         {"foreign prefix under slot 2", R"(["","","Foo_27"])", "25", "0", 0, 0},
         {"no list at all", "null", "25", "0", 0, 0},
@@ -121,7 +122,8 @@ TEST(AbTestsTest, OnOffValuesInAnyCase) {
                    Case{"LockOnPoint_yes", false}}) {
         SCOPED_TRACE(c.stored);
         ServicesHarness h;
-        h.StoreRecord(std::string(R"({"testGroupAssigned":true,"testGroupValues":["","","",")") + c.stored + "\"]}");
+        h.StoreRecord(std::string(R"({"testGroupAssigned":true,"testGroupValues":["","","",")") + c.stored +
+                      "\"]}");
         AbTests tests;
         StartAndFetch(h, tests);
         EXPECT_EQ(tests.LockOnPointEnabled(), c.lockOn);

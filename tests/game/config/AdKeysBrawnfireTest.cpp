@@ -16,7 +16,8 @@ TEST(AdKeysBrawnfireTest, KeysComeFromTheContentSettingsInTheirForms) {
     std::unique_ptr<Orvell::AdKeys> keys = Orvell::AdKeys::Instantiate(AdKeysBrawnfire::Factory(resources));
     ASSERT_NE(dynamic_cast<AdKeysBrawnfire*>(keys.get()), nullptr);
     EXPECT_TRUE(std::regex_match(keys->MediationSdkKey(), std::regex("[A-Za-z0-9_-]{86}")));
-    for (const std::string& unit : {keys->InterstitialAdUnitId(), keys->RewardedAdUnitId(), keys->BannerAdUnitId()})
+    for (const std::string& unit :
+         {keys->InterstitialAdUnitId(), keys->RewardedAdUnitId(), keys->BannerAdUnitId()})
         EXPECT_TRUE(std::regex_match(unit, std::regex("[0-9a-f]{16}"))) << unit;
     EXPECT_TRUE(std::regex_match(keys->AttributionAppToken(), std::regex("[a-z0-9]{12}")));
     for (const std::string& token :

@@ -78,7 +78,7 @@ TEST(HeadlessServicesRunTest, DataFolderHoldsTheRecordAndTheAnalyticsInOrder) {
         if (r.source == "cloud") cloud.push_back(r);
 
     // The order of what reached the cloud backend.
-    std::vector<std::string> expected = {"test_group_0", "test_group_1", "test_group_2", "test_group_3",
+    std::vector<std::string> expected = {"test_group_0", "test_group_1", "test_group_2",  "test_group_3",
                                          "test_group_4", "test_group_5", "ov_first_open", "level_start",
                                          "level_end",    "level_start",  "ov_level_fail"};
     size_t next = 0;
@@ -100,7 +100,8 @@ TEST(HeadlessServicesRunTest, DataFolderHoldsTheRecordAndTheAnalyticsInOrder) {
         }
         ++next;
     }
-    EXPECT_EQ(next, expected.size()) << "missing from the analytics table: " << expected[std::min(next, expected.size() - 1)];
+    EXPECT_EQ(next, expected.size()) << "missing from the analytics table: "
+                                     << expected[std::min(next, expected.size() - 1)];
     ASSERT_FALSE(cloud.empty());
     EXPECT_EQ(ParseJson(cloud[0].params)["value"], "InterstitialInterval_30");
 
@@ -111,8 +112,9 @@ TEST(HeadlessServicesRunTest, DataFolderHoldsTheRecordAndTheAnalyticsInOrder) {
 
     // A developer reads the same table with the sqlite3 shell.
     if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
-        std::string out = Capture("sqlite3 '" + (dataDir / engine::sdk::EventLog::kFileName).string() +
-                                  "' \"SELECT count(*) FROM events WHERE name = 'ov_level_fail' AND source = 'cloud'\"");
+        std::string out =
+            Capture("sqlite3 '" + (dataDir / engine::sdk::EventLog::kFileName).string() +
+                    "' \"SELECT count(*) FROM events WHERE name = 'ov_level_fail' AND source = 'cloud'\"");
         EXPECT_EQ(out, "1\n");
     }
 }

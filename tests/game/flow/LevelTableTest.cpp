@@ -30,18 +30,20 @@ TEST(LevelTable, MoneyCurveAndPrices) {
     struct Case {
         double got, want;
     } cases[] = {
-        {t->CalcRewardedValue(0), 100},          {t->CalcRewardedValue(5), 160},  // 164.58
-        {t->CalcRewardedValue(10), 270},         // 266.67
-        {t->CalcLevelClearValue(10), 130},       // 133.33
-        {t->CalcInterstitialValue(3), 27},       // 26.99
-        {t->CalcEnemyKillValue(10, 3.0f), 8},    // 8.0
-        {t->GetCannonPrice("Twin"), 120},        // g(2) = 1.2213
+        {t->CalcRewardedValue(0), 100},
+        {t->CalcRewardedValue(5), 160},              // 164.58
+        {t->CalcRewardedValue(10), 270},             // 266.67
+        {t->CalcLevelClearValue(10), 130},           // 133.33
+        {t->CalcInterstitialValue(3), 27},           // 26.99
+        {t->CalcEnemyKillValue(10, 3.0f), 8},        // 8.0
+        {t->GetCannonPrice("Twin"), 120},            // g(2) = 1.2213
         {t->GetCannonUpgradePrice("Twin", 1), 150},  // g(2 + 1*2) = 1.4907
         {t->GetDoubleCannonPrice(), 150},
         {t->GetCannonPrice("Unknown"), std::numeric_limits<double>::max()},
         {t->GetCannonUpgradePrice("Unknown", 0), 1.7976931348623157e308},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_DOUBLE_EQ(cases[i].got, cases[i].want) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_DOUBLE_EQ(cases[i].got, cases[i].want) << "case " << i;
     EXPECT_TRUE(t->HasExplosion("Twin"));
     EXPECT_FALSE(t->HasGuide("Twin"));
     EXPECT_FALSE(t->HasExplosion("Mortar"));
@@ -62,15 +64,16 @@ TEST(LevelTable, WrappingAndPaths) {
 }
 
 TEST(LevelTable, EnemyMultiplier) {
-    auto t = Table(R"({"enemyUpgradeFactor": 0.5, "enemyMultiplierForOldBegin": 10, "enemyMultiplierForOld": 2,
+    auto t =
+        Table(R"({"enemyUpgradeFactor": 0.5, "enemyMultiplierForOldBegin": 10, "enemyMultiplierForOld": 2,
                        "levelNames": ["0","1","2","3","4","5","6","7","8","9","10","11","12","13","14","15","16","17","18","19"]})");
     EXPECT_EQ(t->CalcEnemyMultiplier(0), 1.0f);
     EXPECT_EQ(t->CalcEnemyMultiplier(-5), 1.0f);
     EXPECT_NEAR(t->CalcEnemyMultiplier(1), 1.5f, 1e-5f);
     float f25 = 0.5f / 0.04987526f * (std::sqrt(125.0f) - 10.0f) + 1.0f;
     float f15 = 0.5f / 0.04987526f * (std::sqrt(115.0f) - 10.0f) + 1.0f;
-    EXPECT_EQ(t->CalcEnemyMultiplier(25), f25);       // position 5: below the old begin
-    EXPECT_EQ(t->CalcEnemyMultiplier(15), f15 * 2);   // position 15: old
+    EXPECT_EQ(t->CalcEnemyMultiplier(25), f25);      // position 5: below the old begin
+    EXPECT_EQ(t->CalcEnemyMultiplier(15), f15 * 2);  // position 15: old
     EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(0), 1.0f, 1e-6f);
     EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(1), 1.2f, 1e-4f);
     EXPECT_NEAR(LevelTable::CalcCannonLevelFactor(2), 1.3942f, 1e-4f);
@@ -111,7 +114,7 @@ TEST(LevelTable, OfferTests) {
     auto t = Table(kMoneyOff);
     SaveData s;
     t->ApplyCannonsToSaveData(s, "CannonDefault");  // CannonDefault unlocked, levels 0
-    s.levelIndex = 0;  // r = 100; upgrade at level 0 costs g(0)*100 = 100
+    s.levelIndex = 0;                               // r = 100; upgrade at level 0 costs g(0)*100 = 100
     EXPECT_TRUE(t->NeedsRewarded("CannonDefault", s));
     EXPECT_TRUE(t->IsAnyUpgradable(s));
     s.TryUnveilCannon("Mortar");  // not unlocked: price g(5)*100 = 160 > r

@@ -101,7 +101,8 @@ TEST_F(LevelTest, EffectsPlayPooledParticlesAndAttenuatedSounds) {
     engine::ComponentRegistry registry;
     engine::RegisterParticleEffect(registry);
     engine::TemplateLoader loader(registry, nullptr);
-    auto hit = loader.Parse(R"({"name": "Hit", "components": [{"type": "ParticleEffect", "duration": 1}]})", "Hit");
+    auto hit =
+        loader.Parse(R"({"name": "Hit", "components": [{"type": "ParticleEffect", "duration": 1}]})", "Hit");
     ASSERT_NE(hit, nullptr);
     Level* level = Make(0);
     Start(level, hit);
@@ -138,7 +139,10 @@ TEST_F(LevelTest, EffectsPlayPooledParticlesAndAttenuatedSounds) {
     effects.clear();
     level->GetNode()->GetComponentsInChildren(effects);
     EXPECT_EQ(effects.size(), 2u);
-    EXPECT_EQ(owner.sounds[3].name, "\xE3\x83\xAD\xE3\x83\x9B\xE3\x82\x99\xE3\x83\x83\xE3\x83\x88\xE3\x82\x92\xE5\xBC\xB7\xE3\x81\x8F\xE6\xAE\xB4\xE3\x82\x8B" "1");
+    EXPECT_EQ(owner.sounds[3].name,
+              "\xE3\x83\xAD\xE3\x83\x9B\xE3\x82\x99\xE3\x83\x83\xE3\x83\x88\xE3\x82\x92\xE5\xBC\xB7\xE3\x81"
+              "\x8F\xE6\xAE\xB4\xE3\x82\x8B"
+              "1");
     EXPECT_EQ(owner.sounds[3].volume, -12.0f);
     EXPECT_EQ(owner.sounds[4].name, "爆発4");
 

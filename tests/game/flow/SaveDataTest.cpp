@@ -93,11 +93,12 @@ TEST(SaveData, ProgressAndMoney) {
 TEST(SaveData, JsonKeysInDeclaredOrder) {
     SaveData s;
     s.TryUnveilCannon("CannonDefault");
-    EXPECT_EQ(engine::ToJson(s),
-              R"({"cannons":[{"name":"CannonDefault","unlocked":false,"onceUsed":false,"levels":{"reload":0,"speed":0,"explosion":0,"guide":0}}],)"
-              R"("usingCannonName":"","additionalUsingCannonNames":[],"levelIndex":0,"temporaryLevelIndex":0,"money":0.0,)"
-              R"("doubleCannonUnlocked":false,"doubleCannonUnveiled":false,"upgradePriceMinRewarded":0.0,"upgradePriceMinMoney":0.0,)"
-              R"("upgradePriceMoneyRatio":1.0,"version":0})");
+    EXPECT_EQ(
+        engine::ToJson(s),
+        R"({"cannons":[{"name":"CannonDefault","unlocked":false,"onceUsed":false,"levels":{"reload":0,"speed":0,"explosion":0,"guide":0}}],)"
+        R"("usingCannonName":"","additionalUsingCannonNames":[],"levelIndex":0,"temporaryLevelIndex":0,"money":0.0,)"
+        R"("doubleCannonUnlocked":false,"doubleCannonUnveiled":false,"upgradePriceMinRewarded":0.0,"upgradePriceMinMoney":0.0,)"
+        R"("upgradePriceMoneyRatio":1.0,"version":0})");
 }
 
 TEST(SaveData, CareCompatibility) {
@@ -109,11 +110,11 @@ TEST(SaveData, CareCompatibility) {
         int wantTemporary;
         bool logs;
     } cases[] = {
-        {true, 0, 5, 0, true, 0, false},    // fresh record: stamped, nothing copied
-        {false, 19, 5, 0, false, 0, false}, // current format: untouched
-        {false, 18, 5, 0, true, 5, true},   // old format without the field: copies progress
-        {false, 18, 5, 2, true, 2, false},  // old format that had it: keeps it
-        {false, 0, 0, 0, true, 0, true},    // unreadable text treated as version 0
+        {true, 0, 5, 0, true, 0, false},     // fresh record: stamped, nothing copied
+        {false, 19, 5, 0, false, 0, false},  // current format: untouched
+        {false, 18, 5, 0, true, 5, true},    // old format without the field: copies progress
+        {false, 18, 5, 2, true, 2, false},   // old format that had it: keeps it
+        {false, 0, 0, 0, true, 0, true},     // unreadable text treated as version 0
     };
     for (const auto& c : cases) {
         engine::LogCapture capture;
@@ -124,7 +125,9 @@ TEST(SaveData, CareCompatibility) {
         EXPECT_EQ(s.CareCompatibility(c.isNew), c.changed);
         EXPECT_EQ(s.temporaryLevelIndex, c.wantTemporary);
         EXPECT_EQ(s.version, c.changed ? 19 : c.version);
-        EXPECT_EQ(capture.Contains("SaveData.CareCompatibility: upgrade " + std::to_string(c.version) + " -> 19"), c.logs);
+        EXPECT_EQ(
+            capture.Contains("SaveData.CareCompatibility: upgrade " + std::to_string(c.version) + " -> 19"),
+            c.logs);
     }
     engine::Log::SetConsoleEcho(true);
 }

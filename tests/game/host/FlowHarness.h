@@ -43,19 +43,21 @@ private:
 inline std::string LevelJson(const std::string& name, int enemies = 0) {
     std::string children = R"({"name": "Player", "position": [0, 1, 0], "components": [{"type": "Player"}]})";
     for (int i = 0; i < enemies; ++i)
-        children += R"(, {"name": "Enemy", "position": [0, 1, 8], "components": [{"type": "Enemy", "money": 10}]})";
-    return R"({"name": ")" + name + R"(", "components": [{"type": "Level"}], "children": [)" + children + "]}";
+        children +=
+            R"(, {"name": "Enemy", "position": [0, 1, 8], "components": [{"type": "Enemy", "money": 10}]})";
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Level"}], "children": [)" + children +
+           "]}";
 }
 
 inline std::string TableJson(const std::string& levelNames, const std::string& extra = "") {
     return R"({"rootPath": "Test", "levelNames": [)" + levelNames +
-           R"(], "moneyFactor": 0.1, "levelClearValue": 100, "interstitialValue": 50, "rewardedValue": 200)" + extra +
-           R"(, "cannons": [{"name": "CannonDefault", "unveilLevel": 0, "unlockLevel": 0}]})";
+           R"(], "moneyFactor": 0.1, "levelClearValue": 100, "interstitialValue": 50, "rewardedValue": 200)" +
+           extra + R"(, "cannons": [{"name": "CannonDefault", "unveilLevel": 0, "unlockLevel": 0}]})";
 }
 
 struct GameContent {
-    std::string table;                           // LevelTables/16; empty: no file
-    std::map<std::string, std::string> levels;   // Levels/Test/<name>
+    std::string table;                          // LevelTables/16; empty: no file
+    std::map<std::string, std::string> levels;  // Levels/Test/<name>
 };
 
 class FlowHarness {
@@ -69,7 +71,8 @@ public:
         fs::create_directories(content_.path() / "LevelTables");
         fs::create_directories(content_.path() / "Levels/Test");
         if (!content.table.empty()) std::ofstream(content_.path() / "LevelTables/16.json") << content.table;
-        for (auto& [name, json] : content.levels) std::ofstream(content_.path() / "Levels/Test" / (name + ".json")) << json;
+        for (auto& [name, json] : content.levels)
+            std::ofstream(content_.path() / "Levels/Test" / (name + ".json")) << json;
 
         capture_ = std::make_unique<engine::LogCapture>();
         resources_ = std::make_unique<engine::Resources>(content_.path());

@@ -10,7 +10,8 @@ namespace {
 using namespace flow_test;
 
 GameContent ThreeLevels() {
-    return {TableJson(R"("A", "B", "C")"), {{"A", LevelJson("A")}, {"B", LevelJson("B")}, {"C", LevelJson("C")}}};
+    return {TableJson(R"("A", "B", "C")"),
+            {{"A", LevelJson("A")}, {"B", LevelJson("B")}, {"C", LevelJson("C")}}};
 }
 
 TEST(MainFlow, ClearedLevelsAdvancePayAndSave) {
@@ -51,7 +52,8 @@ TEST(MainFlow, SecondRunContinuesFromTheSavedProgress) {
 
 TEST(MainFlow, PreviousAtIndexZeroWrapsToTheLastLevel) {
     TempFolder data;
-    FlowHarness game({TableJson(R"("A", "B", "C")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}},
+    FlowHarness game({TableJson(R"("A", "B", "C")"),
+                      {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}},
                      data.path());
     ASSERT_TRUE(game.WaitForLevel());
     game.main().RequestLevelMove(-1);
@@ -65,7 +67,8 @@ TEST(MainFlow, PreviousAtIndexZeroWrapsToTheLastLevel) {
 
 TEST(MainFlow, NextAtTheLatestLevelRaisesBothIndexesWithoutClearMoney) {
     TempFolder data;
-    FlowHarness game({TableJson(R"("A", "B")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}}}, data.path());
+    FlowHarness game({TableJson(R"("A", "B")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}}},
+                     data.path());
     ASSERT_TRUE(game.WaitForLevel());
     game.main().RequestLevelMove(+1);
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
@@ -112,7 +115,8 @@ TEST(MainFlow, EnemyDeathsPayTheKillReward) {
 
 TEST(MainFlow, MissingLevelIsLoggedSkippedAndSaved) {
     TempFolder data;
-    FlowHarness game({TableJson(R"("A", "Gone", "C")"), {{"A", LevelJson("A")}, {"C", LevelJson("C")}}}, data.path());
+    FlowHarness game({TableJson(R"("A", "Gone", "C")"), {{"A", LevelJson("A")}, {"C", LevelJson("C")}}},
+                     data.path());
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
     ASSERT_TRUE(game.WaitForLevel());
     EXPECT_TRUE(game.log().Contains(engine::LogType::Exception, "LevelLoadFailure: 1"));
@@ -156,7 +160,8 @@ TEST(MainFlow, UnreadableGameRecordStartsFreshAsVersionZeroAndIsReplaced) {
     ASSERT_TRUE(game.WaitForLevel());
     EXPECT_TRUE(game.log().Contains("SaveData.CareCompatibility: upgrade 0 -> 19"));
     EXPECT_EQ(game.save().version, 19);
-    std::string record = game.host().Store().GetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey);
+    std::string record =
+        game.host().Store().GetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey);
     EXPECT_EQ(record.find("this is not json"), std::string::npos);
     EXPECT_NE(record.find("\\\"version\\\":19"), std::string::npos) << record;
 }

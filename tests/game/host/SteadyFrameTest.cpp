@@ -1,11 +1,11 @@
 // A level in play allocates nothing per frame or fixed step once its pools are warm: the flow's
 // routines, the services' timers, the sound manager and the shared hit effects.
-#include "tests/game/host/FlowHarness.h"
 #include <chrono>
 #include <thread>
 
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/SystemService.h"
+#include "tests/game/host/FlowHarness.h"
 #include "tests/kit/math/AllocationCounter.h"
 
 namespace flow_test {

@@ -9,8 +9,12 @@ namespace {
 
 enum class Probe : int32_t { A = 0, B = 0, C = 0, D = 1, E = 1, Huge = 100, Negative = -1 };
 bool TryParseEnumName(std::string_view name, Probe& out) {
-    static const std::pair<std::string_view, Probe> names[] = {{"A", Probe::A}, {"B", Probe::B}, {"C", Probe::C},
-                                                               {"D", Probe::D}, {"E", Probe::E}, {"Huge", Probe::Huge},
+    static const std::pair<std::string_view, Probe> names[] = {{"A", Probe::A},
+                                                               {"B", Probe::B},
+                                                               {"C", Probe::C},
+                                                               {"D", Probe::D},
+                                                               {"E", Probe::E},
+                                                               {"Huge", Probe::Huge},
                                                                {"Negative", Probe::Negative}};
     for (auto& [n, v] : names)
         if (n == name) {
@@ -49,7 +53,9 @@ TEST(AbTestsBaseTest, SlotResolution) {
     const Case cases[] = {
         {"the last single-valued test wins", {{"A", {"1"}}, {"B", {"2"}}}, {"B"}, false},
         {"a multi-valued test wins over later single ones", {{"A", {"1", "2"}}, {"B", {"3"}}}, {"A"}, false},
-        {"a multi-valued test wins over earlier single ones", {{"A", {"1"}}, {"B", {"3", "4"}}, {"C", {"5"}}}, {"B"},
+        {"a multi-valued test wins over earlier single ones",
+         {{"A", {"1"}}, {"B", {"3", "4"}}, {"C", {"5"}}},
+         {"B"},
          false},
         {"two multi-valued tests: the first stays", {{"A", {"1", "2"}}, {"B", {"3", "4"}}}, {"A"}, true},
         {"an empty slot stays null", {{"D", {"1"}}}, {"-", "D"}, false},
@@ -74,7 +80,8 @@ TEST(AbTestsBaseTest, ListingNamesEverySlot) {
 
 TEST(AbTestsBaseTest, BadRegistrationsAreLoggedAndSkipped) {
     engine::LogCapture log;
-    ProbeTests tests(std::vector<Registration>{{"A", {"1"}}, {"Nope", {"2"}}, {"a", {"3"}}, {"A", {"4", "5"}}});
+    ProbeTests tests(
+        std::vector<Registration>{{"A", {"1"}}, {"Nope", {"2"}}, {"a", {"3"}}, {"A", {"4", "5"}}});
     auto active = tests.CreateEntries();
     EXPECT_EQ(log.Count(engine::LogType::Exception), 3);
     ASSERT_EQ(active.size(), 1u);
@@ -109,7 +116,8 @@ TEST(AbTestsBaseTest, EntryWithoutValuesIsLoggedAndItsSlotPaddedByTheNext) {
 
 struct LookupFixture : ::testing::Test {
     void SetUp() override {
-        h.StoreRecord(R"({"testGroupAssigned":true,"testGroupValues":["T_ON","T_Off","T_yes","T_12","T_1.5","T_x","T_"]})");
+        h.StoreRecord(
+            R"({"testGroupAssigned":true,"testGroupValues":["T_ON","T_Off","T_yes","T_12","T_1.5","T_x","T_"]})");
         h.Start();
     }
     ServicesHarness h;

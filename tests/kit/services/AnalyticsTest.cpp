@@ -9,7 +9,8 @@ namespace {
 using engine::sdk::EventLog;
 using engine::sdk::EventRow;
 
-std::vector<EventRow> Rows(const ServicesHarness& h, const std::string& source, const std::string& kind = "") {
+std::vector<EventRow> Rows(const ServicesHarness& h, const std::string& source,
+                           const std::string& kind = "") {
     std::vector<EventRow> out;
     for (auto& r : EventLog::ReadAll(h.eventLog.FilePath()))
         if (r.source == source && (kind.empty() || r.kind == kind)) out.push_back(r);
@@ -21,7 +22,8 @@ std::vector<std::string> AttributionEventNames(const ServicesHarness& h) {
     std::vector<std::string> names;
     for (auto& r : Rows(h, "attribution", "event")) {
         auto p = ParseJson(r.params);
-        names.push_back(p.contains("event_name") ? p["event_name"].get<std::string>() : "<token:" + r.name + ">");
+        names.push_back(p.contains("event_name") ? p["event_name"].get<std::string>()
+                                                 : "<token:" + r.name + ">");
     }
     return names;
 }
@@ -64,7 +66,8 @@ TEST(AnalyticsQueueTest, QueuedEventsGoOutInOrderAfterTheUserPropertiesOnceTheBa
     h.cloudSdk->ReleaseDependencyCheck();
     CloudAnalyticsWrapper cloud(false, h.cloudSdk.get());
     analytics->SetCloudAnalytics(&cloud);
-    for (int i = 0; i < 500 && cloud.Initializing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && cloud.Initializing(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(cloud.Ready());
     analytics->ManualUpdate();
     EXPECT_EQ(analytics->QueuedCount(), 0u);
@@ -81,8 +84,9 @@ TEST(AnalyticsQueueTest, QueuedEventsGoOutInOrderAfterTheUserPropertiesOnceTheBa
     EXPECT_EQ(ParseJson(cloudRows[4].params)["text"], std::string(99, 'z'));
 
     // Attribution got the same, as generic events, after its session start.
-    EXPECT_EQ(AttributionEventNames(h), (std::vector<std::string>{"user_properties", "ov_first_open",
-                                                                  "ov_session_start", "level_start", "ov_three"}));
+    EXPECT_EQ(AttributionEventNames(h),
+              (std::vector<std::string>{"user_properties", "ov_first_open", "ov_session_start", "level_start",
+                                        "ov_three"}));
     auto attribution = Rows(h, "attribution", "event");
     EXPECT_EQ(ParseJson(attribution[4].params)["text"], std::string(99, 'z'));
     EXPECT_EQ(ParseJson(attribution[3].params)["total_play_time"], "0.000000000000000000");
@@ -116,8 +120,8 @@ TEST(AnalyticsQueueTest, DummyOrFailedBackendSendsToAttributionOnly) {
         analytics->AddEvent("ov_bare");
         EXPECT_EQ(analytics->QueuedCount(), 0u);
         EXPECT_TRUE(Rows(h, "cloud").empty());
-        EXPECT_EQ(AttributionEventNames(h),
-                  (std::vector<std::string>{"user_properties", "ov_first_open", "ov_session_start", "ov_bare"}));
+        EXPECT_EQ(AttributionEventNames(h), (std::vector<std::string>{"user_properties", "ov_first_open",
+                                                                      "ov_session_start", "ov_bare"}));
         EXPECT_EQ(h.log.Contains(engine::LogType::Error, "dependencies are in error"), !dummy);
     }
 }
@@ -143,8 +147,8 @@ TEST(CloudAnalyticsWrapperTest, EventsMapToTheSdksNamesAndBareEventsGoByNameAlon
     cloud.SendEvent(Analytics::Event(Analytics::EventType::AppOpen, {}));
     cloud.SendEvent(Analytics::Event("ov_store_review", {}));
     cloud.SendEvent(Analytics::Event(Analytics::EventType::LevelEnd,
-                                     {P(Analytics::ParamType::LevelName, "L3"), P(Analytics::ParamType::Index, 3),
-                                      P("", 1), P("d", 0.5)}));
+                                     {P(Analytics::ParamType::LevelName, "L3"),
+                                      P(Analytics::ParamType::Index, 3), P("", 1), P("d", 0.5)}));
     cloud.SendEvent(Analytics::Event("", {P("x", 1)}));  // no name: nothing
     auto rows = Rows(h, "cloud");
     ASSERT_EQ(rows.size(), 3u);
@@ -286,8 +290,9 @@ TEST(AnalyticsQueueTest, RevenueAndPurchaseReports) {
 
     auto reports = Rows(h, "attribution", "ad_revenue");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].params,
-              R"({"revenue":0.003,"currency":"USD","network":"netB","ad_unit":"unit7","placement":"between_levels"})");
+    EXPECT_EQ(
+        reports[0].params,
+        R"({"revenue":0.003,"currency":"USD","network":"netB","ad_unit":"unit7","placement":"between_levels"})");
 }
 
 TEST(CpiTestKitTest, KitCountsLevelsAndPlayTimeAndKeepsDoingSoAfterHandingOver) {

@@ -3,14 +3,14 @@
 // the SQLite analytics stand-ins, content resources, a routine runner and a scene with the CPI test
 // kit (and its attribution wrapper) and the system service. Frame() runs one engine frame.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <span>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,10 +70,14 @@ public:
     }
     static std::string Name(const Analytics::Event& e) {
         switch (e.Type()) {
-            case Analytics::EventType::AppOpen: return "AppOpen";
-            case Analytics::EventType::LevelStart: return "LevelStart";
-            case Analytics::EventType::LevelEnd: return "LevelEnd";
-            case Analytics::EventType::Custom: return e.CustomName();
+            case Analytics::EventType::AppOpen:
+                return "AppOpen";
+            case Analytics::EventType::LevelStart:
+                return "LevelStart";
+            case Analytics::EventType::LevelEnd:
+                return "LevelEnd";
+            case Analytics::EventType::Custom:
+                return e.CustomName();
         }
         return "";
     }
@@ -195,7 +199,9 @@ public:
     std::vector<double> decisions;
 };
 
-inline nlohmann::ordered_json ParseJson(const std::string& text) { return nlohmann::ordered_json::parse(text); }
+inline nlohmann::ordered_json ParseJson(const std::string& text) {
+    return nlohmann::ordered_json::parse(text);
+}
 
 struct ServicesHarness {
     explicit ServicesHarness(const std::filesystem::path& contentDir = BRAWNFIRE_CONTENT_DIR)

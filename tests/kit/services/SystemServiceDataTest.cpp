@@ -80,7 +80,8 @@ TEST(UserDataTest, FailedSaveIsReported) {
 
 std::string Lines(int n) {
     std::string trace;
-    for (int i = 1; i <= n; ++i) trace += "Frame" + std::to_string(i) + " at Some.Long.Namespace.Type.Method()\n";
+    for (int i = 1; i <= n; ++i)
+        trace += "Frame" + std::to_string(i) + " at Some.Long.Namespace.Type.Method()\n";
     return trace;
 }
 

@@ -42,10 +42,14 @@ TEST_F(LevelEventTest, EndAndFailEventsCarryTheThreeLevelParameters) {
         std::string logLine;
     };
     const Case cases[] = {
-        {[](SystemService& s, bool send) { s.OnLevelEnd(send); }, "LevelEnd", "LevelEnd: t=1.000 avgFrameTime=250.00"},
-        {[](SystemService& s, bool send) { s.OnPastLevelEnd(send); }, "ov_past_level_end", "LevelEnd: t=1.000 avgFrameTime=250.00"},
-        {[](SystemService& s, bool send) { s.OnLevelFail(send); }, "ov_level_fail", "LevelFail: t=1.000 avgFrameTime=250.00"},
-        {[](SystemService& s, bool send) { s.OnPastLevelFail(send); }, "ov_past_level_fail", "LevelFail: t=1.000 avgFrameTime=250.00"},
+        {[](SystemService& s, bool send) { s.OnLevelEnd(send); }, "LevelEnd",
+         "LevelEnd: t=1.000 avgFrameTime=250.00"},
+        {[](SystemService& s, bool send) { s.OnPastLevelEnd(send); }, "ov_past_level_end",
+         "LevelEnd: t=1.000 avgFrameTime=250.00"},
+        {[](SystemService& s, bool send) { s.OnLevelFail(send); }, "ov_level_fail",
+         "LevelFail: t=1.000 avgFrameTime=250.00"},
+        {[](SystemService& s, bool send) { s.OnPastLevelFail(send); }, "ov_past_level_fail",
+         "LevelFail: t=1.000 avgFrameTime=250.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);

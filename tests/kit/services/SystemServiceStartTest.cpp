@@ -12,10 +12,14 @@ namespace {
 
 enum class Slot : int32_t { Alpha = 0, Beta = 1, Gamma = 3 };
 bool TryParseEnumName(std::string_view name, Slot& out) {
-    if (name == "Alpha") out = Slot::Alpha;
-    else if (name == "Beta") out = Slot::Beta;
-    else if (name == "Gamma") out = Slot::Gamma;
-    else return false;
+    if (name == "Alpha")
+        out = Slot::Alpha;
+    else if (name == "Beta")
+        out = Slot::Beta;
+    else if (name == "Gamma")
+        out = Slot::Gamma;
+    else
+        return false;
     return true;
 }
 
@@ -61,9 +65,9 @@ TEST(SystemServiceStartTest, FirstStartCreatesTheRecordDrawsGroupsAndReportsTheI
     std::vector<std::string> keys;
     for (auto& [k, v] : stored.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"totalPlayTime", "vibrationEnabled", "soundEnabled",
-                                              "testGroupAssigned", "reviewRequested", "testGroupValues", "renderDpi",
-                                              "msaa", "shadowCascadeEnabled", "firstOpenTime", "userData", "prevFps",
-                                              "prevRenderDpi"}));
+                                              "testGroupAssigned", "reviewRequested", "testGroupValues",
+                                              "renderDpi", "msaa", "shadowCascadeEnabled", "firstOpenTime",
+                                              "userData", "prevFps", "prevRenderDpi"}));
 
     // ov_first_open with the install time: the oldest of the install folders, in whole seconds.
     h.Frame();
@@ -75,7 +79,8 @@ TEST(SystemServiceStartTest, FirstStartCreatesTheRecordDrawsGroupsAndReportsTheI
     EXPECT_EQ(install->ValueType(), Analytics::ValueType::Int);
     EXPECT_EQ(install->IntValue() % 1000000, 0);
     int64_t beforeUs =
-        std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count() * 1000000 - 60000000;
+        std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count() * 1000000 -
+        60000000;
     EXPECT_GT(install->IntValue(), beforeUs);
     EXPECT_LT(install->IntValue(), beforeUs + 120000000);
     EXPECT_TRUE(h.log.Contains("GetDirectoryCreateTimestamp : "));
@@ -97,7 +102,8 @@ TEST(SystemServiceStartTest, InstallTimeWithoutAnyFolderIsTheLargestValue) {
 
 TEST(SystemServiceStartTest, SecondStartDrawsNothingAndKeepsTheStoredGroups) {
     ServicesHarness h;
-    h.StoreRecord(R"({"testGroupAssigned":true,"testGroupValues":["Old_1","Beta_q"],"renderDpi":300,"msaa":2})");
+    h.StoreRecord(
+        R"({"testGroupAssigned":true,"testGroupValues":["Old_1","Beta_q"],"renderDpi":300,"msaa":2})");
     ThreeTests tests;
     auto entries = tests.CreateEntries();
     h.Start(entries);
@@ -145,7 +151,8 @@ TEST(SystemServiceStartTest, UnreadableRecordIsKeptAsideLoggedAndReplaced) {
     engine::KeyValueStore reopened;
     ASSERT_TRUE(reopened.Open(h.dir.path()));
     EXPECT_EQ(reopened.GetString(SystemService::kUnreadableSaveDataKey), broken);
-    EXPECT_TRUE(ParseJson(reopened.GetString(SystemService::playerPrefsSaveDataKey))["testGroupAssigned"].get<bool>());
+    EXPECT_TRUE(ParseJson(reopened.GetString(SystemService::playerPrefsSaveDataKey))["testGroupAssigned"]
+                    .get<bool>());
 }
 
 TEST(SystemServiceStartTest, StoredResolutionThatTheDeviceChangesIsSaved) {
@@ -169,8 +176,9 @@ TEST(SystemServiceStartTest, StartRoutineReadsTheBuildVersionAndSendsTheSlotsAsU
     auto& cloud = h.RecordEvents();
     h.Frame();
     ASSERT_EQ(cloud.properties.size(), 1u);
-    EXPECT_EQ(cloud.properties[0].Pairs, (std::vector<std::pair<std::string, std::string>>{
-                                             {"test_group_0", "A_1"}, {"test_group_1", ""}, {"test_group_2", "C_3"}}));
+    EXPECT_EQ(cloud.properties[0].Pairs,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"test_group_0", "A_1"}, {"test_group_1", ""}, {"test_group_2", "C_3"}}));
 }
 
 TEST(SystemServiceStartTest, MissingBuildVersionLeavesZero) {
@@ -239,9 +247,9 @@ TEST(SystemServiceStartTest, AttributionRecordIsReportedOnceWithItsTwelveFields)
         std::vector<std::string> paramNames;
         for (const auto& param : p) paramNames.push_back(param.CustomName());
         const std::vector<std::string> expected = {
-            "attr_ad_id",       "attr_network",      "attr_ad_group",      "attr_campaign",
-            "attr_creative",    "attr_click_label",  "attr_tracker_name",  "attr_tracker_token",
-            "attr_cost_type",   "attr_cost_amount",  "attr_cost_currency", "attr_fb_install_referrer"};
+            "attr_ad_id",     "attr_network",     "attr_ad_group",      "attr_campaign",
+            "attr_creative",  "attr_click_label", "attr_tracker_name",  "attr_tracker_token",
+            "attr_cost_type", "attr_cost_amount", "attr_cost_currency", "attr_fb_install_referrer"};
         EXPECT_EQ(paramNames, expected);
         for (size_t i = 0; i < p.size(); ++i) {
             auto kind = i == 9 ? Analytics::ValueType::Float : Analytics::ValueType::String;
