@@ -42,8 +42,8 @@ public:
     virtual void Field(const char* name, Quaternion& v);
     virtual void Field(const char* name, Color& v);
     virtual void Field(const char* name, Color32& v);
-    virtual void Field(const char* name, ObjectRefField&) {}
-    virtual void Field(const char* name, AssetRefField&) {}
+    virtual void Field(const char* /*name*/, ObjectRefField&) {}
+    virtual void Field(const char* /*name*/, AssetRefField&) {}
 
     // Nested record; false means skip it (absent from the source).
     virtual bool BeginRecord(const char* name) = 0;

@@ -17,7 +17,7 @@ struct CloneMap;
 
 class Node final : public Object {
 public:
-    explicit Node(std::string name = "Node") : name(std::move(name)) {}
+    explicit Node(std::string name_ = "Node") : name(std::move(name_)) {}
     ~Node() override;
     Node(const Node&) = delete;
 

@@ -19,8 +19,8 @@ Vector2 Text::GetPreferredSize(const Font& fallback) const {
 void Text::Populate(UiMesh& mesh, const CanvasElement& element, const UiDrawContext& ctx) const {
     const Font* f = font ? font.get() : ctx.defaultFont;
     if (!f || text.empty() || fontSize <= 0) return;
-    Color32 color = Color32::From(DrawColor(element.alpha));
-    if (color.a == 0) return;
+    Color32 drawColor = Color32::From(DrawColor(element.alpha));
+    if (drawColor.a == 0) return;
 
     int a = static_cast<int>(alignment);
     int column = a % 3, row = a / 3;  // column: left, centre, right; row: upper, middle, lower
@@ -47,7 +47,7 @@ void Text::Populate(UiMesh& mesh, const CanvasElement& element, const UiDrawCont
         std::string_view line = all.substr(start, i - start);
         float w = column == 0 ? 0 : f->LineWidth(line, fontSize);
         float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
-        f->AppendLine(mesh, line, {x, baseline}, fontSize, pixelScale, element.layout.toScreen, color,
+        f->AppendLine(mesh, line, {x, baseline}, fontSize, pixelScale, element.layout.toScreen, drawColor,
                       material.Get());
         baseline -= step;
         start = i + 1;

@@ -6,7 +6,7 @@
 class BulletManager : public engine::Component {
     ENGINE_COMPONENT(BulletManager)
     void ManualStart() {}
-    void ManualUpdate(float deltaTime) {}
-    void ManualFixedUpdate(float deltaTime) {}
+    void ManualUpdate(float /*deltaTime*/) {}
+    void ManualFixedUpdate(float /*deltaTime*/) {}
     void KillAll() {}
 };

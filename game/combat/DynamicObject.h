@@ -4,5 +4,5 @@
 
 class DynamicObject : public engine::Component {
     ENGINE_COMPONENT(DynamicObject)
-    void ManualFixedUpdate(float deltaTime) {}
+    void ManualFixedUpdate(float /*deltaTime*/) {}
 };

@@ -22,9 +22,9 @@ class Enemy : public engine::Component, public IEffectPlayer {
 
     void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
                      LightingScene* lightingScene);
-    void ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
-                           ParticleRenderer* particleRenderer) {}
-    void ManualUpdate(float deltaTime) {}
+    void ManualFixedUpdate(float /*deltaTime*/, Player* /*player*/, BulletManager* /*bulletManager*/,
+                           ParticleRenderer* /*particleRenderer*/) {}
+    void ManualUpdate(float /*deltaTime*/) {}
     // Dies once: the level hears of it and pays the reward. Later calls do nothing.
     void Die();
     void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;

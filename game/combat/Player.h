@@ -40,10 +40,10 @@ class Player : public engine::Component, public IEffectPlayer {
     void ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
                      const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle,
                      LightingScene* lightingScene);
-    void ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
-                           ControlSettings* controlSettings, BulletManager* bulletManager,
-                           ParticleRenderer* particleRenderer) {}
-    void ManualUpdate(float deltaTime) {}
+    void ManualFixedUpdate(float /*deltaTime*/, Orvell::PointerState* /*pointerState*/,
+                           float /*projectedFovYRadian*/, ControlSettings* /*controlSettings*/,
+                           BulletManager* /*bulletManager*/, ParticleRenderer* /*particleRenderer*/) {}
+    void ManualUpdate(float /*deltaTime*/) {}
 
     void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
 
@@ -55,7 +55,8 @@ class Player : public engine::Component, public IEffectPlayer {
     engine::Vector3 HipsCenter() const { return bodyHips ? bodyHips->Position() : node().Position(); }
     float GetCannonEnergyRatio() const { return 1; }
     bool HasTarget() const { return false; }
-    void ChangeCannon(int equipIndex, const std::string& name, const SaveData::CannonLevels* levels) {}
+    void ChangeCannon(int /*equipIndex*/, const std::string& /*name*/,
+                      const SaveData::CannonLevels* /*levels*/) {}
     const std::vector<std::string>& CannonNames() const { return cannonNames_; }
 
 private:

@@ -16,5 +16,5 @@ class LightingScene : public engine::Component {
 
     // Finishes with result.value none when the variant does not exist.
     static engine::Routine CoLoad(std::string name, std::shared_ptr<LoadResult> result);
-    void ReplaceMaterials(engine::Node& root) {}
+    void ReplaceMaterials(engine::Node& /*root*/) {}
 };

@@ -16,7 +16,7 @@ class ParticleRenderer : public engine::Component {
     };
 
     void ManualStart(const Settings& settings) { settings_ = settings; }
-    void ManualUpdate(float deltaTime, Orvell::SimpleThreadPool* pool) {}
+    void ManualUpdate(float /*deltaTime*/, Orvell::SimpleThreadPool* /*pool*/) {}
     void Clear() {}
     void Show() { shown_ = true; }
     void Hide() { shown_ = false; }

@@ -26,8 +26,8 @@ public:
         };
 
         CannonLevels() = default;
-        CannonLevels(int32_t reload, int32_t speed, int32_t explosion, int32_t guide)
-            : reload(reload), speed(speed), explosion(explosion), guide(guide) {}
+        CannonLevels(int32_t reload_, int32_t speed_, int32_t explosion_, int32_t guide_)
+            : reload(reload_), speed(speed_), explosion(explosion_), guide(guide_) {}
 
         int32_t Reload() const { return reload; }
         int32_t Speed() const { return speed; }

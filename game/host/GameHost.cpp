@@ -149,7 +149,7 @@ void GameHost::FixedStep(float) {
     scenes_.FixedUpdate();
 }
 
-void GameHost::Update(float dt) {
+void GameHost::Update(float /*dt*/) {
     scenes_.Update();
     if (attributionSdk_) attributionSdk_->DispatchCallbacks(engine::Time::unscaledDeltaTime());
     if (audio_) audio_->Update(engine::Time::unscaledDeltaTime());

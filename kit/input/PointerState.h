@@ -30,7 +30,7 @@ public:
 private:
     class Pointer final : public IPointer {
     public:
-        explicit Pointer(int32_t id) : id(id) {}
+        explicit Pointer(int32_t id_) : id(id_) {}
         engine::Vector2 ScreenPosition() const override { return screenPosition; }
         engine::Vector2 NormalizedScreenPosition() const override { return normalizedScreenPosition; }
         engine::Vector2 PrevScreenPosition() const override { return prevScreenPosition; }

@@ -7,7 +7,7 @@ namespace Orvell {
 
 class PidController1 : public IPidController<float> {
 public:
-    explicit PidController1(const PidSettings& settings) : settings(&settings) {}
+    explicit PidController1(const PidSettings& settings_) : settings(&settings_) {}
     PidController1(const PidSettings&&) = delete;  // would keep a dangling reference
 
     PidState<float> State() const override { return state; }

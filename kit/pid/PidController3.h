@@ -8,7 +8,7 @@ namespace Orvell {
 
 class PidController3 : public IPidController<engine::Vector3> {
 public:
-    explicit PidController3(const PidSettings& settings) : settings(&settings) {}
+    explicit PidController3(const PidSettings& settings_) : settings(&settings_) {}
     PidController3(const PidSettings&&) = delete;  // would keep a dangling reference
 
     PidState<engine::Vector3> State() const override { return state; }

@@ -7,10 +7,10 @@ namespace Orvell {
 
 class PidControllerPitch : public PidControllerRotationBase {
 public:
-    PidControllerPitch(const PidSettings& settings, engine::Quaternion localToNatural)
-        : PidControllerRotationBase(settings, localToNatural) {}
-    explicit PidControllerPitch(const PidSettings& settings)
-        : PidControllerRotationBase(settings, engine::Quaternion::Identity()) {}
+    PidControllerPitch(const PidSettings& settings_, engine::Quaternion localToNatural_)
+        : PidControllerRotationBase(settings_, localToNatural_) {}
+    explicit PidControllerPitch(const PidSettings& settings_)
+        : PidControllerRotationBase(settings_, engine::Quaternion::Identity()) {}
     PidControllerPitch(const PidSettings&&, engine::Quaternion) = delete;  // would dangle
     PidControllerPitch(const PidSettings&&) = delete;
 
@@ -25,10 +25,10 @@ public:
 
 class PidControllerYaw : public PidControllerRotationBase {
 public:
-    PidControllerYaw(const PidSettings& settings, engine::Quaternion localToNatural)
-        : PidControllerRotationBase(settings, localToNatural) {}
-    explicit PidControllerYaw(const PidSettings& settings)
-        : PidControllerRotationBase(settings, engine::Quaternion::Identity()) {}
+    PidControllerYaw(const PidSettings& settings_, engine::Quaternion localToNatural_)
+        : PidControllerRotationBase(settings_, localToNatural_) {}
+    explicit PidControllerYaw(const PidSettings& settings_)
+        : PidControllerRotationBase(settings_, engine::Quaternion::Identity()) {}
     PidControllerYaw(const PidSettings&&, engine::Quaternion) = delete;  // would dangle
     PidControllerYaw(const PidSettings&&) = delete;
 
@@ -43,10 +43,10 @@ public:
 
 class PidControllerRoll : public PidControllerRotationBase {
 public:
-    PidControllerRoll(const PidSettings& settings, engine::Quaternion localToNatural)
-        : PidControllerRotationBase(settings, localToNatural) {}
-    explicit PidControllerRoll(const PidSettings& settings)
-        : PidControllerRotationBase(settings, engine::Quaternion::Identity()) {}
+    PidControllerRoll(const PidSettings& settings_, engine::Quaternion localToNatural_)
+        : PidControllerRotationBase(settings_, localToNatural_) {}
+    explicit PidControllerRoll(const PidSettings& settings_)
+        : PidControllerRotationBase(settings_, engine::Quaternion::Identity()) {}
     PidControllerRoll(const PidSettings&&, engine::Quaternion) = delete;  // would dangle
     PidControllerRoll(const PidSettings&&) = delete;
 

@@ -11,10 +11,10 @@ namespace Orvell {
 class PidControllerRotation : public IPidController<engine::Vector3> {
 public:
     // localToNatural: the body's local frame relative to its natural (controlled) frame.
-    PidControllerRotation(const PidSettings& settings, engine::Quaternion localToNatural)
-        : localToNatural(localToNatural), settings(&settings) {}
-    explicit PidControllerRotation(const PidSettings& settings)
-        : PidControllerRotation(settings, engine::Quaternion::Identity()) {}
+    PidControllerRotation(const PidSettings& settings_, engine::Quaternion localToNatural_)
+        : localToNatural(localToNatural_), settings(&settings_) {}
+    explicit PidControllerRotation(const PidSettings& settings_)
+        : PidControllerRotation(settings_, engine::Quaternion::Identity()) {}
     PidControllerRotation(const PidSettings&&, engine::Quaternion) = delete;  // would dangle
     PidControllerRotation(const PidSettings&&) = delete;
 

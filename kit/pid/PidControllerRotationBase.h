@@ -9,8 +9,8 @@ namespace Orvell {
 
 class PidControllerRotationBase : public PidController1 {
 public:
-    PidControllerRotationBase(const PidSettings& settings, engine::Quaternion localToNatural)
-        : PidController1(settings), localToNatural(localToNatural) {}
+    PidControllerRotationBase(const PidSettings& settings_, engine::Quaternion localToNatural_)
+        : PidController1(settings_), localToNatural(localToNatural_) {}
     PidControllerRotationBase(const PidSettings&&, engine::Quaternion) = delete;  // would dangle
 
     using PidController1::Update;

@@ -11,7 +11,7 @@ struct PidSettings {
     float kd = 0;
 
     PidSettings() = default;
-    PidSettings(float kp, float ki, float kd) : kp(kp), ki(ki), kd(kd) {}
+    PidSettings(float kp_, float ki_, float kd_) : kp(kp_), ki(ki_), kd(kd_) {}
 
     void Fields(engine::FieldVisitor& v) {
         engine::Visit(v, "kp", kp);

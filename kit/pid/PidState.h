@@ -8,7 +8,7 @@ struct PidState {
     T eSum{};
 
     PidState() = default;
-    PidState(T prevE, T eSum) : prevE(prevE), eSum(eSum) {}
+    PidState(T prevE_, T eSum_) : prevE(prevE_), eSum(eSum_) {}
 };
 
 }  // namespace Orvell

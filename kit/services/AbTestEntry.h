@@ -10,8 +10,8 @@ namespace Orvell::HyperCasual {
 
 class AbTestEntry {
 public:
-    AbTestEntry(int32_t index, std::string prefix, std::vector<std::string> values)
-        : index(index), prefix(std::move(prefix)), values(std::move(values)) {}
+    AbTestEntry(int32_t index_, std::string prefix_, std::vector<std::string> values_)
+        : index(index_), prefix(std::move(prefix_)), values(std::move(values_)) {}
 
     // An on/off test.
     static AbTestEntry CreateBool(int32_t index, std::string prefix) {

@@ -239,8 +239,8 @@ void SystemService::ClearShadowDistanceOverride() {
     SetShadowDistanceOverride(0);
 }
 
-void SystemService::SetEnableVibration(bool enabled) {
-    saveData_.vibrationEnabled = enabled;
+void SystemService::SetEnableVibration(bool on) {
+    saveData_.vibrationEnabled = on;
     Save();
 }
 
@@ -252,12 +252,12 @@ void SystemService::VibrateStrong() {
     if (saveData_.vibrationEnabled) overlays_->DeviceVibrateStrong();
 }
 
-void SystemService::SetEnableFpsView(bool enabled) {
-    overlays_->SetFpsViewEnabled(enabled, canvasTransform.Get(), *this);
+void SystemService::SetEnableFpsView(bool on) {
+    overlays_->SetFpsViewEnabled(on, canvasTransform.Get(), *this);
 }
 
-void SystemService::SetEnableLevelMoveDebug(bool enabled) {
-    if (engine::Node* root = levelButtonsRoot.Get()) root->SetActive(enabled);
+void SystemService::SetEnableLevelMoveDebug(bool on) {
+    if (engine::Node* root = levelButtonsRoot.Get()) root->SetActive(on);
 }
 
 void SystemService::OnPurchase(const PurchasedItem& item) {

@@ -2,9 +2,9 @@
 
 namespace Orvell::HyperCasual {
 
-SystemServiceSaveData::SystemServiceSaveData(float renderDpi, bool shadowCascadeEnabled)
-    : vibrationEnabled(true), soundEnabled(true), msaa(1), shadowCascadeEnabled(shadowCascadeEnabled) {
-    if (this->renderDpi == 0) this->renderDpi = renderDpi;
+SystemServiceSaveData::SystemServiceSaveData(float renderDpi_, bool shadowCascadeEnabled_)
+    : vibrationEnabled(true), soundEnabled(true), msaa(1), shadowCascadeEnabled(shadowCascadeEnabled_) {
+    if (this->renderDpi == 0) this->renderDpi = renderDpi_;
 }
 
 void SystemServiceSaveData::Verify(float defaultRenderDpi) {

@@ -61,8 +61,8 @@ std::string CatchSiteTrace() {
 
 }  // namespace
 
-SimpleThreadPool::SimpleThreadPool(int threadCount, int jobCapacity)
-    : SimpleThreadPool(CheckedCounts(threadCount, jobCapacity)) {}
+SimpleThreadPool::SimpleThreadPool(int threadCount, int jobCapacity_)
+    : SimpleThreadPool(CheckedCounts(threadCount, jobCapacity_)) {}
 
 SimpleThreadPool::Counts SimpleThreadPool::CheckedCounts(int threadCount, int jobCapacity) {
     // With no worker every Wait after an AddJob would block for good.

@@ -8,7 +8,7 @@ class ExponentialDistribution : public IFunction, public IDistribution {
 public:
     double average = 1;
 
-    explicit ExponentialDistribution(double average) : average(average) {}
+    explicit ExponentialDistribution(double average_) : average(average_) {}
 
     double Evaluate(double x) const override;
     double Sample(Rand64& random) const override;

@@ -17,7 +17,7 @@ public:
     // 0 for x < 0, outside the support.
     double Evaluate(double x) const override;
     // There is no sampler for this distribution: always 0.
-    double Sample(Rand64& random) const override { return 0; }
+    double Sample(Rand64& /*random*/) const override { return 0; }
 };
 
 }  // namespace Orvell::Statistics

@@ -5,8 +5,9 @@
 
 namespace Orvell::Statistics {
 
-ModifiedExponentialFunction::ModifiedExponentialFunction(double a, double b, double c) : a(a), b(b), c(c) {
-    if (a <= 0 || b <= 0 || c <= 0) throw std::invalid_argument("a, b, c must > 0");
+ModifiedExponentialFunction::ModifiedExponentialFunction(double a_, double b_, double c_)
+    : a(a_), b(b_), c(c_) {
+    if (a_ <= 0 || b_ <= 0 || c_ <= 0) throw std::invalid_argument("a, b, c must > 0");
 }
 
 double ModifiedExponentialFunction::Evaluate(double x) const {

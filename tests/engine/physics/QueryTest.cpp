@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosestCase{"BoxCorner", ColliderShape::Box, {5, 5, 10}, {1.5f, 2.5f, 4}},
                       ClosestCase{"BoxFace", ColliderShape::Box, {1, 2, -3}, {1, 2, 2}},
                       ClosestCase{"BoxInside", ColliderShape::Box, {1.1f, 2.1f, 3.5f}, {1.1f, 2.1f, 3.5f}}),
-    [](const ::testing::TestParamInfo<ClosestCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<ClosestCase>& p) { return std::string(p.param.what); });
 
 TEST(ColliderBounds, CoverTheTurnedScaledShape) {
     PhysicsScene s({0, 0, 0});

@@ -54,7 +54,7 @@ TEST_P(ContentShadersTest, EveryShaderCompilesAndDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, ContentShadersTest, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "GLES3" : "GL33"); });
+                         [](const auto& param) { return std::string(param.param ? "GLES3" : "GL33"); });
 
 }  // namespace
 }  // namespace engine

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Shaders, BadShaderTest,
                                            ShaderCase{"broken", kGoodVertex,
                                                       "out vec4 o; void main() { o = vec4(1.0) + ; }",
                                                       "broken.frag"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FallbackTest, MissingTextureLogsItsPathAndSamplesMagenta) {
     OpenGl(64, 64);

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(All, PrimitiveWinding,
                                            PrimitiveCase{PrimitiveType::Cylinder, "Cylinder", {0, 0, 0}},
                                            PrimitiveCase{PrimitiveType::Quad, "Quad", {0, 0, 1}},
                                            PrimitiveCase{PrimitiveType::Plane, "Plane", {0, -1, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Primitives, SizesAndNames) {
     EXPECT_EQ(CreatePrimitive(PrimitiveType::Box)->bounds, Bounds({0, 0, 0}, {1, 1, 1}));

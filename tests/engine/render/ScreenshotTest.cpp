@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QualityCase{"plain", 1, 1, 1.0f}, QualityCase{"cascades2", 2, 1, 1.0f},
                       QualityCase{"cascades4", 4, 1, 1.0f}, QualityCase{"msaa4", 1, 4, 1.0f},
                       QualityCase{"half_scale", 2, 2, 0.5f}, QualityCase{"gles3", 2, 4, 1.0f, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ScreenshotTest, ShadowsOffLeavesTheGroundLit) {
     OpenGl(320, 240);

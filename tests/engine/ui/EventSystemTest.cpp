@@ -49,7 +49,7 @@ struct DownUpOnly : Component, IPointerDownHandler, IPointerUpHandler {
 struct EverywhereRaycaster : BaseRaycaster {
     ENGINE_COMPONENT(EverywhereRaycaster)
     Ref<Node> receiver;
-    void Raycast(const PointerEventData& e, std::vector<RaycastResult>& out) override {
+    void Raycast(const PointerEventData& /*e*/, std::vector<RaycastResult>& out) override {
         RaycastResult r;
         r.node = receiver.Get();
         r.module = this;

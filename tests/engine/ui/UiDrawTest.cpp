@@ -39,7 +39,7 @@ protected:
         options.width = 256;
         options.height = 128;
         {
-            DriverStartup startup;
+            [[maybe_unused]] DriverStartup startup;
             display = CreateHeadlessDisplay(options);
             if (!display || !display->HasGraphics()) GTEST_SKIP() << "no headless GL context on this machine";
             renderer = CreateRenderer(*display, std::string(BRAWNFIRE_CONTENT_DIR) + "/shaders");

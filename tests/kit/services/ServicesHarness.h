@@ -283,8 +283,8 @@ struct ServicesHarness {
     void WaitForCloud() {
         cloudSdk->ReleaseDependencyCheck();
         for (int i = 0; i < 500; ++i) {
-            CloudAnalyticsWrapper* cloud = service->GetCloudAnalytics();
-            if (cloud && !cloud->Initializing()) return;
+            CloudAnalyticsWrapper* cloudWrapper = service->GetCloudAnalytics();
+            if (cloudWrapper && !cloudWrapper->Initializing()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             Frame();
         }

@@ -1,0 +1,71 @@
+// The per-frame and fixed-step orders, and the pointer events that feed the player.
+#include "engine/physics/PhysicsWorld.h"
+#include "game/config/AbTests.h"
+#include "game/flow/Main.h"
+#include "kit/input/PointerState.h"
+#include "kit/rendering/ViewProjector.h"
+#include "kit/services/SystemService.h"
+#include "kit/threading/SimpleThreadPool.h"
+
+void Main::Update() {
+    float dt = engine::Time::deltaTime();
+    if (threadPool_) threadPool_->Wait();
+    Level* level = level_.Get();
+    if (settingsScene_) {
+        // The settings scene is not built yet; a loaded one would be stepped here instead of the level.
+    } else if (level && level->GetNode()->ActiveInHierarchy()) {
+        if (particleRenderer) {
+            particleRenderer->Show();
+            particleRenderer->ManualUpdate(dt, threadPool_.get());
+        }
+        if (bulletManager) bulletManager->ManualUpdate(dt);
+        level->ManualUpdate(dt);
+        Player* player = level->GetPlayer();
+        bool manual = abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
+        float energy = manual && player ? player->GetCannonEnergyRatio() : 1.0f;
+        if (mainUi) mainUi->ManualUpdate(dt, energy, player && player->HasTarget());
+        if (viewProjector) viewProjector->ManualUpdate();
+    }
+    if (soundManager) soundManager->ManualUpdate(engine::Time::unscaledDeltaTime());
+    Orvell::HyperCasual::SystemService* service = systemService.Get();
+    if (service && service->InterstitialReady() && levelTable_->NeedsRewarded(saveData_))
+        service->LoadRewarded();
+}
+
+void Main::FixedUpdate() {
+    float dt = engine::Time::fixedDeltaTime();
+    // Particle emission from fixed-step code must not meet the job queued last frame.
+    if (threadPool_) threadPool_->Wait();
+    if (settingsScene_) return;  // that scene steps its own world; the main world stays put
+    Level* level = level_.Get();
+    if (!level || !level->GetNode()->ActiveInHierarchy()) return;
+
+    if (inputHandler) pointerState_->UpdatePositions(*inputHandler);
+    if (bulletManager) bulletManager->ManualFixedUpdate(dt);
+
+    controlSettings_.dragFactor =
+        abTests_->DragSensitivity() * 0.01f * (abTests_->DragReversed() ? -1.0f : 1.0f);
+    controlSettings_.tapRotationSpeed = abTests_->TapRotation();
+    controlSettings_.fireOnUp =
+        abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
+    controlSettings_.forceLockOnPointEnabled = abTests_->LockOnPointEnabled() || levelTable_->lockOnPoint;
+
+    float halfFov = viewProjector ? viewProjector->CalcMaxOutputHalfFieldOfViewYRadian() : 0.5f;
+    level->ManualFixedUpdate(dt, pointerState_.get(), 2 * halfFov, &controlSettings_, bulletManager.Get(),
+                             particleRenderer.Get());
+
+    if (level->GetPlayer()) UpdateControlCamera(dt);
+    if (viewProjector) viewProjector->ManualFixedUpdate();
+
+    if (auto* world = node().GetScene()->GetSystem<engine::PhysicsWorld>()) world->Step(dt);
+}
+
+void Main::OnPointerDown(engine::PointerEventData& eventData) {
+    if (!pointerState_ || !inputHandler) return;
+    pointerState_->OnDown(eventData.pointerId, inputHandler->ScreenPosition(),
+                          inputHandler->NormalizedScreenPosition());
+}
+
+void Main::OnPointerUp(engine::PointerEventData& eventData) {
+    if (pointerState_) pointerState_->OnUp(eventData.pointerId);
+}

@@ -1,0 +1,133 @@
+// Start-up: the order in which the controller wires services, tables, save data and the level loop.
+#include "engine/loop/Application.h"
+#include "engine/storage/KeyValueStore.h"
+#include "game/config/AbTests.h"
+#include "game/flow/Main.h"
+#include "kit/input/PointerState.h"
+#include "kit/rendering/ViewProjector.h"
+#include "kit/services/CpiTestKit.h"
+#include "kit/services/SystemService.h"
+#include "kit/threading/SimpleThreadPool.h"
+
+using engine::Log;
+
+Main::Main() = default;
+// A copy keeps the scene settings; the running state belongs to the original.
+Main::Main(const Main& o)
+    : Behaviour(o),
+      inputHandler(o.inputHandler),
+      mainUi(o.mainUi),
+      cpiTestKit(o.cpiTestKit),
+      systemService(o.systemService),
+      viewProjector(o.viewProjector),
+      controlCameraTransform(o.controlCameraTransform),
+      upperCamera(o.upperCamera),
+      lowerCamera(o.lowerCamera),
+      hitEffectTemplate(o.hitEffectTemplate),
+      groundHitEffectTemplate(o.groundHitEffectTemplate),
+      soundManager(o.soundManager),
+      particleRenderer(o.particleRenderer),
+      particleSettings(o.particleSettings),
+      bluredScreenRenderer(o.bluredScreenRenderer),
+      bulletManager(o.bulletManager),
+      deathCameraDistance(o.deathCameraDistance),
+      deathCameraHeight(o.deathCameraHeight),
+      deathCameraDuration(o.deathCameraDuration),
+      deathCameraSpeed(o.deathCameraSpeed),
+      context_(o.context_) {}
+Main::~Main() = default;
+
+void Main::Fields(engine::FieldVisitor& v) {
+    Behaviour::Fields(v);
+    Visit(v, "inputHandler", inputHandler);
+    Visit(v, "mainUi", mainUi);
+    Visit(v, "cpiTestKit", cpiTestKit);
+    Visit(v, "systemService", systemService);
+    Visit(v, "viewProjector", viewProjector);
+    Visit(v, "controlCameraTransform", controlCameraTransform);
+    Visit(v, "upperCamera", upperCamera);
+    Visit(v, "lowerCamera", lowerCamera);
+    Visit(v, "hitEffectTemplate", hitEffectTemplate);
+    Visit(v, "groundHitEffectTemplate", groundHitEffectTemplate);
+    Visit(v, "soundManager", soundManager);
+    Visit(v, "particleRenderer", particleRenderer);
+    Visit(v, "particleSettings", particleSettings);
+    Visit(v, "bluredScreenRenderer", bluredScreenRenderer);
+    Visit(v, "bulletManager", bulletManager);
+    Visit(v, "deathCameraDistance", deathCameraDistance);
+    Visit(v, "deathCameraHeight", deathCameraHeight);
+    Visit(v, "deathCameraDuration", deathCameraDuration);
+    Visit(v, "deathCameraSpeed", deathCameraSpeed);
+}
+
+// ---------------- start-up ----------------
+
+void Main::Start() {
+    instance_ = this;
+    pointerState_ = std::make_unique<Orvell::PointerState>();
+
+    if (bulletManager) bulletManager->ManualStart();
+    if (particleRenderer) particleRenderer->ManualStart(particleSettings);
+    if (viewProjector)
+        viewProjector->ManualStart(controlCameraTransform.Get(), upperCamera.Get(), lowerCamera.Get());
+
+    abTests_ = std::make_unique<AbTests>();
+    Orvell::HyperCasual::SystemService* service = systemService.Get();
+    if (service) {
+        std::vector<const Orvell::HyperCasual::AbTestEntry*> entries = abTests_->CreateEntries();
+        service->ManualStart(cpiTestKit.Get(), entries, {});
+        abTests_->FetchAssigned(*service);
+        service->InitNoConnectionWindow(abTests_->NoConnectionPauseTorrelanceSeconds());
+        service->SetOnPrevLevelButton([this] { levelMoveRequest_ = -1; });
+        service->SetOnNextLevelButton([this] { levelMoveRequest_ = +1; });
+    } else {
+        Log::Error("Main: no system service in the scene; A/B values keep their defaults");
+    }
+    if (bluredScreenRenderer && viewProjector)
+        bluredScreenRenderer->ManualStart(viewProjector->projectionCamera.Get());
+
+    engine::Resources* resources = context_ ? context_->resources : nullptr;
+    if (resources) {
+        levelTable_ = LevelTable::Load(abTests_->LevelTableName(), *resources);
+        if (!levelTable_) {
+            levelTable_ = LevelTable::Load(defaultLevelTableName, *resources);
+            Log::Info("LevelTable (" + abTests_->LevelTableName() + ") not found. Use default: 16");
+        }
+    }
+    if (!levelTable_) {
+        // Even the default table is missing: play on with an empty one so the services still run.
+        Log::Error("Main: LevelTable 16 could not be loaded either; no levels can be played");
+        levelTable_ = std::make_unique<LevelTable>();
+    }
+
+    bool hadUserData = service && service->HasUserData();
+    saveData_ = service ? service->LoadUserData<SaveData>() : SaveData{};
+    bool upgraded = saveData_.CareCompatibility(!hadUserData);
+    bool cannonsChanged = levelTable_->ApplyCannonsToSaveData(saveData_, defaultCannonName);
+
+    float sightScale = abTests_->ManualFireEnabled() || levelTable_->manualFire ? 2.0f : 1.0f;
+    if (mainUi)
+        mainUi->ManualStart(abTests_->MainUiVersion(), abTests_->LevelCompleteVersion(), saveData_.money,
+                            levelTable_->moneyEnabled, sightScale);
+
+    bool changed = upgraded || cannonsChanged;
+    int32_t older = context_ && context_->store ? context_->store->GetInt(levelIndexKey, 0) : 0;
+    if (older > saveData_.levelIndex) {
+        saveData_.levelIndex = older;
+        saveData_.temporaryLevelIndex = older;
+        changed = true;
+    }
+
+    controlSettings_ = PlayerControlSettings{};
+    threadPool_ = std::make_unique<Orvell::SimpleThreadPool>(1, 128);
+
+    if (changed && service) service->SaveUserData(saveData_);
+
+    if (soundManager) soundManager->ManualStart();
+    if (context_ && context_->app) context_->app->StartRoutine(CoGameLoop(), Watch());
+}
+
+void Main::OnDestroy() {
+    if (threadPool_) threadPool_->Wait();
+    if (instance_ == this) instance_ = nullptr;
+}
