@@ -96,6 +96,8 @@ struct RenderedScene {
     int frame = 0;
 
     bool Open() {
+        // The software GL draws on this thread: no waits on its workers in the figures.
+        setenv("LP_NUM_THREADS", "0", 0);
         Screen::Reset();
         DisplayOptions o;
         o.headless = true;
@@ -105,6 +107,8 @@ struct RenderedScene {
         if (!display) return false;
         renderer = CreateRenderer(*display, BRAWNFIRE_CONTENT_DIR "/shaders");
         if (renderer->IsNull()) return false;
+        // A small atlas: clearing it is GL work, not gathering.
+        renderer->Quality().shadowResolution = 64;
         Scene* scene = manager.CreateScene("Bench");
         Node* camNode = scene->CreateNode("Camera");
         camNode->SetLocalPosition({0, 5, -30});
