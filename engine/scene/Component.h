@@ -11,6 +11,7 @@ namespace engine {
 struct Collision;  // physics layer
 class Collider;    // physics layer
 class Node;
+class Scene;
 struct CloneMap;
 
 class Component : public Object {
@@ -33,6 +34,8 @@ public:
     virtual void Awake() {}
     // Called when the component or its node is freed.
     virtual void OnDestroy() {}
+    // Called on an awake component whose node moved to another scene (or out of every scene).
+    virtual void OnSceneChanged(Scene* /*previous*/) {}
     // Physics reports, delivered after each physics step.
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnCollisionStay(const Collision&) {}
@@ -65,7 +68,7 @@ public:
 
 private:
     friend class SceneManager;
-    bool started_ = false;
+    bool startCalled_ = false;
 };
 
 // A value that belongs to one live instance only: copies start from the default.
@@ -78,6 +81,16 @@ struct RuntimeOnly {
     RuntimeOnly& operator=(const RuntimeOnly&) { return *this; }
     T* operator->() { return &value; }
     const T* operator->() const { return &value; }
+};
+
+// A component's whole running state as one record carried as a base: its fields read like the
+// component's own, and the component's default copy starts them from their defaults, so the copy
+// constructor never has to list the settings that it keeps.
+template <class T>
+struct RuntimeOnlyState : T {
+    RuntimeOnlyState() = default;
+    RuntimeOnlyState(const RuntimeOnlyState&) : T() {}
+    RuntimeOnlyState& operator=(const RuntimeOnlyState&) { return *this; }
 };
 
 }  // namespace engine

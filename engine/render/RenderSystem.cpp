@@ -1,0 +1,65 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/RenderComponent.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void AddOnce(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// Keeps the order: cameras of equal depth and the first light depend on it.
+template <class T>
+void RemoveFrom(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+RenderSystem& RenderSystem::Of(Scene& scene) {
+    if (auto* system = scene.GetSystem<RenderSystem>()) return *system;
+    return *scene.AddSystem<RenderSystem>();
+}
+
+template <class Op>
+void RenderSystem::WithList(RenderComponent& c, Op op) {
+    // The kind names the component's class, so the casts are exact.
+    switch (c.Kind()) {
+        case RenderKind::Camera:
+            op(cameras_, static_cast<Camera*>(&c));
+            break;
+        case RenderKind::Light:
+            op(lights_, static_cast<Light*>(&c));
+            break;
+        case RenderKind::MeshRenderer:
+            op(renderers_, static_cast<MeshRenderer*>(&c));
+            break;
+        case RenderKind::Environment:
+            op(environments_, static_cast<RenderEnvironment*>(&c));
+            break;
+        case RenderKind::ParticleEffect:
+            op(effects_, static_cast<ParticleEffect*>(&c));
+            break;
+    }
+}
+
+void RenderSystem::Add(RenderComponent& c) {
+    WithList(c, [](auto& list, auto* item) { AddOnce(list, item); });
+}
+
+void RenderSystem::Remove(RenderComponent& c) {
+    WithList(c, [](auto& list, auto* item) { RemoveFrom(list, item); });
+}
+
+}  // namespace engine
