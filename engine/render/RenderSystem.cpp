@@ -18,10 +18,13 @@ void AddOnce(std::vector<T*>& list, T* item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
-// Keeps the order: cameras of equal depth and the first light depend on it.
+// Keeps the order: cameras of equal depth and the first light depend on it. Compares addresses
+// only: a component leaving from its destructor is no longer its own class. The render components
+// derive from RenderComponent alone, so both addresses are the object's.
 template <class T>
-void RemoveFrom(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
+void RemoveFrom(std::vector<T*>& list, const void* item) {
+    auto it =
+        std::find_if(list.begin(), list.end(), [item](T* p) { return static_cast<const void*>(p) == item; });
     if (it != list.end()) list.erase(it);
 }
 
@@ -59,7 +62,24 @@ void RenderSystem::Add(RenderComponent& c) {
 }
 
 void RenderSystem::Remove(RenderComponent& c) {
-    WithList(c, [](auto& list, auto* item) { RemoveFrom(list, item); });
+    const void* item = &c;
+    switch (c.Kind()) {
+        case RenderKind::Camera:
+            RemoveFrom(cameras_, item);
+            break;
+        case RenderKind::Light:
+            RemoveFrom(lights_, item);
+            break;
+        case RenderKind::MeshRenderer:
+            RemoveFrom(renderers_, item);
+            break;
+        case RenderKind::Environment:
+            RemoveFrom(environments_, item);
+            break;
+        case RenderKind::ParticleEffect:
+            RemoveFrom(effects_, item);
+            break;
+    }
 }
 
 }  // namespace engine
