@@ -35,30 +35,25 @@ RenderSystem& RenderSystem::Of(Scene& scene) {
     return *scene.AddSystem<RenderSystem>();
 }
 
-template <class Op>
-void RenderSystem::WithList(RenderComponent& c, Op op) {
+void RenderSystem::Add(RenderComponent& c) {
     // The kind names the component's class, so the casts are exact.
     switch (c.Kind()) {
         case RenderKind::Camera:
-            op(cameras_, static_cast<Camera*>(&c));
+            AddOnce(cameras_, static_cast<Camera*>(&c));
             break;
         case RenderKind::Light:
-            op(lights_, static_cast<Light*>(&c));
+            AddOnce(lights_, static_cast<Light*>(&c));
             break;
         case RenderKind::MeshRenderer:
-            op(renderers_, static_cast<MeshRenderer*>(&c));
+            AddOnce(renderers_, static_cast<MeshRenderer*>(&c));
             break;
         case RenderKind::Environment:
-            op(environments_, static_cast<RenderEnvironment*>(&c));
+            AddOnce(environments_, static_cast<RenderEnvironment*>(&c));
             break;
         case RenderKind::ParticleEffect:
-            op(effects_, static_cast<ParticleEffect*>(&c));
+            AddOnce(effects_, static_cast<ParticleEffect*>(&c));
             break;
     }
-}
-
-void RenderSystem::Add(RenderComponent& c) {
-    WithList(c, [](auto& list, auto* item) { AddOnce(list, item); });
 }
 
 void RenderSystem::Remove(RenderComponent& c) {

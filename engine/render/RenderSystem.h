@@ -30,9 +30,6 @@ public:
     void Remove(RenderComponent& component);
 
 private:
-    template <class Op>
-    void WithList(RenderComponent& component, Op op);
-
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> renderers_;

@@ -14,6 +14,29 @@ class Node;
 class Scene;
 struct CloneMap;
 
+// A value that belongs to one live instance only: copies start from the default.
+// For runtime handles (physics bodies, GL objects) held by components.
+template <class T>
+struct RuntimeOnly {
+    T value{};
+    RuntimeOnly() = default;
+    RuntimeOnly(const RuntimeOnly&) {}
+    RuntimeOnly& operator=(const RuntimeOnly&) { return *this; }
+    T* operator->() { return &value; }
+    const T* operator->() const { return &value; }
+};
+
+// A component's whole running state as one record carried as a base: its fields read like the
+// component's own, and the component's default copy starts them from their defaults, so the copy
+// constructor never has to list the settings that it keeps. Its field names must differ from those
+// of the component's other bases (lookup would find both).
+template <class T>
+struct RuntimeOnlyState : T {
+    RuntimeOnlyState() = default;
+    RuntimeOnlyState(const RuntimeOnlyState&) : T() {}
+    RuntimeOnlyState& operator=(const RuntimeOnlyState&) { return *this; }
+};
+
 class Component : public Object {
 public:
     Component() = default;
@@ -61,36 +84,13 @@ class Behaviour : public Component {
 public:
     Behaviour() = default;
     // A copy is a new behaviour: it gets its own Start.
-    Behaviour(const Behaviour& o) : Component(o) {}
     virtual void Start() {}
     virtual void Update() {}
     virtual void FixedUpdate() {}
 
 private:
     friend class SceneManager;
-    bool startCalled_ = false;
-};
-
-// A value that belongs to one live instance only: copies start from the default.
-// For runtime handles (physics bodies, GL objects) held by components.
-template <class T>
-struct RuntimeOnly {
-    T value{};
-    RuntimeOnly() = default;
-    RuntimeOnly(const RuntimeOnly&) {}
-    RuntimeOnly& operator=(const RuntimeOnly&) { return *this; }
-    T* operator->() { return &value; }
-    const T* operator->() const { return &value; }
-};
-
-// A component's whole running state as one record carried as a base: its fields read like the
-// component's own, and the component's default copy starts them from their defaults, so the copy
-// constructor never has to list the settings that it keeps.
-template <class T>
-struct RuntimeOnlyState : T {
-    RuntimeOnlyState() = default;
-    RuntimeOnlyState(const RuntimeOnlyState&) : T() {}
-    RuntimeOnlyState& operator=(const RuntimeOnlyState&) { return *this; }
+    RuntimeOnly<bool> startCalled_;
 };
 
 }  // namespace engine

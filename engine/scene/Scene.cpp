@@ -95,8 +95,8 @@ void SceneManager::ForEachBehaviour(Call call) {
             if (!b || b->DestroyRequested() || !b->enabled || !b->node_ || b->node_->scene_ != scene.get() ||
                 !b->node_->ActiveInHierarchy())
                 continue;
-            if (!b->startCalled_) {
-                b->startCalled_ = true;
+            if (!b->startCalled_.value) {
+                b->startCalled_.value = true;
                 b->Start();
                 if (!ref.Get() || b->DestroyRequested()) continue;
             }
