@@ -84,7 +84,8 @@ bool Cannon::ValidateSettings(const std::string& source) {
         settings.reloadInterval = 1;
     }
     if (!bulletTemplate) {
-        engine::Log::Error(source + ": Cannon.bulletTemplate names no bullet template; the cannon cannot fire");
+        engine::Log::Error(source +
+                           ": Cannon.bulletTemplate names no bullet template; the cannon cannot fire");
         ok = false;
     }
     return ok;
@@ -127,7 +128,8 @@ void Cannon::ManualStart(IEffectPlayer* effectPlayer, engine::Rigidbody* ownerBo
 
 float Cannon::GetFireInterval() const {
     if (!cannonLevels_) return settings.fireInterval;
-    return settings.fireInterval / LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
+    return settings.fireInterval /
+           LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
 }
 
 float Cannon::GetReloadInterval() const {
@@ -146,8 +148,8 @@ bool Cannon::UseGravity() const {
 }
 
 void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbody* newTarget,
-                               Vector3 targetLocalPoint, Quaternion ownerRotation, BulletManager* bulletManager,
-                               ParticleRenderer* particleRenderer) {
+                               Vector3 targetLocalPoint, Quaternion ownerRotation,
+                               BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
     const float unit = static_cast<float>(settings.fireUnit);
     if (firing_)
         fireTimer_ -= chargeRatio_ * deltaTime;
@@ -157,8 +159,8 @@ void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbod
     if (engine::Material* m = gunMaterialInstanced_->get()) {
         float x = energy_ / unit;
         float x4 = x * x * x * x;
-        m->SetColor("_EmissionColor",
-                    engine::Color(gunEmission.r * x4, gunEmission.g * x4, gunEmission.b * x4, gunEmission.a * x4));
+        m->SetColor("_EmissionColor", engine::Color(gunEmission.r * x4, gunEmission.g * x4,
+                                                    gunEmission.b * x4, gunEmission.a * x4));
     }
 
     Fire(deltaTime, triggered, newTarget, targetLocalPoint, bulletManager, particleRenderer);
@@ -193,9 +195,8 @@ void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 t
     if (!prototype || !bulletManager || !muzzle) return;
     engine::Rigidbody* owner = ownerBody_.Get();
     Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
-    Vector3 recoil =
-        bulletManager->Fire(prototype, this, particleRenderer, muzzle->Forward(), lineOfSight, muzzle->Position(),
-                            newTarget, targetLocalPoint, Levels(), e);
+    Vector3 recoil = bulletManager->Fire(prototype, this, particleRenderer, muzzle->Forward(), lineOfSight,
+                                         muzzle->Position(), newTarget, targetLocalPoint, Levels(), e);
     if (owner) owner->AddForce(recoil * settings.recoilFactor, engine::ForceMode::Impulse);
     PlayFireSound(recoil);
 }
@@ -238,15 +239,15 @@ void Cannon::UpdateGunDirection(Vector3 localPoint, float deltaTime, Quaternion 
         Vector3 muzzlePosition = muzzle->Position();
         Vector3 targetVelocity = targetBody->Velocity();
         float nearestT = 0;
-        Vector3 e0 =
-            prototype->CalcError(nearestT, muzzlePosition, muzzle->Forward() * s, p, targetVelocity, antiGravity);
+        Vector3 e0 = prototype->CalcError(nearestT, muzzlePosition, muzzle->Forward() * s, p, targetVelocity,
+                                          antiGravity);
         int k = engine::Random::Range(0, 2);
-        Quaternion q = Quaternion::AngleAxis((static_cast<float>(k) - 0.5f) *
-                                                 (settings.gunAngleSearchSpeed * 2 * deltaTime),
-                                             right) *
-                       muzzle->Rotation();
-        Vector3 e1 = prototype->CalcError(nearestT, muzzlePosition, Orvell::QuaternionUtility::Forward(q) * s, p,
-                                          targetVelocity, antiGravity);
+        Quaternion q =
+            Quaternion::AngleAxis(
+                (static_cast<float>(k) - 0.5f) * (settings.gunAngleSearchSpeed * 2 * deltaTime), right) *
+            muzzle->Rotation();
+        Vector3 e1 = prototype->CalcError(nearestT, muzzlePosition, Orvell::QuaternionUtility::Forward(q) * s,
+                                          p, targetVelocity, antiGravity);
         if (e1.Magnitude() < e0.Magnitude()) {
             gunGoal_ = q;
             gunError_ = e1;

@@ -76,7 +76,8 @@ class Cannon : public engine::Component, public IEffectPlayer {
     // An instance of "Cannons/" + name under parent, started by nobody yet; none (logged, naming the
     // file) when there is no such template or it has no Cannon at its root. Reads through resources,
     // or the current Resources when none is given.
-    static Cannon* Load(const std::string& name, engine::Node* parent, engine::Resources* resources = nullptr);
+    static Cannon* Load(const std::string& name, engine::Node* parent,
+                        engine::Resources* resources = nullptr);
 
     void ManualStart(IEffectPlayer* effectPlayer, engine::Rigidbody* ownerBody, engine::Node* bulletRoot,
                      const std::string& cannonName, const SaveData::CannonLevels* cannonLevels);

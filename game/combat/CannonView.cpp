@@ -31,6 +31,7 @@ void CannonViewMissile::ManualUpdate(float deltaTime, float energyRatio) {
     angularVelocity = angularVelocity * (1 - drag * deltaTime) + r * (rotationSpeed * deltaTime);
     engine::Node* root = rotationRoot.Get();
     if (!root) return;
-    root->SetLocalRotation(root->LocalRotation() *
-                           engine::Quaternion::Euler(angularVelocity * (deltaTime * energyRatio * energyRatio)));
+    root->SetLocalRotation(
+        root->LocalRotation() *
+        engine::Quaternion::Euler(angularVelocity * (deltaTime * energyRatio * energyRatio)));
 }

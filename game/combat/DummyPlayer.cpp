@@ -29,8 +29,9 @@ void DummyPlayer::ManualFixedUpdate(float deltaTime, BulletManager* bulletManage
     engine::Rigidbody* t = target.Get();
     if (b && bodyPidController_.value) {
         engine::Quaternion goal = engine::Quaternion::Identity();
-        if (t) goal = engine::Quaternion::LookRotation(t->node().Position() - b->WorldCenterOfMass(),
-                                                       engine::Vector3::Up());
+        if (t)
+            goal = engine::Quaternion::LookRotation(t->node().Position() - b->WorldCenterOfMass(),
+                                                    engine::Vector3::Up());
         engine::Vector3 torque = bodyPidController_.value->Update(b->Rotation(), goal, deltaTime, 1);
         b->AddTorque(torque, engine::ForceMode::Force);
     }

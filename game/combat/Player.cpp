@@ -41,15 +41,15 @@ void Player::Fields(engine::FieldVisitor& v) {
 
 bool Player::ValidateSettings(const std::string& source) {
     if (settings.deathDamage > 0 && std::isfinite(settings.deathDamage)) return true;
-    engine::Log::Error(source + ": Player.settings.deathDamage is " + engine::Format::Str(settings.deathDamage) +
-                       "; it must be positive, using 1");
+    engine::Log::Error(source + ": Player.settings.deathDamage is " +
+                       engine::Format::Str(settings.deathDamage) + "; it must be positive, using 1");
     settings.deathDamage = 1;
     return false;
 }
 
 void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
-                         const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle,
-                         LightingScene* lightingScene) {
+                         const std::vector<const SaveData::CannonLevels*>& cannonLevels,
+                         float lockOnRadiusAngle, LightingScene* lightingScene) {
     const std::string source = (level ? level->node().name : node().Root()->name) + "/" + node().name;
     ValidateSettings(source);
     if (!body) engine::Log::Error(source + ": Player.body is not set; the player can neither move nor aim");
@@ -67,7 +67,8 @@ void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vect
         if (i >= cannonRoots.size()) {
             if (!cannonNames[i].empty())
                 engine::Log::Error(source + ": Player.cannonRoots has no mount for cannon slot " +
-                                   engine::Format::Str(static_cast<int>(i)) + " (\"" + cannonNames[i] + "\")");
+                                   engine::Format::Str(static_cast<int>(i)) + " (\"" + cannonNames[i] +
+                                   "\")");
             continue;
         }
         ChangeCannon(static_cast<int>(i), cannonNames[i], levels);
@@ -216,15 +217,17 @@ bool Player::TryLockOn(engine::Rigidbody*& targetBody, Vector3& localPoint, Vect
     if (!world) return false;
 
     world->RaycastAll(engine::Ray(eyePoint, forward), hits_);
-    if (ProcessRaycastHit(targetBody, localPoint, hits_, eyePoint, eyePoint, forceLockOnPointEnabled)) return true;
+    if (ProcessRaycastHit(targetBody, localPoint, hits_, eyePoint, eyePoint, forceLockOnPointEnabled))
+        return true;
 
     const int n = settings.lockOnDiv;
     const float d = settings.lockOnDistance;
     const float tanAngle = std::tan(lockOnRadiusAngle_ * kDegToRad);
     float b = 0;
     for (int i = 1; i <= n; ++i) {
-        float c = i == n ? engine::PhysicsWorld::kUnlimited
-                         : d / static_cast<float>(n - 1) * (static_cast<float>(n) / static_cast<float>(n - i) - 1);
+        float c =
+            i == n ? engine::PhysicsWorld::kUnlimited
+                   : d / static_cast<float>(n - 1) * (static_cast<float>(n) / static_cast<float>(n - i) - 1);
         Vector3 start = eyePoint + forward * b;
         float radius = std::max(b * tanAngle, kMinCastRadius);
         world->SphereCastAll(engine::Ray(start, forward), radius, hits_, c - b);
@@ -244,7 +247,8 @@ bool Player::ProcessRaycastHit(engine::Rigidbody*& targetBody, Vector3& localPoi
     for (const engine::RaycastHit& hit : hits) {
         if (!hit.rigidbody || !hit.collider) continue;
         ShootTarget* target = Main::GetOwner<ShootTarget>(&hit.collider->node());
-        if (!target || target->NonTargetable() || target->Dead() || !target->IsConnected(hit.rigidbody)) continue;
+        if (!target || target->NonTargetable() || target->Dead() || !target->IsConnected(hit.rigidbody))
+            continue;
         Vector3 p = hit.distance == 0 ? begin : hit.point;
         float d = (p - eyePoint).Magnitude();
         if (!best || d < bestDistance) {

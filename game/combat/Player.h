@@ -78,9 +78,9 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     void ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
                      const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle,
                      LightingScene* lightingScene);
-    void ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState, float projectedFovYRadian,
-                           const ControlSettings* controlSettings, BulletManager* bulletManager,
-                           ParticleRenderer* particleRenderer);
+    void ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState,
+                           float projectedFovYRadian, const ControlSettings* controlSettings,
+                           BulletManager* bulletManager, ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
 
     // Replaces the cannon of slot index; an empty name or no levels leaves the slot empty.
