@@ -9,6 +9,7 @@
 #include "game/effects/ParticleRenderer.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
+#include "game/host/SandboxDriver.h"
 #include "game/ui/MainUi.h"
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
@@ -21,4 +22,5 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<ParticleRenderer>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
+    registry.Register<SandboxDriver>();
 }
