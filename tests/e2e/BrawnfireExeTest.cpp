@@ -44,7 +44,7 @@ protected:
 };
 
 const std::regex kSummary(
-    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) wall=\d+\.\d\d)");
+    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) shots=(\d+) hits=(\d+) wall=\d+\.\d\d)");
 
 }  // namespace
 
@@ -113,16 +113,34 @@ TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--help"})
+                               "--autoplay", "--screenshot", "--scene", "--device", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
     const std::string data = (tmp_ / "d").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"--headless", "extra"}, {"--frames"},
-        {"--frames", "ten"}, {"--frames", "-5"},      {"--seed", "4294967296"},
-        {"--data-dir"},      {"--headless=1"},        {"--content", (tmp_ / "no such folder").string()},
+        {"--bogus"},
+        {"--headless", "extra"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-5"},
+        {"--seed", "4294967296"},
+        {"--data-dir"},
+        {"--headless=1"},
+        {"--content", (tmp_ / "no such folder").string()},
+        {"--scene", "../Scenes/Main"},
+        {"--scene", ""},
+        {"--scene", "a/b"},
+        {"--device", "1080"},
+        {"--device", "1080x"},
+        {"--device", "x2340"},
+        {"--device", "0x100"},
+        {"--device", "1080x2340@"},
+        {"--device", "1080x2340@0"},
+        {"--device", "20000x100"},
+        {"--device", "1080x2340@420dpi"},
+        {"--device", "-5x100"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
