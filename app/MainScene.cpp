@@ -61,6 +61,10 @@ void MainScene::FillSummary(RunSummary& summary) const {
         summary.level = main->GetSaveData().levelIndex;
         summary.money = main->GetSaveData().money;
     }
+    if (const BulletManager* bullets = host_->GetBulletManager()) {
+        summary.shots = bullets->ShotCount();
+        summary.hits = bullets->HitCount();
+    }
 }
 
 bool MainScene::SaveScreenshot(const std::string& path) const {

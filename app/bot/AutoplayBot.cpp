@@ -1,6 +1,5 @@
 #include "app/bot/AutoplayBot.h"
 
-#include "app/bot/SceneTargets.h"
 #include "engine/platform/Pointer.h"
 #include "engine/platform/Screen.h"
 #include "game/config/AbTests.h"
@@ -65,7 +64,7 @@ void AutoplayBot::Observe(Observation& o) {
     o.viewAxis = camera ? camera->Forward() : o.aim * engine::Vector3::Forward();
     o.lockedOn = player->HasTarget();
     o.energyFull = player->GetCannonEnergyRatio() >= 1;
-    CollectLiveTargets(host_.SceneRoot(), targets_);
+    CollectLiveTargets(host_.SceneRoot(), scratch_, targets_);
     o.targets = targets_;
     o.playing = true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/bot/AimBot.h"
+#include "app/bot/SceneTargets.h"
 #include "engine/core/Vector3.h"
 #include "game/host/PointerFeeder.h"
 
@@ -24,6 +25,7 @@ private:
 
     const GameHost& host_;
     AimBot hand_;
+    SceneScratch scratch_;
     std::vector<engine::Vector3> targets_;
 };
 

@@ -1,8 +1,10 @@
 #include "app/bot/SceneTargets.h"
 
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Node.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
+#include "game/combat/TestTarget.h"
 
 namespace bot {
 
@@ -11,13 +13,32 @@ void AimOf(const Player& player, engine::Vector3& eye, engine::Quaternion& aim) 
     aim = player.node().Rotation();
 }
 
-void CollectLiveTargets(const engine::Node* root, std::vector<engine::Vector3>& targets) {
+namespace {
+
+bool Live(const ShootTarget& t) {
+    return !t.Dead() && !t.NonTargetable() && t.node().ActiveInHierarchy();
+}
+
+// Where a target's body is: its centre of mass, or its node when it has no body.
+engine::Vector3 AimPoint(const ShootTarget& t, const engine::Rigidbody* body) {
+    return body ? body->WorldCenterOfMass() : t.node().Position();
+}
+
+}  // namespace
+
+void CollectLiveTargets(const engine::Node* root, SceneScratch& scratch,
+                        std::vector<engine::Vector3>& targets) {
     targets.clear();
     if (!root) return;
-    std::vector<Enemy*> enemies;
-    root->GetComponentsInChildren(enemies);
-    for (const Enemy* e : enemies)
-        if (!e->Dead()) targets.push_back(e->node().Position());
+    // Robots and test targets are what the bot hunts; props and bullets are only in the way.
+    scratch.enemies.clear();
+    root->GetComponentsInChildren(scratch.enemies);
+    for (const Enemy* e : scratch.enemies)
+        if (Live(*e)) targets.push_back(AimPoint(*e, e->node().GetComponent<engine::Rigidbody>()));
+    scratch.testTargets.clear();
+    root->GetComponentsInChildren(scratch.testTargets);
+    for (const TestTarget* t : scratch.testTargets)
+        if (Live(*t)) targets.push_back(AimPoint(*t, t->Body()));
 }
 
 }  // namespace bot

@@ -9,15 +9,24 @@
 namespace engine {
 class Node;
 }
+class Enemy;
 class Player;
+class TestTarget;
 
 namespace bot {
 
 // The player's eye point and aim orientation.
 void AimOf(const Player& player, engine::Vector3& eye, engine::Quaternion& aim);
 
-// Aim points of every live, targetable target under root, in scene order (deterministic).
-// targets is cleared first; it keeps its capacity.
-void CollectLiveTargets(const engine::Node* root, std::vector<engine::Vector3>& targets);
+// Lists reused from frame to frame, so that looking allocates nothing once they have grown.
+struct SceneScratch {
+    std::vector<Enemy*> enemies;
+    std::vector<TestTarget*> testTargets;
+};
+
+// Aim points of every live, targetable robot and test target under root, in scene order
+// (deterministic). targets is cleared first; it keeps its capacity.
+void CollectLiveTargets(const engine::Node* root, SceneScratch& scratch,
+                        std::vector<engine::Vector3>& targets);
 
 }  // namespace bot

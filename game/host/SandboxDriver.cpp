@@ -128,9 +128,17 @@ void SandboxDriver::UpdateControlSettings() {
     cs.forceLockOnPointEnabled = controls.lockOnPoint;
 }
 
-void SandboxDriver::StartTargets() {}
+void SandboxDriver::StartTargets() {
+    std::vector<TestTarget*> found;
+    level->node().GetComponentsInChildren(found);
+    targets_.value.assign(found.begin(), found.end());
+    for (auto& t : targets_.value) t->ManualStart();
+}
 
-void SandboxDriver::StepTargets(float) {}
+void SandboxDriver::StepTargets(float dt) {
+    for (auto& t : targets_.value)
+        if (TestTarget* target = t.Get()) target->ManualFixedUpdate(dt);
+}
 
 void SandboxDriver::ReportLockOn() {
     Player* player = level ? level->GetPlayer() : nullptr;

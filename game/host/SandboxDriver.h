@@ -1,5 +1,5 @@
 #pragma once
-// Drives a scene that has no Main: a level (player, props) plus free test targets on a floor, with
+// Drives a scene that has no Main: a level (player, props) plus test targets on a floor, with
 // no level flow. It starts and steps them in Main's order, feeds the finger to the player through the
 // same full-screen input and pointer state, moves the control camera with the player and steps the
 // scene's physics world itself.
@@ -14,6 +14,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/Player.h"
+#include "game/combat/TestTarget.h"
 #include "game/flow/Level.h"
 #include "game/flow/SaveData.h"
 
@@ -91,6 +92,7 @@ private:
     engine::RuntimeOnly<PlayerControlSettings> controlSettings_;
     // Fresh upgrade levels (all 0) for every cannon slot.
     engine::RuntimeOnly<std::vector<SaveData::CannonLevels>> cannonLevels_;
+    engine::RuntimeOnly<std::vector<engine::Ref<TestTarget>>> targets_;
     engine::RuntimeOnly<bool> started_;
     engine::RuntimeOnly<bool> hadTarget_;
 };
