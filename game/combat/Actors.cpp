@@ -2,18 +2,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/Enemy.h"
-#include "game/combat/Player.h"
 #include "game/flow/Level.h"
-
-void Player::ManualStart(Level* level, engine::Node*, const std::vector<std::string>& cannonNames,
-                         const std::vector<const SaveData::CannonLevels*>&, float, LightingScene*) {
-    level_ = level;
-    cannonNames_ = cannonNames;
-}
-
-void Player::PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) {
-    if (level_) level_->PlayEffect(type, point, strength);
-}
 
 void Enemy::ManualStart(Level* level, engine::Node*, float enemyMultiplier, LightingScene*) {
     level_ = level;

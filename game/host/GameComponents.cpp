@@ -4,10 +4,14 @@
 #include "game/combat/Bullet.h"
 #include "game/combat/BulletExplosion.h"
 #include "game/combat/BulletManager.h"
+#include "game/combat/Cannon.h"
+#include "game/combat/CannonView.h"
 #include "game/combat/CollisionDetector.h"
+#include "game/combat/DummyPlayer.h"
 #include "game/combat/DynamicObject.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
+#include "game/combat/ShootTest.h"
 #include "game/combat/TestTarget.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
@@ -30,5 +34,11 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<ParticleRenderer>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
+    registry.Register<Cannon>();
+    registry.Register<CannonView>();
+    registry.Register<CannonViewGatling>();
+    registry.Register<CannonViewMissile>();
+    registry.Register<DummyPlayer>();
+    registry.Register<ShootTest>();
     registry.Register<SandboxDriver>();
 }
