@@ -9,8 +9,11 @@
 namespace bot {
 
 void AimOf(const Player& player, engine::Vector3& eye, engine::Quaternion& aim) {
-    eye = player.node().Position();
-    aim = player.node().Rotation();
+    // The main body's node is the eye and its forward the aim axis; the goal is where the drags so far
+    // have sent the aim (the body follows it).
+    const engine::Rigidbody* body = player.Body();
+    eye = body ? body->node().Position() : player.node().Position();
+    aim = player.AimGoal();
 }
 
 namespace {

@@ -15,7 +15,7 @@ class TestTarget;
 
 namespace bot {
 
-// The player's eye point and aim orientation.
+// The player's eye point and aim goal.
 void AimOf(const Player& player, engine::Vector3& eye, engine::Quaternion& aim);
 
 // Lists reused from frame to frame, so that looking allocates nothing once they have grown.

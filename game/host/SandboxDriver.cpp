@@ -10,6 +10,7 @@
 #include "kit/input/PointerState.h"
 #include "kit/rendering/ViewProjector.h"
 #include "kit/sound/SoundManager.h"
+#include "kit/threading/SimpleThreadPool.h"
 
 SandboxDriver::SandboxDriver() = default;
 SandboxDriver::SandboxDriver(const SandboxDriver& o) = default;
@@ -25,6 +26,8 @@ void SandboxDriver::Fields(engine::FieldVisitor& v) {
     Visit(v, "level", level);
     Visit(v, "bulletManager", bulletManager);
     Visit(v, "soundManager", soundManager);
+    Visit(v, "particleRenderer", particleRenderer);
+    Visit(v, "particleSettings", particleSettings);
     Visit(v, "hitEffectTemplate", hitEffectTemplate);
     Visit(v, "groundHitEffectTemplate", groundHitEffectTemplate);
     Visit(v, "cannonNames", cannonNames);
@@ -35,7 +38,9 @@ void SandboxDriver::Fields(engine::FieldVisitor& v) {
 void SandboxDriver::Start() {
     pointerState_.value = std::make_unique<Orvell::PointerState>();
     UpdateControlSettings();
+    threadPool_.value = std::make_unique<Orvell::SimpleThreadPool>(1, 128);
     if (bulletManager) bulletManager->ManualStart();
+    if (particleRenderer) particleRenderer->ManualStart(particleSettings);
     if (viewProjector)
         viewProjector->ManualStart(controlCameraTransform.Get(), upperCamera.Get(), lowerCamera.Get());
     if (soundManager) soundManager->ManualStart();
@@ -60,10 +65,12 @@ void SandboxDriver::Start() {
 
 void SandboxDriver::Update() {
     const float dt = engine::Time::deltaTime();
+    if (threadPool_.value) threadPool_.value->Wait();
     if (Level* lv = level.Get(); lv && started_.value) {
+        if (particleRenderer) particleRenderer->ManualUpdate(dt, threadPool_.value.get());
         if (bulletManager) bulletManager->ManualUpdate(dt);
         lv->ManualUpdate(dt);
-        ReportLockOn();
+        ReportProgress();
         if (viewProjector) viewProjector->ManualUpdate();
     }
     if (soundManager) soundManager->ManualUpdate(engine::Time::unscaledDeltaTime());
@@ -71,6 +78,8 @@ void SandboxDriver::Update() {
 
 void SandboxDriver::FixedUpdate() {
     const float dt = engine::Time::fixedDeltaTime();
+    // Fixed-step emission must not meet the particle job queued last frame.
+    if (threadPool_.value) threadPool_.value->Wait();
     Level* lv = level.Get();
     if (!lv || !started_.value || !lv->GetNode()->ActiveInHierarchy()) return;
 
@@ -79,7 +88,7 @@ void SandboxDriver::FixedUpdate() {
 
     UpdateControlSettings();
     lv->ManualFixedUpdate(dt, pointerState_.value.get(), ProjectedFovYRadian(), &controlSettings_.value,
-                          bulletManager.Get(), nullptr);
+                          bulletManager.Get(), particleRenderer.Get());
     StepTargets(dt);
 
     // The camera rides on the player, as in a level's normal play.
@@ -91,6 +100,7 @@ void SandboxDriver::FixedUpdate() {
 }
 
 void SandboxDriver::OnDestroy() {
+    if (threadPool_.value) threadPool_.value->Wait();
     Level* lv = level.Get();
     Player* player = lv ? lv->GetPlayer() : nullptr;
     if (!player || !started_.value) return;
@@ -140,9 +150,14 @@ void SandboxDriver::StepTargets(float dt) {
         if (TestTarget* target = t.Get()) target->ManualFixedUpdate(dt);
 }
 
-void SandboxDriver::ReportLockOn() {
+void SandboxDriver::ReportProgress() {
     Player* player = level ? level->GetPlayer() : nullptr;
     const bool has = player && player->HasTarget();
     if (has != hadTarget_.value) engine::Log::Info(has ? "Sandbox: locked on" : "Sandbox: target lost");
     hadTarget_.value = has;
+    // One line for the first shot: someone watching the log (or a test) knows the cannons work.
+    if (!firstShotLogged_.value && bulletManager && bulletManager->ShotCount() > 0) {
+        engine::Log::Info("Sandbox: first shot");
+        firstShotLogged_.value = true;
+    }
 }

@@ -15,12 +15,14 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/Player.h"
 #include "game/combat/TestTarget.h"
+#include "game/effects/ParticleRenderer.h"
 #include "game/flow/Level.h"
 #include "game/flow/SaveData.h"
 
 namespace Orvell {
 class FullScreenInputHandler;
 class PointerState;
+class SimpleThreadPool;
 class SoundManager;
 class ViewProjector;
 }  // namespace Orvell
@@ -57,6 +59,8 @@ class SandboxDriver : public engine::Behaviour,
     engine::Ref<Level> level;
     engine::Ref<BulletManager> bulletManager;
     engine::Ref<Orvell::SoundManager> soundManager;
+    engine::Ref<ParticleRenderer> particleRenderer;  // bullet trails; optional
+    ParticleRenderer::Settings particleSettings;
     engine::AssetRef<engine::Template> hitEffectTemplate;
     engine::AssetRef<engine::Template> groundHitEffectTemplate;
     std::vector<std::string> cannonNames;  // one per cannon slot of the player; "" leaves it empty
@@ -86,13 +90,17 @@ private:
     void UpdateControlSettings();
     void StartTargets();
     void StepTargets(float dt);
-    void ReportLockOn();
+    // Logs lock-on changes and the first shot.
+    void ReportProgress();
 
     engine::RuntimeOnly<std::unique_ptr<Orvell::PointerState>> pointerState_;
+    // One worker for the particle update, as in a level.
+    engine::RuntimeOnly<std::unique_ptr<Orvell::SimpleThreadPool>> threadPool_;
     engine::RuntimeOnly<PlayerControlSettings> controlSettings_;
     // Fresh upgrade levels (all 0) for every cannon slot.
     engine::RuntimeOnly<std::vector<SaveData::CannonLevels>> cannonLevels_;
     engine::RuntimeOnly<std::vector<engine::Ref<TestTarget>>> targets_;
     engine::RuntimeOnly<bool> started_;
     engine::RuntimeOnly<bool> hadTarget_;
+    engine::RuntimeOnly<bool> firstShotLogged_;
 };

@@ -82,8 +82,13 @@ TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {
     drag.insert(drag.end(), {"mousemove", "--window", window, "323", "320", "sleep", "0.3", "mouseup", "1"});
     EXPECT_TRUE(XdoTool(x.Display(), drag, "drag_"));
 
-    // Give the cannons time to charge and fire, then close the game as the desktop would.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Give the cannons time to charge and fire (a loaded machine draws few frames a second), then
+    // close the game as the desktop would.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           e2e::ReadFile(game.errFile).find("Sandbox: first shot") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(game.pid, SIGTERM);
     e2e::RunResult r = e2e::WaitGame(game);
     ASSERT_EQ(r.exitCode, 0) << r.err;
