@@ -7,6 +7,7 @@
 #include "game/combat/Player.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
+#include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/ui/MainUi.h"
@@ -19,6 +20,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<DynamicObject>();
     registry.Register<BulletManager>();
     registry.Register<ParticleRenderer>();
+    registry.Register<SphereParticleEmitter>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
 }
