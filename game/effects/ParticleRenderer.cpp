@@ -25,6 +25,8 @@ void ParticleRenderer::WaitForJob() {
 }
 
 void ParticleRenderer::ManualStart(const Settings& s) {
+    WaitForJob();
+    jobPending = false;
     settings = s;
     hasSettings = true;
     if (settings.particleCount > kMaxParticleCount) {
@@ -32,11 +34,20 @@ void ParticleRenderer::ManualStart(const Settings& s) {
                            " is more than 16-bit indices can address; using " +
                            std::to_string(kMaxParticleCount));
         settings.particleCount = kMaxParticleCount;
+    } else if (settings.particleCount < 1) {
+        engine::Log::Error("ParticleRenderer: particleCount " + std::to_string(settings.particleCount) +
+                           " is below 1; no particles are drawn");
+        settings.particleCount = 0;
     }
     if (settings.particleCount > 0) {
         InitParticles();
         TriangleParticleRenderer::ManualStart(positions.value, colors.value, radii.value, CalcBounds(),
                                               nullptr);
+    } else {
+        for (auto* list : {&positions.value, &velocities.value}) list->clear();
+        colors->clear();
+        radii->clear();
+        requests->clear();
     }
     updateAction.value = [this] { UpdateParticles(); };
 }
