@@ -13,6 +13,7 @@ void Main::Update() {
     Level* level = level_.Get();
     if (settingsScene_) {
         // The settings scene is not built yet; a loaded one would be stepped here instead of the level.
+        if (particleRenderer) particleRenderer->Hide();
     } else if (level && level->GetNode()->ActiveInHierarchy()) {
         if (particleRenderer) {
             particleRenderer->Show();
