@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/bot/DragAim.h"
+#include "engine/platform/Screen.h"
+#include "game/combat/Player.h"
 
 using bot::DragTurn;
 using bot::FingerForTurn;
@@ -39,6 +41,18 @@ TEST(DragAim, ScreenAndViewAreInverses) {
     EXPECT_NEAR(ViewFromScreen({540, 1170}, kPhone).z, 1, 1e-6f);
     EXPECT_GT(ViewFromScreen({540, 1500}, kPhone).y, 0);
     EXPECT_GT(ViewFromScreen({800, 1170}, kPhone).x, 0);
+}
+
+TEST(DragAim, ReadsTheScreenAsThePlayerDoes) {
+    engine::Screen::Reset();
+    engine::Screen::SetNativeSize(static_cast<int>(kPhone.width), static_cast<int>(kPhone.height));
+    for (Vector2 p : {Vector2{540, 1170}, Vector2{0, 0}, Vector2{1079, 2339}, Vector2{700, 400}}) {
+        const Vector3 mine = ViewFromScreen(p, kPhone), game = Player::ScreenToView(p, kPhone.fovYRadian);
+        EXPECT_NEAR(mine.x, game.x, 1e-5f);
+        EXPECT_NEAR(mine.y, game.y, 1e-5f);
+        EXPECT_NEAR(mine.z, game.z, 1e-5f);
+    }
+    engine::Screen::Reset();
 }
 
 TEST(DragAim, FingerForTurnGivesThatTurn) {
