@@ -85,6 +85,14 @@ TEST(BulletExplosion, TheBlastGrowsTowardItsMaximumAndFadesOutAfterLn100OverDeca
     b.explosion->ManualFixedUpdate(kDt);
     EXPECT_EQ(b.explosion->Radius(), radiusAtEnd);
     EXPECT_TRUE(b.explosion->Exploded());
+
+    // Fired again: the next blast starts small and bright, not where the last one faded.
+    b.explosion->Reset();
+    EXPECT_FALSE(b.explosion->Exploded());
+    EXPECT_FLOAT_EQ(b.explosion->Radius(), 0.1f);
+    b.explosion->Explode(std::nullopt, 1);
+    EXPECT_NEAR(b.glow.LocalScale().x, 0.2f, 1e-6);
+    EXPECT_FLOAT_EQ(b.explosion->CopiedMaterial()->GetColor("_EmissionColor").r, 2);
 }
 
 TEST(BulletExplosion, UpgradesRaiseThePowerBySquareAndTheRadiusLinearly) {
