@@ -5,6 +5,16 @@
 
 #include "engine/loop/CommandLine.h"
 
+bool IsValidSceneName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     engine::CommandLine cl("brawnfire");
@@ -17,13 +27,25 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--content", "DIR", "content folder", o.contentDir);
     cl.AddFlag("--autoplay", "a bot plays", o.autoplay);
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
-    if (!cl.Parse(argc, argv)) {
-        message = "brawnfire: " + cl.Error() + "\n" + cl.Usage();
+    cl.AddString("--scene", "NAME", "run content/Scenes/NAME.json instead of the main scene", o.scene);
+    std::optional<std::string> device;
+    cl.AddString("--device", "WxH[@DPI]", "screen size in pixels (and dpi) of the window or headless run",
+                 device);
+    auto fail = [&](const std::string& reason) {
+        message = "brawnfire: " + reason + "\n" + cl.Usage();
         return ParseOutcome::Error;
-    }
+    };
+    if (!cl.Parse(argc, argv)) return fail(cl.Error());
     if (cl.HelpRequested()) {
         message = cl.Usage();
         return ParseOutcome::Help;
+    }
+    if (o.scene && !IsValidSceneName(*o.scene))
+        return fail("--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'");
+    if (device) {
+        std::string error;
+        o.device = ParseDevice(*device, error);
+        if (!o.device) return fail(error);
     }
     return ParseOutcome::Run;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/Device.h"
+
 struct AppOptions {
     bool headless = false;
     std::optional<int64_t> frames;
@@ -13,7 +15,13 @@ struct AppOptions {
     std::optional<std::string> contentDir;
     bool autoplay = false;                  // for the game: a bot plays
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
+    std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
+    std::optional<DeviceScreen> device;     // screen size (and dpi) of the window or headless screen
 };
+
+// A scene name names a file in content/Scenes: letters, digits, '_' and '-' only, so that it cannot
+// reach outside that folder.
+bool IsValidSceneName(const std::string& name);
 
 enum class ParseOutcome { Run, Help, Error };
 

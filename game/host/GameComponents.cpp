@@ -15,8 +15,10 @@
 #include "game/combat/TestTarget.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
+#include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
+#include "game/host/SandboxDriver.h"
 #include "game/ui/MainUi.h"
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
@@ -31,6 +33,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<CollisionDetector>();
     registry.Register<TestTarget>();
     registry.Register<ParticleRenderer>();
+    registry.Register<SphereParticleEmitter>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
     registry.Register<Cannon>();
@@ -39,4 +42,5 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<CannonViewMissile>();
     registry.Register<DummyPlayer>();
     registry.Register<ShootTest>();
+    registry.Register<SandboxDriver>();
 }

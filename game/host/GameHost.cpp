@@ -13,9 +13,11 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiLoaders.h"
+#include "game/combat/BulletManager.h"
 #include "game/config/AdKeysBrawnfire.h"
 #include "game/flow/Main.h"
 #include "game/host/GameComponents.h"
+#include "game/host/SandboxDriver.h"
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/CpiTestKit.h"
@@ -43,6 +45,8 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     display.width = settings.width;
     display.height = settings.height;
     display_ = engine::CreateDisplay(display);
+    // A chosen device's dpi stands in for what the display reports (a headless run has none).
+    if (settings.dpi > 0) engine::Screen::State().dpi = settings.dpi;
     renderer_ = engine::CreateRenderer(*display_, (resources.Root() / "shaders").string());
 
     mainScene_ = scenes_.CreateScene("Main");
@@ -74,7 +78,7 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     gameContext_.levelEndLimit = settings.levelEndLimit;
 
     if (!BuildMainScene(settings.mainScene))
-        engine::Log::Error("GameHost: the main scene " + settings.mainScene + " could not be built");
+        engine::Log::Error("GameHost: the scene " + settings.mainScene + " could not be built");
 }
 
 GameHost::~GameHost() {
@@ -127,12 +131,11 @@ bool GameHost::BuildMainScene(const std::string& path) {
     std::vector<Orvell::SoundManager*> sounds;
     root->GetComponentsInChildren(sounds, true);
     for (auto* s : sounds) s->SetResources(&resources_);
+    root_ = root;
+    bullets_ = root->GetComponentInChildren<BulletManager>(true);
+    sandbox_ = root->GetComponentInChildren<SandboxDriver>(true);
     main_ = root->GetComponentInChildren<Main>(true);
-    if (!main_) {
-        engine::Log::Error("GameHost: the main scene has no Main component");
-        return false;
-    }
-    main_->SetContext(&gameContext_);
+    if (main_) main_->SetContext(&gameContext_);
     return true;
 }
 
@@ -141,6 +144,7 @@ void GameHost::BeginFrame() {
     resources_.Poll();
     if (display_) {
         display_->PollEvents();
+        if (feeder_) feeder_->FeedPointers(display_->Pointers());
         events_->Process(display_->Pointers());
     }
 }
