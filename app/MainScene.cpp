@@ -17,6 +17,7 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     // Headless runs draw offscreen only when a picture is wanted.
     settings.graphics = !options.headless || options.screenshot.has_value();
     settings.levelEndLimit = options.levels.value_or(0);
+    settings.abForced = options.abForced;
     if (options.scene) settings.mainScene = "Scenes/" + *options.scene;
     if (options.device) {
         settings.width = options.device->width;

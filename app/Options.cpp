@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/loop/CommandLine.h"
+#include "game/config/AbTests.h"
 
 bool IsValidSceneName(const std::string& name) {
     if (name.empty()) return false;
@@ -28,6 +29,25 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddFlag("--autoplay", "a bot plays", o.autoplay);
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
     cl.AddString("--scene", "NAME", "run content/Scenes/NAME.json instead of the main scene", o.scene);
+    // --ab may be given several times; the parser keeps one value per option, so it is taken out first.
+    std::optional<std::string> abListed;
+    cl.AddString(
+        "--ab", "NAME=VALUE",
+        "force an A/B test's value for this run only (repeatable; an unknown name or value lists the "
+        "valid ones)",
+        abListed);
+    std::vector<const char*> rest;
+    std::vector<std::string> abArgs;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0 && arg == "--ab" && i + 1 < argc) {
+            abArgs.emplace_back(argv[++i]);
+        } else if (i > 0 && arg.rfind("--ab=", 0) == 0) {
+            abArgs.push_back(arg.substr(5));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
     std::optional<std::string> device;
     cl.AddString("--device", "WxH[@DPI]", "screen size in pixels (and dpi) of the window or headless run",
                  device);
@@ -35,7 +55,7 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
         message = "brawnfire: " + reason + "\n" + cl.Usage();
         return ParseOutcome::Error;
     };
-    if (!cl.Parse(argc, argv)) return fail(cl.Error());
+    if (!cl.Parse(static_cast<int>(rest.size()), rest.data())) return fail(cl.Error());
     if (cl.HelpRequested()) {
         message = cl.Usage();
         return ParseOutcome::Help;
@@ -46,6 +66,13 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
         std::string error;
         o.device = ParseDevice(*device, error);
         if (!o.device) return fail(error);
+    }
+    for (const std::string& a : abArgs) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) return fail("--ab '" + a + "': give NAME=VALUE");
+        std::string name = a.substr(0, eq), value = a.substr(eq + 1), error;
+        if (!AbTests::IsValidForcedValue(name, value, error)) return fail("--ab: " + error);
+        o.abForced.emplace_back(std::move(name), std::move(value));
     }
     return ParseOutcome::Run;
 }

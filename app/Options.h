@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Device.h"
 
@@ -17,6 +19,7 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
     std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
     std::optional<DeviceScreen> device;     // screen size (and dpi) of the window or headless screen
+    std::vector<std::pair<std::string, std::string>> abForced;  // --ab NAME=VALUE, in order given
 };
 
 // A scene name names a file in content/Scenes: letters, digits, '_' and '-' only, so that it cannot

@@ -37,7 +37,7 @@ void CollectLiveTargets(const engine::Node* root, SceneScratch& scratch,
     scratch.enemies.clear();
     root->GetComponentsInChildren(scratch.enemies);
     for (const Enemy* e : scratch.enemies)
-        if (Live(*e)) targets.push_back(AimPoint(*e, e->node().GetComponent<engine::Rigidbody>()));
+        if (Live(*e)) targets.push_back(AimPoint(*e, e->hips.Get()));  // the root stays where it was placed
     scratch.testTargets.clear();
     root->GetComponentsInChildren(scratch.testTargets);
     for (const TestTarget* t : scratch.testTargets)

@@ -76,6 +76,7 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     gameContext_.resources = &resources;
     gameContext_.store = &store_;
     gameContext_.levelEndLimit = settings.levelEndLimit;
+    gameContext_.abForced = settings.abForced;
 
     if (!BuildMainScene(settings.mainScene))
         engine::Log::Error("GameHost: the scene " + settings.mainScene + " could not be built");

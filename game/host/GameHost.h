@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/loop/Application.h"
@@ -36,8 +38,9 @@ struct GameHostSettings {
     bool graphics = true;  // headless runs may still render offscreen (for screenshots)
     int width = 720;
     int height = 1280;
-    float dpi = 0;              // 0: what the display reports
-    int64_t levelEndLimit = 0;  // 0: play on
+    float dpi = 0;                                              // 0: what the display reports
+    int64_t levelEndLimit = 0;                                  // 0: play on
+    std::vector<std::pair<std::string, std::string>> abForced;  // A/B values forced for this run
     std::string mainScene = "Scenes/Main";
 };
 
