@@ -87,15 +87,19 @@ def arena_parts(arena, rng):
             parts.append(static_box(f"Step{i + 1}", (x, 0.25, z - 2.8), (3, 0.5, 1.6), PLATFORM))
             raised.append((x, z, 1.5, 1.5, 1.0))
     if arena == "towers":
-        for i, (x, z) in enumerate([(-4.5, 12), (4.5, 12)]):
+        for i, (x, z) in enumerate([(-9, 17), (9, 17)]):
             parts.append(placed("Props/Tower", f"Tower{i + 1}", (x, 0, z), rng.uniform(0, 40)))
     return parts, raised
+
+
+CROWDS = []
 
 
 def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=False, shadow=0, spread=1.0,
           distance=(9, 14)):
     rng = random.Random(1000 + index)
     name = f"Level{index:03d}"
+    CROWDS.append(enemies)
     scenery, raised = arena_parts(arena, rng)
     props = []
     for i in range(crates):
@@ -139,8 +143,8 @@ def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=Fal
 
 LEVELS = [
     # Teaching: one or two slow walkers among props.
-    level(1, "W", crates=4, distance=(9, 10)),
-    level(2, "WW", crates=3, stacks=1),
+    level(1, "W", crates=4, distance=(13, 14)),
+    level(2, "WW", crates=3, stacks=1, distance=(12, 15)),
     level(3, "WW", arena="walls", crates=2, columns=2),
     level(4, "WS", crates=3),
     level(5, "WWW", stacks=1, columns=1),
@@ -151,36 +155,45 @@ LEVELS = [
     level(10, "WGW", arena="platforms", crates=2),
     level(11, "FF", columns=2),
     level(12, "SBS", arena="walls", crates=3),
-    level(13, "WSWW", arena="towers"),
+    level(13, "WSW", arena="towers"),
     level(14, "GWG", stacks=2, shadow=60),
     level(15, "WBF", arena="ramp", crates=2),
     level(16, "SSSS", crates=4, spread=1.3),
-    level(17, "WGFW", arena="walls", columns=2),
+    level(17, "WGF", arena="walls", columns=2),
     level(18, "BB", gate=True, crates=2),
-    level(19, "SGGS", arena="platforms"),
-    level(20, "FWWF", stacks=1, shadow=45),
+    level(19, "SGS", arena="platforms"),
+    level(20, "FWF", stacks=1, shadow=45),
     level(21, "GBG", arena="towers", crates=2),
-    level(22, "WSWSWW", crates=3, spread=0.9),
+    level(22, "WSWS", crates=3, spread=0.9, distance=(12, 17)),
     level(23, "FGFF", arena="walls"),
     level(24, "SBBS", arena="ramp", columns=2),
-    level(25, "WGWFGW", stacks=2, spread=0.9),
+    level(25, "WGWFG", stacks=2, spread=0.9),
     level(26, "FBBF", arena="platforms", crates=2, shadow=60),
-    level(27, "SGSSGS", arena="towers", spread=1.1),
+    level(27, "SGSSG", arena="towers", spread=1.1),
     level(28, "BBB", crates=4, gate=True),
-    level(29, "GSFBFG", arena="walls", spread=1.0),
-    level(30, "WGBFFBGW", stacks=2, spread=0.8, distance=(10, 16)),
+    level(29, "GSFBF", arena="walls", spread=1.0),
+    level(30, "WGBFBG", stacks=2, spread=0.8, distance=(11, 16)),
+    # Duels: one robot each, for the tables whose enemy multiplier climbs fastest.
+    level(31, "S", arena="ramp", crates=2),
+    level(32, "G", arena="platforms", columns=1),
+    level(33, "F", arena="walls", stacks=1),
+    level(34, "W", arena="towers", crates=3, shadow=50),
+    level(35, "S", gate=True, columns=2),
+    level(36, "B", arena="walls", crates=2),
 ]
 
 # Each table plays the same levels in its own order: the teaching levels first, then its own mix.
 ORDERS = {
-    "16": list(range(30)),
+    "16": list(range(36)),
     "25": [0, 1, 2, 3, 5, 4, 6, 7, 9, 8, 10, 12, 11, 13, 14, 16, 15, 17, 19, 18, 20, 22, 21, 23, 24, 26, 25, 27,
-           28, 29],
+           28, 29, 30, 31, 32, 33, 34, 35],
     "27": [0, 1, 3, 2, 4, 6, 5, 8, 7, 10, 9, 11, 13, 12, 15, 14, 17, 16, 18, 20, 19, 21, 23, 22, 25, 24, 27, 26,
-           29, 28],
-    "28": [0, 2, 1, 3, 4, 5, 7, 6, 8, 9, 11, 10, 12, 14, 13, 15, 16, 18, 17, 19, 21, 20, 22, 24, 23, 25, 26, 28,
-           27, 29],
+           29, 28, 31, 30, 33, 32, 35, 34],
 }
+
+# Table 28 raises the enemy multiplier fastest, so it plays the levels from the lightest crowd up.
+WEIGHTS = {"W": 1, "S": 0.8, "F": 1.2, "G": 1.5, "B": 2.5}
+ORDERS["28"] = [0] + sorted(range(1, len(LEVELS)), key=lambda i: (sum(WEIGHTS[k] for k in CROWDS[i]), i))
 
 for table, order in ORDERS.items():
     assert sorted(order) == list(range(len(LEVELS))), table

@@ -178,7 +178,13 @@ def robot(name, size, masses, colors, settings, flyer=False, gunner=False, bulky
     write(f"Robots/{name}.json", node(name, [enemy], children))
 
 
+# One knob for how long robots last under fire (balanced with the autoplay bot on every table).
+TOUGHNESS = 3
+
+
 def limits(main, head, arm, lower_arm, leg, lower_leg):
+    main, head, arm, lower_arm, leg, lower_leg = (round(x * TOUGHNESS, 1) for x in
+                                                  (main, head, arm, lower_arm, leg, lower_leg))
     return {"main": main, "head": head, "upperArmL": arm, "upperArmR": arm, "lowerArmL": lower_arm,
             "lowerArmR": lower_arm, "upperLegL": leg, "upperLegR": leg, "lowerLegL": lower_leg,
             "lowerLegR": lower_leg, "shock": 0}
@@ -233,27 +239,27 @@ GLOW_CYAN = (0.3, 0.95, 1.0, 1)
 robot("Walker", 1.0, {"hips": 2.0, "head": 0.5, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.7,
                       "lowerLeg": 0.9},
       (STEEL, DARK, GLOW_CYAN),
-      settings(1.2, 1.2, 1, 120, 0, (1.5, 2.5), limits(260, 90, 90, 70, 110, 120), 10, move_kp=40))
+      settings(1.2, 1.2, 1, 80, 0, (1.5, 2.5), limits(260, 90, 90, 70, 110, 120), 10, move_kp=40))
 
 # The brawler: big, heavy, slow, hits hard (its scale also lengthens its reach).
 robot("Brawler", 1.35, {"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0.5, "upperLeg": 0.9,
                         "lowerLeg": 1.1},
       ((0.78, 0.22, 0.18, 1), (0.3, 0.12, 0.1, 1), (1.0, 0.75, 0.2, 1)),
-      settings(0.7, 0.9, 1.8, 160, 140, (1.2, 2.0), limits(520, 160, 160, 130, 200, 220), 25),
+      settings(0.7, 0.9, 1.8, 150, 120, (1.2, 2.0), limits(380, 160, 160, 130, 200, 220), 25),
       bulky=1.25)
 
 # The scout: small and quick, breaks fast.
 robot("Scout", 0.72, {"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4,
                       "lowerLeg": 0.55},
       ((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
-      settings(2.0, 3.0, 0.8, 90, 90, (0.8, 1.4), limits(130, 45, 45, 35, 55, 60), 8, move_kp=80),
+      settings(2.0, 3.0, 0.8, 70, 70, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, move_kp=80),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.
 robot("Flyer", 0.9, {"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.25, "upperLeg": 0.45,
                      "lowerLeg": 0.55},
       ((0.6, 0.35, 0.85, 1), (0.2, 0.15, 0.3, 1), (0.95, 0.95, 1.0, 1)),
-      settings(1.0, 1.5, 1, 100, 0, (1.5, 2.5), limits(180, 70, 60, 50, 70, 80), 15,
+      settings(1.0, 1.5, 1, 70, 0, (1.5, 2.5), limits(180, 70, 60, 50, 70, 80), 15,
                fly={"flySpeed": 1.6, "flyHeight": 4.5, "propellerFactor": 30}),
       flyer=True)
 
@@ -261,5 +267,5 @@ robot("Flyer", 0.9, {"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.2
 robot("Gunner", 1.05, {"hips": 2.2, "head": 0.55, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.75,
                        "lowerLeg": 0.95},
       ((0.3, 0.62, 0.35, 1), (0.14, 0.25, 0.16, 1), (1.0, 0.35, 0.25, 1)),
-      settings(0.6, 1.0, 1, 100, 0, (2.0, 3.0), limits(300, 100, 100, 80, 120, 130), 18),
+      settings(0.6, 1.0, 1, 70, 0, (2.0, 3.0), limits(150, 35, 80, 60, 100, 110), 18),
       gunner=True)
