@@ -233,8 +233,10 @@ bool Digits(const std::string& dir) {
 }
 
 bool LevelLabel(const std::string& dir) {
-    Canvas c(236, 88);
-    Word w = Layout("LEVEL", 11, 1.2f, {12, 11});
+    const float margin = 12;
+    Word probe = Layout("LEVEL", 11, 1.2f, {0, 0});
+    Canvas c(static_cast<int>(std::ceil(probe.width + 2 * margin)), 88);
+    Word w = Layout("LEVEL", 11, 1.2f, {margin, 11});
     DrawWord(c, w, 5.5f, 4);
     return Write(dir, "LevelLabel", c);
 }

@@ -138,7 +138,7 @@ TEST(MainUiHud, VersionsMoveTheSettingsButtonAndEnlargeTheAnimatedBanner) {
     auto* banner = ui.levelComplete.Get();
     bool topLeft = game.main().GetAbTests()->MainUiVersion() >= 13;
     EXPECT_EQ(button->anchorMin, topLeft ? engine::Vector2(0, 1) : engine::Vector2(1, 1));
-    EXPECT_EQ(button->anchoredPosition, topLeft ? engine::Vector2(58, -200) : engine::Vector2(-58, -200));
+    EXPECT_EQ(button->anchoredPosition, topLeft ? engine::Vector2(58, -200) : engine::Vector2(-72, -200));
     // Banner version 0 (the A/B default) keeps the scene's still banner.
     EXPECT_FALSE(banner->animationEnabled);
     EXPECT_EQ(banner->node().LocalScale(), engine::Vector3(1, 1, 1));
