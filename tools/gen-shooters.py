@@ -289,8 +289,8 @@ def make_player():
          "maxAngularVelocity": 62.8},
         {"type": "SphereCollider", "radius": 0.2},
     ], [
-        node("MountRight", position=[0.3, -0.3, 0.28]),
-        node("MountLeft", position=[-0.3, -0.3, 0.28]),
+        node("MountRight", position=[0.2, -0.3, 0.3]),
+        node("MountLeft", position=[-0.2, -0.3, 0.3]),
         node("ShoulderRight", shape("Box", color=SUIT), position=[0.3, -0.42, 0.02], scale=[0.2, 0.1, 0.3]),
         node("ShoulderLeft", shape("Box", color=SUIT), position=[-0.3, -0.42, 0.02], scale=[0.2, 0.1, 0.3]),
         ragdoll,
