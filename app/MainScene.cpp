@@ -15,6 +15,10 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     // Headless runs draw offscreen only when a picture is wanted.
     settings.graphics = !options.headless || options.screenshot.has_value();
     settings.levelEndLimit = options.levels.value_or(0);
+    if (options.deviceWidth > 0 && options.deviceHeight > 0) {
+        settings.width = options.deviceWidth;
+        settings.height = options.deviceHeight;
+    }
     host_ = std::make_unique<GameHost>(app, resources, settings);
     app_.AddSystem(host_.get(), 0);
     if (!options.headless && !HasWindow() && !options.screenshot) {

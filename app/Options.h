@@ -13,6 +13,8 @@ struct AppOptions {
     std::optional<std::string> contentDir;
     bool autoplay = false;                  // for the game: a bot plays
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
+    std::optional<std::string> device;      // "WxH": the screen of a phone, in pixels
+    int deviceWidth = 0, deviceHeight = 0;  // from device; 0 keeps the default
 };
 
 enum class ParseOutcome { Run, Help, Error };

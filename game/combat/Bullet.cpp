@@ -41,6 +41,7 @@ void Bullet::Fields(engine::FieldVisitor& v) {
     Visit(v, "renderer", renderer);
     Visit(v, "orientation", orientation);
     Visit(v, "collider", collider);
+    Visit(v, "particleEmitter", particleEmitter);
 }
 
 const Bullet* Bullet::FromTemplate(const engine::Template& bulletTemplate) {
@@ -66,6 +67,7 @@ void Bullet::ManualStart(const Bullet* bulletTemplate, ParticleRenderer* particl
     particleRenderer_ = particleRenderer;
     manager_ = manager;
     if (explosion) explosion->ManualStart(collider ? collider->radius : 0);
+    if (particleEmitter) particleEmitter->ManualStart();
     if (renderer) initialRendererScale_ = renderer->node().LocalScale();
 }
 
@@ -278,10 +280,11 @@ Vector3 Bullet::Center() const {
     return body ? body->WorldCenterOfMass() : node().Position();
 }
 
-void Bullet::ManualUpdate(float /*deltaTime*/) {
+void Bullet::ManualUpdate(float deltaTime) {
     if (explosion && explosion->Exploded()) return;
-    // The trail is emitted here once the particle system's emitter is in.
     engine::Rigidbody* b = body.Get();
+    if (particleRenderer_ && particleEmitter && b)
+        particleEmitter->ManualUpdate(deltaTime, particleRenderer_, b->WorldCenterOfMass(), Vector3());
     if (orientation && b) {
         Vector3 v = b->Velocity();
         if (v.SqrMagnitude() > 0.01f)

@@ -12,6 +12,7 @@
 #include "engine/scene/Node.h"
 #include "game/combat/BulletExplosion.h"
 #include "game/combat/ShootTarget.h"
+#include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/EffectPlayer.h"
 #include "game/flow/SaveData.h"
 
@@ -36,6 +37,7 @@ class Bullet : public ShootTarget {
     engine::Ref<engine::MeshRenderer> renderer;
     engine::Ref<engine::Node> orientation;  // turned to face the flight direction
     engine::Ref<engine::SphereCollider> collider;
+    engine::Ref<SphereParticleEmitter> particleEmitter;  // the trail; optional
 
     void Fields(engine::FieldVisitor& v) override;
 

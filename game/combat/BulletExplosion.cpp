@@ -123,7 +123,12 @@ void BulletExplosion::Explode(const std::optional<SaveData::CannonLevels>& canno
     energy_ = energy;
     exploded_ = true;
     currentPower_ = initialPower_ = GetInitialPower();
-    if (renderer) renderer->enabled = true;
+    if (renderer) {
+        renderer->enabled = true;
+        // Until the first blast step the glow starts from the bullet's size, not the last blast's.
+        renderer->node().SetLocalScale(engine::Vector3::One() * (2 * Radius()));
+    }
+    if (engine::Material* m = materialCopied_.value.get()) m->SetColor(kEmission, originalEmission_);
     blastActive_ = true;
     actualMaxRadius_ = GetMaxRadius();
 }

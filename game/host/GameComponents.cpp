@@ -15,6 +15,7 @@
 #include "game/combat/TestTarget.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
+#include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/ui/LevelComplete.h"
@@ -37,6 +38,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<CollisionDetector>();
     registry.Register<TestTarget>();
     registry.Register<ParticleRenderer>();
+    registry.Register<SphereParticleEmitter>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
     registry.Register<Cannon>();

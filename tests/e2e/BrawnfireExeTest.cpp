@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -88,6 +89,24 @@ TEST_F(BrawnfireExe, WithoutADisplayAWindowedRunStillPlaysAndDraws) {
     EXPECT_TRUE(fs::exists(tmp_ / "shot.png"));
 }
 
+TEST_F(BrawnfireExe, DeviceSetsTheScreenThePictureIsTakenAt) {
+    const fs::path shot = tmp_ / "phone.png";
+    RunResult r = Run({"--headless", "--frames", "2", "--data-dir", (tmp_ / "d").string(), "--device",
+                       "1080x2340", "--screenshot", shot.string()},
+                      {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ViewProjector: renderTexture created. 1080x2340"), std::string::npos) << r.err;
+    // The PNG header holds the width and height, big-endian, at bytes 16 and 20.
+    std::ifstream in(shot, std::ios::binary);
+    unsigned char header[24] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(be32(16), 1080);
+    EXPECT_EQ(be32(20), 2340);
+}
+
 TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
     const std::string data = (tmp_ / "game").string();
     RunResult first = Run({"--headless", "--levels", "5", "--data-dir", data});
@@ -113,16 +132,26 @@ TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--help"})
+                               "--autoplay", "--screenshot", "--device", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
     const std::string data = (tmp_ / "d").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"--headless", "extra"}, {"--frames"},
-        {"--frames", "ten"}, {"--frames", "-5"},      {"--seed", "4294967296"},
-        {"--data-dir"},      {"--headless=1"},        {"--content", (tmp_ / "no such folder").string()},
+        {"--bogus"},
+        {"--headless", "extra"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-5"},
+        {"--seed", "4294967296"},
+        {"--data-dir"},
+        {"--headless=1"},
+        {"--content", (tmp_ / "no such folder").string()},
+        {"--device", "big"},
+        {"--device", "0x100"},
+        {"--device", "1080x"},
+        {"--device", "1080x2340x3"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
