@@ -159,7 +159,7 @@ def make_cannons():
     cannon("CannonDefault", "Shell",
            {"recoilFactor": 0.1, "fireUnit": 3, "fireInterval": 0.1, "reloadInterval": 1, "gunAngleSearchSpeed": 30},
            {"glow": (0.95, 0.55, 0.2, 1)}, (1.6, 0.7, 0.15, 1),
-           [box("Breech", (0.2, 0.2, 0.26), STEEL),
+           [box("Breech", (0.15, 0.15, 0.22), STEEL),
             barrel("Barrel", 0.46, 0.055, [0.3, 0.33, 0.38, 1], z0=0.1),
             barrel("Ring", 0.06, 0.08, None, z0=0.22, material_=glow("CannonDefault")),
             barrel("Tip", 0.05, 0.07, DARK, z0=0.52)],
@@ -294,10 +294,8 @@ def make_player():
          "maxAngularVelocity": 62.8},
         {"type": "SphereCollider", "radius": 0.2},
     ], [
-        node("MountRight", position=[0.2, -0.3, 0.3]),
-        node("MountLeft", position=[-0.2, -0.3, 0.3]),
-        node("ShoulderRight", shape("Box", color=SUIT), position=[0.3, -0.42, 0.02], scale=[0.2, 0.1, 0.3]),
-        node("ShoulderLeft", shape("Box", color=SUIT), position=[-0.3, -0.42, 0.02], scale=[0.2, 0.1, 0.3]),
+        node("MountRight", position=[0.22, -0.36, 0.5]),
+        node("MountLeft", position=[-0.22, -0.36, 0.5]),
         ragdoll,
     ])
     write("Player/Player.json", player)
