@@ -58,7 +58,7 @@ def material(name, shader, color, emission=(0, 0, 0, 0), **extra):
 # ---------------------------------------------------------------- bullets
 
 def bullet(name, radius, mass, speed, guide, gravity, look, glow, life=6, air=0, precision=16,
-           enemy=False, blast=None, stretch=1.0):
+           enemy=False, blast=None, stretch=1.0, trail=60):
     """A bullet template: a sphere body with its model, and an optional explosion child."""
     body_mat = material(f"{name}Body", "lit", look, glow)
     if stretch > 1:  # a capsule along the flight direction
@@ -70,8 +70,13 @@ def bullet(name, radius, mass, speed, guide, gravity, look, glow, life=6, air=0,
     bullet_component = {
         "type": "Bullet", "body": ref(""), "speed": speed, "guide": guide, "airResistance": air,
         "guidePrecision": precision, "life": life, "enemySide": enemy, "renderer": ref("Orientation/Model"),
-        "orientation": ref("Orientation"), "collider": ref(""),
+        "orientation": ref("Orientation"), "collider": ref(""), "particleEmitter": ref("Trail"),
     }
+    # A smoke-and-spark trail in the bullet's own glow colour, a little paler.
+    children.append(node("Trail", [{
+        "type": "SphereParticleEmitter", "emitRadius": radius * 0.6, "countPerSec": trail,
+        "color": [min(1, glow[0] * 0.8 + 0.2), min(1, glow[1] * 0.8 + 0.2), min(1, glow[2] * 0.8 + 0.2), 0.7],
+        "particleRadius": radius * 0.8, "velocityRandomize": 0.3}]))
     if blast:
         blast_mat = material(f"{name}Blast", "glow", (1, 1, 1, 1), blast["color"])
         children.append(node("Explosion", [
@@ -95,9 +100,9 @@ BULLETS = {
                     blast={"power": 400, "radius": 1.2, "color": (1, 0.55, 0.15, 1)}),
     "Pellet": bullet("Pellet", 0.05, 0.03, 36, 18, True, (0.55, 1, 0.55, 1), (0.2, 0.9, 0.3, 1)),
     "Missile": bullet("Missile", 0.11, 0.2, 15, 8, True, (0.85, 0.85, 0.8, 1), (1, 0.2, 0.1, 1),
-                      stretch=2.2, blast={"power": 1600, "radius": 2.6, "decay": 4, "speed": 9,
+                      stretch=2.2, trail=120, blast={"power": 1600, "radius": 2.6, "decay": 4, "speed": 9,
                                           "color": (1, 0.35, 0.1, 1)}),
-    "Needle": bullet("Needle", 0.04, 0.02, 44, 0, False, (1, 0.95, 0.4, 1), (1, 0.85, 0.2, 1), life=3,
+    "Needle": bullet("Needle", 0.04, 0.02, 44, 0, False, (1, 0.95, 0.4, 1), (1, 0.85, 0.2, 1), life=3, trail=25,
                      stretch=2.5, blast={"power": 80, "radius": 0.6, "decay": 10, "color": (1, 0.9, 0.3, 1)}),
     "Seeker": bullet("Seeker", 0.08, 0.06, 26, 70, True, (0.6, 0.9, 1, 1), (0.3, 0.6, 1, 1), life=8, air=0.002,
                      precision=24, blast={"power": 700, "radius": 1.6, "color": (0.4, 0.7, 1, 1)}),
@@ -154,7 +159,7 @@ def make_cannons():
     cannon("CannonDefault", "Shell",
            {"recoilFactor": 0.1, "fireUnit": 3, "fireInterval": 0.1, "reloadInterval": 1, "gunAngleSearchSpeed": 30},
            {"glow": (0.95, 0.55, 0.2, 1)}, (1.6, 0.7, 0.15, 1),
-           [box("Breech", (0.2, 0.2, 0.26), STEEL),
+           [box("Breech", (0.15, 0.15, 0.22), STEEL),
             barrel("Barrel", 0.46, 0.055, [0.3, 0.33, 0.38, 1], z0=0.1),
             barrel("Ring", 0.06, 0.08, None, z0=0.22, material_=glow("CannonDefault")),
             barrel("Tip", 0.05, 0.07, DARK, z0=0.52)],
@@ -289,10 +294,8 @@ def make_player():
          "maxAngularVelocity": 62.8},
         {"type": "SphereCollider", "radius": 0.2},
     ], [
-        node("MountRight", position=[0.3, -0.3, 0.28]),
-        node("MountLeft", position=[-0.3, -0.3, 0.28]),
-        node("ShoulderRight", shape("Box", color=SUIT), position=[0.3, -0.42, 0.02], scale=[0.2, 0.1, 0.3]),
-        node("ShoulderLeft", shape("Box", color=SUIT), position=[-0.3, -0.42, 0.02], scale=[0.2, 0.1, 0.3]),
+        node("MountRight", position=[0.22, -0.36, 0.5]),
+        node("MountLeft", position=[-0.22, -0.36, 0.5]),
         ragdoll,
     ])
     write("Player/Player.json", player)

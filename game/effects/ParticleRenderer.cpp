@@ -8,8 +8,8 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
-ParticleRenderer::ParticleRenderer(const ParticleRenderer& o)
-    : TriangleParticleRenderer(o), settings(o.settings), hasSettings(o.hasSettings) {}
+// A copy keeps the scene settings of its base and starts without particles, like any fresh one.
+ParticleRenderer::ParticleRenderer(const ParticleRenderer& o) : TriangleParticleRenderer(o) {}
 
 ParticleRenderer::~ParticleRenderer() {
     WaitForJob();

@@ -48,7 +48,7 @@ class ParticleRenderer : public Orvell::TriangleParticleRenderer {
     void Clear();
     void OnDestroy() override;
 
-    // Main thread, for inspection; the arrays are those of the last finished update.
+    // Main thread, for inspection; read the arrays only while no job runs (after the pool's Wait).
     const Settings& GetSettings() const { return settings; }
     bool HasParticles() const { return !positions->empty(); }
     int32_t NextIndex() const { return nextIndex; }

@@ -72,15 +72,20 @@ TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {
         e2e::RunResult r = e2e::WaitGame(game);
         FAIL() << "no window appeared\n" << r.err;
     }
-    // Let the scene start, then drag right along the middle of the screen: reversed drag at 200 %
-    // turns the aim twice the finger's angle, toward where the finger goes.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Let the scene start and draw a few frames: a drag that begins and ends within one frame never
+    // turns anything, for a person as for this test, and a loaded machine draws slowly.
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < started &&
+           e2e::ReadFile(game.errFile).find("Level.ManualStart") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Drag right along the middle of the screen: reversed drag at 200 % turns the aim twice the
+    // finger's angle, toward where the finger goes.
     std::vector<std::string> drag = {"mousemove", "--window", window,  "40", "320",
-                                     "mousedown", "1",        "sleep", "0.3"};
+                                     "mousedown", "1",        "sleep", "0.5"};
     for (int px = 50; px <= 320; px += 10)
-        drag.insert(drag.end(),
-                    {"mousemove", "--window", window, std::to_string(px), "320", "sleep", "0.03"});
-    drag.insert(drag.end(), {"mousemove", "--window", window, "323", "320", "sleep", "0.3", "mouseup", "1"});
+        drag.insert(drag.end(), {"mousemove", "--window", window, std::to_string(px), "320", "sleep", "0.1"});
+    drag.insert(drag.end(), {"mousemove", "--window", window, "323", "320", "sleep", "0.5", "mouseup", "1"});
     EXPECT_TRUE(XdoTool(x.Display(), drag, "drag_"));
 
     // Give the cannons time to charge and fire (a loaded machine draws few frames a second), then

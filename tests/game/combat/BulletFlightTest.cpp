@@ -155,3 +155,44 @@ TEST(BulletFlight, AnEnemyMissileCaughtInThePlayersBlastDetonates) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace combat_test;
+
+TEST(BulletFlight, ABulletDrawsItsTrailAlongItsPathUntilItExplodes) {
+    CombatScene s({0, 0, 0});
+    engine::Node* trailNode = s.scene->CreateNode("Trails");
+    auto* filter = trailNode->AddComponent<engine::MeshFilter>();
+    auto* meshRenderer = trailNode->AddComponent<engine::MeshRenderer>();
+    auto* trails = trailNode->AddComponent<ParticleRenderer>();
+    trails->renderer = meshRenderer;
+    trails->meshFilter = filter;
+    ParticleRenderer::Settings settings;
+    settings.particleCount = 256;
+    trails->ManualStart(settings);
+    trails->Show();
+    s.Box("Wall", {0, 1, 4}, {3, 3, 0.4f}, 10)->isKinematic = true;
+    BulletSpec spec;
+    spec.useGravity = false;
+    spec.explosive = true;
+    spec.trailPerSecond = 200;
+    auto t = MakeBulletTemplate(spec);
+    Bullet* b = s.Fire(Bullet::FromTemplate(*t), {0, 1, 0}, {0, 0, 1}, nullptr, 1, nullptr, nullptr, trails);
+    int emittedInFlight = 0;
+    for (int i = 0; i < 40; ++i) {
+        s.Step();
+        trails->ManualUpdate(kDt, nullptr);
+        if (!b->explosion->Exploded()) emittedInFlight = trails->NextIndex();
+    }
+    ASSERT_TRUE(b->explosion->Exploded());
+    // About 200/s over the flight of some 0.38 s.
+    EXPECT_GT(emittedInFlight, 40);
+    EXPECT_EQ(trails->NextIndex(), emittedInFlight);  // no trail once exploded
+    for (int i = 0; i < emittedInFlight; ++i) {
+        EXPECT_NEAR(trails->Positions()[static_cast<size_t>(i)].x, 0, 0.05f);
+        EXPECT_LT(trails->Positions()[static_cast<size_t>(i)].z, 4);
+    }
+}
+
+}  // namespace

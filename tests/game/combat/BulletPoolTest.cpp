@@ -112,3 +112,39 @@ TEST(BulletPool, CountsShotsAndDamagingHitsOfThePlayersSideOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace combat_test;
+
+TEST(BulletPool, AnExplodedBulletRecalledAndFiredAgainFliesArmed) {
+    CombatScene s({0, 0, 0});
+    s.Box("Wall", {0, 1, 2}, {4, 4, 0.5f}, 10)->isKinematic = true;
+    BulletSpec spec;
+    spec.explosive = true;
+    spec.useGravity = false;
+    spec.maxRadius = 2;
+    spec.blastSpeed = 10;
+    auto t = MakeBulletTemplate(spec);
+    const Bullet* tpl = Bullet::FromTemplate(*t);
+    Bullet* b = s.Fire(tpl, {0, 1, 0}, {0, 0, 1});
+    s.Step(20);
+    ASSERT_TRUE(b->explosion->Exploded());
+    EXPECT_TRUE(b->Body()->isKinematic);
+    EXPECT_FALSE(b->collider->enabled);
+    s.bullets->KillAll();
+    s.Step();
+
+    Bullet* again = s.Fire(tpl, {5, 1, 0}, {0, 0, 1});
+    ASSERT_EQ(again, b);
+    EXPECT_FALSE(again->explosion->Exploded());
+    EXPECT_TRUE(again->collider->enabled);
+    EXPECT_TRUE(again->renderer->enabled);
+    EXPECT_FLOAT_EQ(again->explosion->trigger->radius, spec.fuseRadius);
+    s.Step(3);
+    EXPECT_FALSE(again->Body()->isKinematic);
+    EXPECT_NEAR(again->Body()->Velocity().z, 10, 1e-3);
+    EXPECT_NEAR(again->Body()->Position().x, 5, 1e-4);
+}
+
+}  // namespace

@@ -18,6 +18,8 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/DynamicObject.h"
 #include "game/combat/TestTarget.h"
+#include "game/effects/ParticleRenderer.h"
+#include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/EffectPlayer.h"
 #include "game/flow/LevelTable.h"
 
@@ -69,6 +71,7 @@ struct BulletSpec {
     float maxRadius = 1;
     float blastSpeed = 1;
     float damageFactor = 1;
+    float trailPerSecond = 0;  // 0: no trail emitter
 };
 
 // A bullet template as content would describe it: body, collider and model on the root, the
@@ -96,6 +99,14 @@ inline std::shared_ptr<engine::Template> MakeBulletTemplate(const BulletSpec& s,
     bullet->guidePrecision = s.guidePrecision;
     bullet->life = s.life;
     bullet->enemySide = s.enemySide;
+    if (s.trailPerSecond > 0) {
+        auto* emitter = root->AddComponent<SphereParticleEmitter>();
+        emitter->countPerSec = s.trailPerSecond;
+        emitter->emitRadius = 0.02f;
+        emitter->particleRadius = 0.05f;
+        emitter->color = {1, 0.8f, 0.3f, 1};
+        bullet->particleEmitter = emitter;
+    }
     if (s.explosive) {
         engine::Node* blast = root->AddChild("Explosion");
         auto* trigger = blast->AddComponent<engine::SphereCollider>();
@@ -150,8 +161,9 @@ struct CombatScene {
 
     Bullet* Fire(const Bullet* bulletTemplate, Vector3 position, Vector3 direction,
                  engine::Rigidbody* target = nullptr, float energy = 1,
-                 const SaveData::CannonLevels* levels = nullptr, engine::Component* firingCannon = nullptr) {
-        bullets->Fire(bulletTemplate, firingCannon ? firingCannon : cannon, nullptr, direction, direction,
+                 const SaveData::CannonLevels* levels = nullptr, engine::Component* firingCannon = nullptr,
+                 ParticleRenderer* trails = nullptr) {
+        bullets->Fire(bulletTemplate, firingCannon ? firingCannon : cannon, trails, direction, direction,
                       position, target, {}, levels, energy);
         return bullets->Actives().back();
     }

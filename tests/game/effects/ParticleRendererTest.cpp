@@ -269,8 +269,9 @@ TEST_F(ParticleJobTest, EmissionsDuringAJobAppearFromTheNextUpdateInCallOrder) {
     EXPECT_EQ(particles->NextIndex(), 0);
     Frame();  // applies them, then queues the job that moves them
     EXPECT_EQ(particles->NextIndex(), 3);
-    EXPECT_EQ(particles->Positions()[0].x, 10);  // arrays as the update left them before queueing
-    Frame();                                     // uploads what that job filled
+    pool.Wait();  // the arrays are the job's until then
+    EXPECT_EQ(particles->Positions()[0].x, 10);
+    Frame();  // uploads what that job filled
     for (int i = 0; i < 3; ++i) EXPECT_EQ(MeshCentre(i).x, 10.0f + i);
     EXPECT_LE(MeshCentre(3).y, -1000.0f);  // never emitted: parked, falling at terminal velocity
 }
@@ -300,6 +301,7 @@ TEST_F(ParticleJobTest, MoreEmissionsThanSlotsDuringAJobKeepTheNewestAndTheCurso
     Frame();
     // Eleven emissions in all: the cursor is where eleven direct ones would leave it.
     EXPECT_EQ(particles->NextIndex(), 11 % 4);
+    pool.Wait();
     EXPECT_EQ(particles->Positions()[3].x, 106);
     EXPECT_EQ(particles->Positions()[0].x, 107);
     EXPECT_EQ(particles->Positions()[1].x, 108);

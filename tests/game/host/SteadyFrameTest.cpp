@@ -1,10 +1,14 @@
 // A level in play allocates nothing per frame or fixed step once its pools are warm: the flow's
 // routines, the services' timers, the sound manager and the shared hit effects.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "game/combat/Player.h"
+#include "kit/input/PointerState.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/SystemService.h"
+#include "tests/game/combat/ShooterScene.h"
 #include "tests/game/host/FlowHarness.h"
 #include "tests/kit/math/AllocationCounter.h"
 
@@ -48,6 +52,100 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_FALSE(level->End());
+}
+
+}  // namespace flow_test
+
+namespace shooter_test {
+
+// The player firing two cannons without pause at a target: once the bullet pools are warm, its fixed
+// step (lock-on, controllers, cannons, firing through the pool) and its views' frame steps allocate
+// nothing.
+TEST(SteadyFrame, ThePlayerFiringContinuouslyAllocatesNothingOnceWarm) {
+    ShooterScene s;
+    auto* player = s.Spawn<Player>("Player/Player", {0, 1.4f, 0});
+    ASSERT_NE(player, nullptr);
+    SaveData::CannonLevels levels(2, 1, 1, 1);
+    player->ManualStart(nullptr, nullptr, {"CannonRapid", "CannonHeavy"}, {&levels, &levels}, 5, nullptr);
+    ASSERT_TRUE(player->GetCannon(0) && player->GetCannon(1));
+    // Held in place, so the hits cannot knock it out of the line of fire.
+    s.Target("Target", {0, 1.4f, 12}, 1.0f)->GetComponent<engine::Rigidbody>()->isKinematic = true;
+    Orvell::PointerState pointers;
+    Player::ControlSettings control;
+    auto step = [&] {
+        player->ManualFixedUpdate(kDt, &pointers, 1.2f, &control, s.bullets, nullptr);
+        s.Step();
+        s.bullets->ManualUpdate(kDt);
+        player->ManualUpdate(kDt);
+    };
+    for (int i = 0; i < 700; ++i) step();
+    const size_t fired = s.bullets->Actives().size();
+    ASSERT_GT(fired, 0u);
+
+    // Counted over the player's own work only: the bullets and the physics world have theirs.
+    long allocations = 0;
+    int64_t shotsBefore = s.bullets->ShotCount();
+    for (int i = 0; i < 300; ++i) {
+        {
+            kit_test::AllocationCounter counter;
+            player->ManualFixedUpdate(kDt, &pointers, 1.2f, &control, s.bullets, nullptr);
+            allocations += counter.Count();
+        }
+        s.Step();
+        s.bullets->ManualUpdate(kDt);
+        {
+            kit_test::AllocationCounter counter;
+            player->ManualUpdate(kDt);
+            allocations += counter.Count();
+        }
+    }
+    EXPECT_GT(s.bullets->ShotCount(), shotsBefore + 20);  // it really kept firing
+    EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace shooter_test
+
+namespace flow_test {
+
+// The HUD counting money up rewrites its label only when the whole-unit value changes, into
+// storage it already holds.
+TEST(SteadyFrame, TheHudCountingMoneyUpAllocatesNothing) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A")", R"(, "moneyEnabled": true)"), {{"A", LevelJson("A", 1)}}},
+                     data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    auto* cloud = game.main().systemService->GetCloudAnalytics();
+    ASSERT_NE(cloud, nullptr);
+    for (int i = 0; i < 5000 && cloud->Initializing(); ++i) {
+        game.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    MainUi& ui = *game.main().mainUi;
+    ui.ModifyMoney(10);
+    game.Frames(120);
+    const std::string& label = ui.money->text->text;
+    ASSERT_EQ(label, "10");
+
+    long allocations = 0;
+    int changes = 0;
+    char previous[64] = "10";
+    {
+        kit_test::AllocationCounter counter;
+        ui.ModifyMoney(1234567);
+        for (int i = 0; i < 300; ++i) {
+            game.Frames(1);
+            if (label != previous) {
+                ++changes;
+                label.copy(previous, sizeof previous - 1);
+                previous[std::min(label.size(), sizeof previous - 1)] = '\0';
+            }
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(label, "1,234,577");
+    EXPECT_GT(changes, 20);   // it counted, frame by frame
+    EXPECT_LT(changes, 300);  // and stopped rewriting once it reached the balance
 }
 
 }  // namespace flow_test
