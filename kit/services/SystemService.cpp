@@ -9,10 +9,12 @@
 #include "engine/scene/Node.h"
 #include "engine/storage/KeyValueStore.h"
 #include "kit/services/AdKeys.h"
+#include "kit/services/AdService.h"
 #include "kit/services/AttributionWrapper.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/FileTimes.h"
+#include "kit/services/OverlayServices.h"
 #include "kit/services/ServiceContext.h"
 
 namespace Orvell::HyperCasual {
@@ -29,7 +31,16 @@ SystemService::SystemService(const SystemService& o)
       canvasTransform(o.canvasTransform),
       levelButtonsRoot(o.levelButtonsRoot),
       soundManager(o.soundManager),
-      context_(o.context_) {}
+      hiddenCommand(o.hiddenCommand),
+      debugMenuTemplate(o.debugMenuTemplate),
+      adService(o.adService),
+      canvas(o.canvas),
+      prevLevelButton(o.prevLevelButton),
+      nextLevelButton(o.nextLevelButton),
+      context_(o.context_),
+      explicitAdService_(o.explicitAdService_),
+      explicitOverlays_(o.explicitOverlays_),
+      explicitResolution_(o.explicitResolution_) {}
 
 SystemService::~SystemService() = default;
 
@@ -40,11 +51,36 @@ void SystemService::Fields(engine::FieldVisitor& v) {
     Visit(v, "canvasTransform", canvasTransform);
     Visit(v, "levelButtonsRoot", levelButtonsRoot);
     Visit(v, "soundManager", soundManager);
+    Visit(v, "hiddenCommand", hiddenCommand);
+    Visit(v, "debugMenuTemplate", debugMenuTemplate);
+    Visit(v, "adService", adService);
+    Visit(v, "canvas", canvas);
+    Visit(v, "prevLevelButton", prevLevelButton);
+    Visit(v, "nextLevelButton", nextLevelButton);
+}
+
+void SystemService::ChooseCollaborators() {
+    if (explicitAdService_) {
+        adService_ = explicitAdService_;
+    } else if (AdService* scene = adService.Get()) {
+        scene->SetSdk(context_ ? context_->adSdk : nullptr);
+        adService_ = scene;
+    } else {
+        adService_ = &noAdService_;
+    }
+    if (explicitOverlays_) {
+        overlays_ = explicitOverlays_;
+    } else {
+        if (!ownOverlays_) ownOverlays_ = std::make_unique<OverlayServices>(*this, context_);
+        overlays_ = ownOverlays_.get();
+    }
+    resolution_ = explicitResolution_ ? explicitResolution_ : &ownResolution_;
 }
 
 void SystemService::ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEntry* const> abTestEntries,
                                 std::function<void()> onTestGroupAssign) {
     mainThread_ = std::this_thread::get_id();
+    ChooseCollaborators();
 
     AttributionWrapper* wrapper = nullptr;
     if (cpiTestKit) {
@@ -180,7 +216,7 @@ engine::Routine SystemService::CoShowGdprDialog() {
 
 void SystemService::Update() {
     if (!started_) return;
-    if (!adService_->Playing()) {
+    if (!adService_->Playing() && !applicationPaused_) {
         float dt = std::min(engine::Time::unscaledDeltaTime(), engine::Time::maximumDeltaTime());
         saveData_.totalPlayTime += dt;
         levelTime_ += dt;
@@ -224,6 +260,13 @@ void SystemService::SendAttributionEvent() {
 
 void SystemService::OnDestroy() {
     started_ = false;
+}
+
+void SystemService::OnApplicationPause(bool paused) {
+    applicationPaused_ = paused;
+    if (!started_) return;
+    Log::Info(std::string("SystemService.OnApplicationPause: ") + engine::Format::Bool(paused));
+    if (paused) Save();
 }
 
 void SystemService::InitNoConnectionWindow(int torrelanceSeconds) {

@@ -247,6 +247,12 @@ struct ServicesHarness {
         engine::Node* serviceNode = scene->CreateNode("SystemService");
         service = serviceNode->AddComponent<SystemService>();
         service->SetContext(&context);
+        // The game scene's quality assets: shadow maps of 1024, 2048 and 4096 texels.
+        for (int size : {1024, 2048, 4096}) {
+            engine::QualitySettings asset;
+            asset.shadowResolution = size;
+            service->resolutionSettings.renderPipelineAssets.push_back(asset);
+        }
     }
 
     // A new run on the same data folder: the store is read back from disk, the scene starts over.
