@@ -43,8 +43,8 @@ std::shared_ptr<ReviewOperation> ReviewSdk::RequestReviewFlow() {
 std::shared_ptr<ReviewOperation> ReviewSdk::LaunchReviewFlow(const ReviewInfo& info) {
     ReviewErrorCode error = info.id > 0 ? launchError_ : ReviewErrorCode::InvalidRequest;
     auto op = Start("launch_review_flow", error);
+    ++launched_;
     if (error == ReviewErrorCode::NoError) {
-        ++launched_;
         Log::Info("ReviewSdk: a phone would show its store's review card here");
     }
     return op;

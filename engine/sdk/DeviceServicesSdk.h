@@ -53,7 +53,7 @@ public:
     void FailRequest(ReviewErrorCode error) { requestError_ = error; }
     void FailLaunch(ReviewErrorCode error) { launchError_ = error; }
     void SetLatency(float seconds) { latency_ = seconds; }
-    int LaunchedCount() const { return launched_; }
+    int LaunchedCount() const { return launched_; }  // launch requests, failed or not
 
 private:
     std::shared_ptr<ReviewOperation> Start(const char* name, ReviewErrorCode error);
