@@ -38,15 +38,15 @@ void GdprDialog::ShowBlackScreen() {
     if (engine::UiImage* b = blackScreen.Get()) b->enabled = true;
 }
 
-engine::Routine GdprDialog::CoShow(std::string productName) {
-    if (engine::Text* t = messageText.Get()) {
-        static constexpr std::string_view kPlaceholder = "${APP_NAME}";
-        std::string& s = t->text;
-        for (size_t at = s.find(kPlaceholder); at != std::string::npos; at = s.find(kPlaceholder, at)) {
-            s.replace(at, kPlaceholder.size(), productName);
-            at += productName.size();
-        }
-    }
+namespace {
+void ReplaceAll(std::string& s, std::string_view what, const std::string& with) {
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+}
+}  // namespace
+
+engine::Routine GdprDialog::CoShow() {
+    if (engine::Text* t = messageText.Get()) ReplaceAll(t->text, "${APP_NAME}", productName_);
     float original = engine::Time::timeScale();
     if (original == 0) {
         original = 1;

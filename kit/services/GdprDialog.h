@@ -21,8 +21,9 @@ public:
     void Awake() override;
 
     void ShowBlackScreen();
-    // Ends when the player accepts. productName replaces "${APP_NAME}" in the message.
-    engine::Routine CoShow(std::string productName);
+    // Ends when the player accepts. The product name replaces "${APP_NAME}" in the message.
+    engine::Routine CoShow();
+    void SetProductName(std::string name) { productName_ = std::move(name); }
     void OnClickGdprPrivacyPolicy();
     void OnClickGdprAccept();
     bool Accepted() const { return accepted_; }
@@ -36,6 +37,7 @@ public:
 
 private:
     bool accepted_ = false;
+    std::string productName_;
 };
 
 }  // namespace Orvell::HyperCasual

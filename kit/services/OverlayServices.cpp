@@ -76,7 +76,8 @@ engine::Routine OverlayServices::CoShowGdprDialog() {
     GdprDialog* dialog = gdprDialog_.Get();
     if (!dialog) co_return;
     dialog->ShowBlackScreen();
-    co_await dialog->CoShow(context_ ? context_->productName : std::string());
+    dialog->SetProductName(context_ ? context_->productName : std::string());
+    co_await dialog->CoShow();
 }
 
 void OverlayServices::DestroyGdprDialog() {

@@ -217,8 +217,8 @@ TEST(GdprDialogTest, ConsentDialogStopsTimeUntilAcceptedAndRecordsTheConsent) {
     engine::Node* parent = h.scene->CreateNode("Overlay");
     h.service->canvasTransform = parent;
     h.Start();
-    h.RecordEvents();
     h.Frames(5);
+    h.RecordEvents();
     GdprDialog* dialog = h.service->GetOverlayServices()->GetGdprDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(engine::Time::timeScale(), 0);
