@@ -25,6 +25,7 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     const AdViewer viewer = options.adViewer.value_or(options.headless ? AdViewer::Watch : AdViewer::None);
     settings.simulatedViewer = viewer != AdViewer::None;
     settings.viewerSkipsRewarded = viewer == AdViewer::Skip;
+    settings.consentRequired = options.consentRequired;
     host_ = std::make_unique<GameHost>(app, resources, settings);
     app_.AddSystem(host_.get(), 0);
     if (!options.headless && !HasWindow() && !options.screenshot) {

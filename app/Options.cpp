@@ -67,6 +67,8 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
                  "who closes ads: none (you do), watch (to the end), skip (rewarded ones at once); "
                  "headless default: watch",
                  adViewer);
+    cl.AddFlag("--consent-required", "the ad network says consent rules apply (the consent dialog shows)",
+               o.consentRequired);
     const std::string usage = [&] {
         return cl.Usage() + "\ndevice presets:\n" + engine::DevicePresetList();
     }();

@@ -32,6 +32,7 @@ struct AppOptions {
     std::optional<int64_t> adFillPercent;
     std::optional<int64_t> adLatencyMs;
     std::optional<AdViewer> adViewer;  // default: Watch headless, None in a window
+    bool consentRequired = false;      // the ad network says the consent rules apply
 };
 
 enum class ParseOutcome { Run, Help, Error };

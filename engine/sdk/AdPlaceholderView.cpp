@@ -46,6 +46,16 @@ AdPlaceholderView::AdPlaceholderView(SceneManager& scenes, AdNetworkSdk& sdk) : 
     canvas->referenceResolution = {1080, 1920};
     root->AddComponent<GraphicRaycaster>();
 
+    Node* banner = scene_->CreateNode("Banner", root);
+    Place(banner, {0.5f, 0}, {0.5f, 0}, {0, 75}, {1000, 150});
+    auto* bannerImage = banner->AddComponent<UiImage>();
+    bannerImage->color = Color(0.75f, 0.75f, 0.75f, 0.75f);
+    auto* bannerButton = banner->AddComponent<Button>();
+    bannerButton->AddClickListener([this] { sdk_.PressBanner(); });
+    Label(scene_, banner, "Text", "Banner advertisement (stand-in)", 44, Color(0.1f, 0.1f, 0.1f, 1));
+    banner->SetActive(false);
+    banner_ = banner;
+
     Node* ad = scene_->CreateNode("Advertisement", root);
     Place(ad, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto* background = ad->AddComponent<UiImage>();
@@ -58,10 +68,10 @@ AdPlaceholderView::AdPlaceholderView(SceneManager& scenes, AdNetworkSdk& sdk) : 
     auto* cardImage = card->AddComponent<UiImage>();
     cardImage->color = Color(0.95f, 0.75f, 0.2f, 1);
     cardImage->raycastTarget = false;
-    title_ = Label(scene_, card, "Title", "", 72, Color(0.1f, 0.08f, 0.2f, 1));
+    title_ = Label(scene_, card, "Title", "", 56, Color(0.1f, 0.08f, 0.2f, 1));
 
     Node* countdown = scene_->CreateNode("Countdown", ad);
-    Place(countdown, {0.5f, 0}, {0.5f, 0}, {0, 360}, {900, 120});
+    Place(countdown, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -380}, {900, 120});
     countdown_ = Label(scene_, countdown, "Text", "", 56, Color::White());
 
     Node* close = scene_->CreateNode("Close", ad);
@@ -74,16 +84,6 @@ AdPlaceholderView::AdPlaceholderView(SceneManager& scenes, AdNetworkSdk& sdk) : 
     close_ = close;
     ad->SetActive(false);
     ad_ = ad;
-
-    Node* banner = scene_->CreateNode("Banner", root);
-    Place(banner, {0.5f, 0}, {0.5f, 0}, {0, 75}, {1000, 150});
-    auto* bannerImage = banner->AddComponent<UiImage>();
-    bannerImage->color = Color(0.75f, 0.75f, 0.75f, 0.75f);
-    auto* bannerButton = banner->AddComponent<Button>();
-    bannerButton->AddClickListener([this] { sdk_.PressBanner(); });
-    Label(scene_, banner, "Text", "Banner advertisement (stand-in)", 44, Color(0.1f, 0.1f, 0.1f, 1));
-    banner->SetActive(false);
-    banner_ = banner;
 
     AwakeTree(*root);
     sdk_.AttachDisplay(this);

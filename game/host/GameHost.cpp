@@ -22,6 +22,8 @@
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/CpiTestKit.h"
+#include "kit/services/GdprDialog.h"
+#include "kit/services/OverlayServices.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/services/SystemService.h"
 #include "kit/sound/SoundComponents.h"
@@ -36,6 +38,7 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     engine::sdk::AdNetworkSettings ads;
     if (settings.adFillRate >= 0) ads.fillRate = settings.adFillRate;
     if (settings.adLoadLatency >= 0) ads.loadLatencySeconds = settings.adLoadLatency;
+    if (settings.consentRequired) ads.consentDialogState = engine::sdk::ConsentDialogState::Applies;
     adSdk_ = std::make_unique<engine::sdk::AdNetworkSdk>(&eventLog_, ads);
     if (settings.adFault != engine::sdk::AdFault::None) adSdk_->SetFault(settings.adFault);
     adSdk_->SetSimulatedViewer(settings.simulatedViewer, !settings.viewerSkipsRewarded);
@@ -207,6 +210,13 @@ void GameHost::UpdateStandIns() {
         Orvell::HyperCasual::SystemService* service = main_->systemService.Get();
         Orvell::HyperCasual::AdService* ads = service ? service->adService.Get() : nullptr;
         if (ads && ads->AnyVisible()) ads->PressEmergencyNextButton();
+        // The consent dialog is read for a moment, then accepted.
+        if (Orvell::HyperCasual::OverlayServices* overlays =
+                service ? service->GetOverlayServices() : nullptr) {
+            Orvell::HyperCasual::GdprDialog* dialog = overlays->GetGdprDialog();
+            consentShownSeconds_ = dialog ? consentShownSeconds_ + dt : 0;
+            if (dialog && consentShownSeconds_ >= 2 && dialog->acceptButton) dialog->acceptButton->Press();
+        }
     }
 }
 

@@ -55,6 +55,7 @@ struct GameHostSettings {
     // ones to the end unless told otherwise) and takes the emergency next button when it shows.
     bool simulatedViewer = false;
     bool viewerSkipsRewarded = false;
+    bool consentRequired = false;  // the ad network says the consent rules apply
 };
 
 class GameHost final : public engine::FrameSystem {
@@ -117,4 +118,5 @@ private:
     engine::Scene* mainScene_ = nullptr;
     Main* main_ = nullptr;
     bool drawEnabled_ = true;
+    float consentShownSeconds_ = 0;
 };
