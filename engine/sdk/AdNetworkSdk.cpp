@@ -94,6 +94,7 @@ bool AdNetworkSdk::InitializeSdk(std::string* why) {
     if (!initialized_) {
         initializing_ = true;
         initializeTimer_ = settings_.initializeSeconds;
+        if (initializeTimer_ <= 0) Advance(0);
     }
     return true;
 }

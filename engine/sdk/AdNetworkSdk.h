@@ -46,7 +46,7 @@ enum class AdFormat { Interstitial, Rewarded, Banner };
 const char* ToString(AdFormat format);
 
 struct AdNetworkSettings {
-    float initializeSeconds = 0.5f;  // from Initialize to IsInitialized
+    float initializeSeconds = 0;  // from Initialize to IsInitialized; 0: at once
     float loadLatencySeconds = 1.5f;
     float fillRate = 1;             // share of loads that fill, 0..1
     float interstitialSeconds = 5;  // countdown before an interstitial may be closed

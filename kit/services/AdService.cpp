@@ -52,16 +52,6 @@ bool AdService::CountryCodeIsChina(const std::string& countryCode) {
            code.find("CHINA") != std::string::npos;
 }
 
-std::string AdService::InterstitialUnit() const {
-    return adKeys_ ? adKeys_->InterstitialAdUnitId() : std::string();
-}
-std::string AdService::RewardedUnit() const {
-    return adKeys_ ? adKeys_->RewardedAdUnitId() : std::string();
-}
-std::string AdService::BannerUnit() const {
-    return adKeys_ ? adKeys_->BannerAdUnitId() : std::string();
-}
-
 void AdService::SetEmergencyButtonActive(bool active) {
     if (engine::Button* b = emergencyNextButton.Get()) b->node().SetActive(active);
 }
@@ -76,6 +66,9 @@ engine::Routine AdService::CoStart(SystemService& systemService, Analytics& anal
     systemService_ = &systemService;
     analytics_ = &analytics;
     adKeys_ = &adKeys;
+    interstitialUnit_ = adKeys.InterstitialAdUnitId();
+    rewardedUnit_ = adKeys.RewardedAdUnitId();
+    bannerUnit_ = adKeys.BannerAdUnitId();
     rewardedLoadTimer_ = kIdle;
     loadStateCheckTimer_ = checkLoadStateInterval;
     if (engine::Button* b = emergencyNextButton.Get()) {
@@ -112,7 +105,7 @@ engine::Routine AdService::CoInitializeMediation() {
 void AdService::SetupMediationCallbacks() {
     auto alive = Watch();
     callbacksSet_ = true;
-    if (const std::string unit = BannerUnit(); !unit.empty()) {
+    if (const std::string& unit = BannerUnit(); !unit.empty()) {
         engine::sdk::BannerAdEvents& e = sdk_->BannerEvents();
         e.revenuePaid = [this, alive](const std::string&, const engine::sdk::AdInfo& info) {
             if (!alive.Alive()) return;
@@ -224,7 +217,7 @@ void AdService::ManualUpdate() {
     }
 
     if (bannerDisableRequested_) {
-        if (const std::string unit = BannerUnit(); !unit.empty()) {
+        if (const std::string& unit = BannerUnit(); !unit.empty()) {
             if (sdk_) sdk_->HideBanner(unit);
             bannerDisableRequested_ = false;
         }
@@ -272,7 +265,7 @@ void AdService::OnRewardedLoadFailed() {
 }
 
 bool AdService::InterstitialReadyInternal() {
-    const std::string unit = InterstitialUnit();
+    const std::string& unit = InterstitialUnit();
     if (unit.empty() || !sdk_ || !sdk_->IsInterstitialReady(unit)) return false;
     interstitialLoadFailCount_ = 0;
     interstitialLoadTimer_ = kReady;
@@ -280,7 +273,7 @@ bool AdService::InterstitialReadyInternal() {
 }
 
 bool AdService::RewardedReadyInternal() {
-    const std::string unit = RewardedUnit();
+    const std::string& unit = RewardedUnit();
     if (unit.empty() || !sdk_ || !sdk_->IsRewardedReady(unit)) return false;
     rewardedLoadFailCount_ = 0;
     rewardedLoadTimer_ = kReady;

@@ -96,9 +96,9 @@ private:
     void OnClicked(const char* placement);
     void SetEmergencyButtonActive(bool active);
     void OnClickEmergencyNextButton();
-    std::string InterstitialUnit() const;
-    std::string RewardedUnit() const;
-    std::string BannerUnit() const;
+    const std::string& InterstitialUnit() const { return interstitialUnit_; }
+    const std::string& RewardedUnit() const { return rewardedUnit_; }
+    const std::string& BannerUnit() const { return bannerUnit_; }
 
     static bool Queued(float t) { return t > -kBound && t < kBound; }
     static bool Loading(float t) { return t > -kBound && t <= 0; }
@@ -107,6 +107,10 @@ private:
     SystemService* systemService_ = nullptr;
     Analytics* analytics_ = nullptr;
     Orvell::AdKeys* adKeys_ = nullptr;
+    // The keys' ad units, read once: the per-frame work reads them without copying.
+    std::string interstitialUnit_;
+    std::string rewardedUnit_;
+    std::string bannerUnit_;
     bool playing_ = false;
     bool lastAdShown_ = false;
     bool lastRewardedReceived_ = false;

@@ -16,25 +16,35 @@ namespace Orvell::HyperCasual {
 class AttributionWrapper;
 struct ServiceContext;
 
-class CpiTestKit : public engine::Behaviour {
+enum class CpiTestKitState : int32_t { NotStarted = 0, Ready = 1, Released = 2 };
+
+struct CpiTestKitSaveData {
+    double totalPlayTime = 0;  // seconds
+    int32_t levelIndex = 0;    // levels ended since installation
+
+    void Fields(engine::FieldVisitor& v) {
+        Visit(v, "totalPlayTime", totalPlayTime);
+        Visit(v, "levelIndex", levelIndex);
+    }
+};
+
+// What the kit builds while it runs; a copy of the kit starts without it.
+struct CpiTestKitRunningState {
+    std::optional<CpiTestKitSaveData> saveData_;
+    CpiTestKitState state_ = CpiTestKitState::NotStarted;
+    std::unique_ptr<Analytics> analytics_;
+};
+
+class CpiTestKit : public engine::Behaviour, private engine::RuntimeOnlyState<CpiTestKitRunningState> {
     ENGINE_COMPONENT(CpiTestKit)
 public:
-    enum class State : int32_t { NotStarted = 0, Ready = 1, Released = 2 };
-
-    struct SaveData {
-        double totalPlayTime = 0;  // seconds
-        int32_t levelIndex = 0;    // levels ended since installation
-
-        void Fields(engine::FieldVisitor& v) {
-            Visit(v, "totalPlayTime", totalPlayTime);
-            Visit(v, "levelIndex", levelIndex);
-        }
-    };
+    using State = CpiTestKitState;
+    using SaveData = CpiTestKitSaveData;
 
     static constexpr const char* playerPrefsSaveDataKey = "Orvell.HyperCasual.CpiTestKit.SaveData";
 
     CpiTestKit();
-    // A copy keeps the settings and the reference; the running state belongs to the original.
+    // A copy keeps the settings, the reference and the context; the running state starts afresh.
     CpiTestKit(const CpiTestKit& o);
     ~CpiTestKit() override;
 
@@ -60,9 +70,6 @@ private:
     void EnsureStarted();
     void Save();
 
-    std::optional<SaveData> saveData_;
-    State state_ = State::NotStarted;
-    std::unique_ptr<Analytics> analytics_;
     const ServiceContext* context_ = nullptr;
 };
 

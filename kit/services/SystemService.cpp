@@ -23,24 +23,7 @@ using engine::Log;
 
 SystemService::SystemService() = default;
 
-SystemService::SystemService(const SystemService& o)
-    : Behaviour(o),
-      IVibrator(o),
-      reviewRequestTimeInSeconds(o.reviewRequestTimeInSeconds),
-      resolutionSettings(o.resolutionSettings),
-      canvasTransform(o.canvasTransform),
-      levelButtonsRoot(o.levelButtonsRoot),
-      soundManager(o.soundManager),
-      hiddenCommand(o.hiddenCommand),
-      debugMenuTemplate(o.debugMenuTemplate),
-      adService(o.adService),
-      canvas(o.canvas),
-      prevLevelButton(o.prevLevelButton),
-      nextLevelButton(o.nextLevelButton),
-      context_(o.context_),
-      explicitAdService_(o.explicitAdService_),
-      explicitOverlays_(o.explicitOverlays_),
-      explicitResolution_(o.explicitResolution_) {}
+SystemService::SystemService(const SystemService&) = default;
 
 SystemService::~SystemService() = default;
 
@@ -74,7 +57,7 @@ void SystemService::ChooseCollaborators() {
         if (!ownOverlays_) ownOverlays_ = std::make_unique<OverlayServices>(*this, context_);
         overlays_ = ownOverlays_.get();
     }
-    resolution_ = explicitResolution_ ? explicitResolution_ : &ownResolution_;
+    resolution_ = explicitResolution_ ? explicitResolution_ : &GetAdaptiveResolution();
 }
 
 void SystemService::ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEntry* const> abTestEntries,
@@ -260,6 +243,11 @@ void SystemService::SendAttributionEvent() {
 
 void SystemService::OnDestroy() {
     started_ = false;
+}
+
+AdaptiveResolution& SystemService::GetAdaptiveResolution() {
+    if (!ownResolution_) ownResolution_ = std::make_unique<AdaptiveResolution>(*this);
+    return *ownResolution_;
 }
 
 void SystemService::OnApplicationPause(bool paused) {

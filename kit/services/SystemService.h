@@ -43,11 +43,51 @@ namespace Orvell::HyperCasual {
 
 class AttributionWrapper;
 class CloudAnalyticsWrapper;
-class OverlayServices;
 class CpiTestKit;
+class OverlayServices;
 struct ServiceContext;
 
-class SystemService : public engine::Behaviour, public IVibrator {
+// What the hub builds and changes while it runs, and the collaborators it was given; a copy of the
+// hub starts without them (with the stand-ins).
+struct SystemServiceRunningState {
+    NoAdService noAdService_;
+    NoOverlayServices noOverlays_;
+    FixedResolution fixedResolution_;  // until ManualStart chooses
+    std::unique_ptr<AdaptiveResolution> ownResolution_;
+    std::unique_ptr<OverlayServices> ownOverlays_;
+    IAdService* explicitAdService_ = nullptr;
+    IOverlayServices* explicitOverlays_ = nullptr;
+    IAdaptiveResolution* explicitResolution_ = nullptr;
+    IAdService* adService_ = &noAdService_;
+    IOverlayServices* overlays_ = &noOverlays_;
+    IAdaptiveResolution* resolution_ = &fixedResolution_;
+    bool applicationPaused_ = false;
+
+    bool started_ = false;
+    bool lastInterstitialShown_ = false;
+    int buildVersion_ = 0;
+    std::function<void()> onPrevLevelButton_;
+    std::function<void()> onNextLevelButton_;
+    SystemServiceSaveData saveData_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<CloudAnalyticsWrapper> cloudAnalytics_;
+    std::unique_ptr<Orvell::AdKeys> adKeys_;
+    engine::Ref<AttributionWrapper> attributionWrapper_;
+    bool attributionSent_ = false;
+    float levelTime_ = 0;
+    int levelFrames_ = 0;
+    int physicalWidth_ = 0;
+    int physicalHeight_ = 0;
+    float physicalDpi_ = 0;
+    float interstitialTimer_ = 0;
+    float shadowDistanceOverride_ = 0;
+    bool canvasEnabled_ = false;
+    std::thread::id mainThread_;
+};
+
+class SystemService : public engine::Behaviour,
+                      public IVibrator,
+                      private engine::RuntimeOnlyState<SystemServiceRunningState> {
     ENGINE_COMPONENT(SystemService)
 public:
     using SaveData = SystemServiceSaveData;
@@ -60,7 +100,7 @@ public:
         "Orvell.HyperCasual.SystemService.SaveData.unreadable";
 
     SystemService();
-    // A copy keeps the scene settings and references; the running state belongs to the original.
+    // A copy keeps the scene settings, references and the context; the running state starts afresh.
     SystemService(const SystemService& o);
     ~SystemService() override;
 
@@ -86,7 +126,7 @@ public:
     IAdService& GetAdService() const { return *adService_; }
     // The service's own overlays (null when a test chose others, or before ManualStart).
     OverlayServices* GetOverlayServices() const { return ownOverlays_.get(); }
-    AdaptiveResolution& GetAdaptiveResolution() { return ownResolution_; }
+    AdaptiveResolution& GetAdaptiveResolution();
 
     // The application went to the background (or was minimised) or came back: the record is saved
     // and play, level and interstitial time stop counting until it comes back.
@@ -241,38 +281,6 @@ private:
     void SendAttributionEvent();
 
     const ServiceContext* context_ = nullptr;
-    NoAdService noAdService_;
-    NoOverlayServices noOverlays_;
-    AdaptiveResolution ownResolution_{*this};
-    std::unique_ptr<OverlayServices> ownOverlays_;
-    IAdService* explicitAdService_ = nullptr;
-    IOverlayServices* explicitOverlays_ = nullptr;
-    IAdaptiveResolution* explicitResolution_ = nullptr;
-    IAdService* adService_ = &noAdService_;
-    IOverlayServices* overlays_ = &noOverlays_;
-    IAdaptiveResolution* resolution_ = &ownResolution_;
-    bool applicationPaused_ = false;
-
-    bool started_ = false;
-    bool lastInterstitialShown_ = false;
-    int buildVersion_ = 0;
-    std::function<void()> onPrevLevelButton_;
-    std::function<void()> onNextLevelButton_;
-    SaveData saveData_;
-    std::unique_ptr<Analytics> analytics_;
-    std::unique_ptr<CloudAnalyticsWrapper> cloudAnalytics_;
-    std::unique_ptr<Orvell::AdKeys> adKeys_;
-    engine::Ref<AttributionWrapper> attributionWrapper_;
-    bool attributionSent_ = false;
-    float levelTime_ = 0;
-    int levelFrames_ = 0;
-    int physicalWidth_ = 0;
-    int physicalHeight_ = 0;
-    float physicalDpi_ = 0;
-    float interstitialTimer_ = 0;
-    float shadowDistanceOverride_ = 0;
-    bool canvasEnabled_ = false;
-    std::thread::id mainThread_;
 };
 
 }  // namespace Orvell::HyperCasual

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kit/services/AdService.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/SystemService.h"
 #include "tests/game/host/FlowHarness.h"
@@ -22,6 +23,16 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(cloud->Initializing());
+    // So do the ad network's first loads (each records a row): wait until nothing is in flight.
+    auto* ads = game.main().systemService->adService.Get();
+    ASSERT_NE(ads, nullptr);
+    auto settled = [&] {
+        const float rewarded = ads->RewardedLoadTimer();
+        return ads->InterstitialReady() && (rewarded > Orvell::HyperCasual::AdService::kBound ||
+                                            rewarded < -Orvell::HyperCasual::AdService::kBound);
+    };
+    for (int i = 0; i < 60 * 30 && !settled(); ++i) game.Frames(1);
+    ASSERT_TRUE(settled());
     Level* level = game.main().CurrentLevel();
     const engine::Vector3 near(0, 1, 3);
 
