@@ -4,8 +4,12 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
+#include "kit/services/DebugMenuBase.h"
+#include "kit/services/FpsView.h"
 #include "kit/services/GdprDialog.h"
 #include "kit/services/HiddenCommand.h"
 #include "kit/services/NoConnectionWindow.h"
@@ -290,6 +294,54 @@ TEST(StoreReviewTest, ReviewRunsBothStepsAndEndsOnErrors) {
         EXPECT_TRUE(h.cloud.Last("ov_store_review")) << c.line;
         EXPECT_TRUE(h.StoredRecord()["reviewRequested"].get<bool>());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugMenuTest, HiddenCommandOpensTheMenuWhoseSwitchesReachTheService) {
+    ServicesHarness h;
+    engine::Node* parent = h.scene->CreateNode("Overlay");
+    auto* canvas = parent->AddComponent<engine::Canvas>();
+    engine::Node* buttons = h.scene->CreateNode("LevelButtons", parent);
+    auto* command = h.service->node().AddComponent<Orvell::HiddenCommand>();
+    command->password = "19";
+    command->Awake();
+    h.service->canvasTransform = parent;
+    h.service->canvas = canvas;
+    h.service->levelButtonsRoot = buttons;
+    h.service->hiddenCommand = command;
+    h.Start();
+    h.Frame();
+    EXPECT_FALSE(canvas->enabled);
+
+    command->OnPointer(1, 1, true, 90, 90);
+    command->OnPointer(1, 1, false, 90, 90);
+    command->OnPointer(89, 89, true, 90, 90);
+    Orvell::DebugMenuBase* menu = h.service->GetOverlayServices()->GetDebugMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->Visible());
+    EXPECT_NE(menu->versionsText->text.find("app: 1.2.3"), std::string::npos);
+    EXPECT_NE(menu->testGroupText->text.find("0: "), std::string::npos);
+    h.Frame();
+    EXPECT_TRUE(canvas->enabled);
+
+    menu->fpsToggle->SetIsOn(true);
+    FpsView* fps = h.service->GetOverlayServices()->GetFpsView();
+    ASSERT_TRUE(fps);
+    h.Frames(5);
+    EXPECT_NE(fps->text->text.find("AVG: 60.0"), std::string::npos) << fps->text->text;
+    EXPECT_NE(fps->text->text.find("dpi: "), std::string::npos);
+    menu->lvMoveToggle->SetIsOn(true);
+    EXPECT_TRUE(buttons->ActiveSelf());
+    menu->closeButton->Press();
+    h.Frame();
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_TRUE(canvas->enabled);  // the level buttons still need it
+    menu->lvMoveToggle->SetIsOn(false);
+    h.Frame();
+    EXPECT_FALSE(canvas->enabled);
 }
 
 }  // namespace
