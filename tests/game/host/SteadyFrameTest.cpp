@@ -12,6 +12,19 @@
 
 namespace flow_test {
 
+// The ad network's first loads record rows as they arrive: runs frames until none is in flight.
+static bool AdsSettled(FlowHarness& game) {
+    auto* ads = game.main().systemService->adService.Get();
+    if (!ads) return false;
+    auto settled = [&] {
+        const float rewarded = ads->RewardedLoadTimer();
+        return ads->InterstitialReady() && (rewarded > Orvell::HyperCasual::AdService::kBound ||
+                                            rewarded < -Orvell::HyperCasual::AdService::kBound);
+    };
+    for (int i = 0; i < 60 * 30 && !settled(); ++i) game.Frames(1);
+    return settled();
+}
+
 TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
     TempFolder data;
     FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.path());
@@ -24,16 +37,7 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(cloud->Initializing());
-    // So do the ad network's first loads (each records a row): wait until nothing is in flight.
-    auto* ads = game.main().systemService->adService.Get();
-    ASSERT_NE(ads, nullptr);
-    auto settled = [&] {
-        const float rewarded = ads->RewardedLoadTimer();
-        return ads->InterstitialReady() && (rewarded > Orvell::HyperCasual::AdService::kBound ||
-                                            rewarded < -Orvell::HyperCasual::AdService::kBound);
-    };
-    for (int i = 0; i < 60 * 30 && !settled(); ++i) game.Frames(1);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(AdsSettled(game));
     Level* level = game.main().CurrentLevel();
     const engine::Vector3 near(0, 1, 3);
 
@@ -79,6 +83,7 @@ TEST(SteadyFrame, TheHudCountingMoneyUpAllocatesNothing) {
         game.Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_TRUE(AdsSettled(game));
     MainUi& ui = *game.main().mainUi;
     ui.ModifyMoney(10);
     game.Frames(120);
