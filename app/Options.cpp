@@ -2,9 +2,64 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/loop/CommandLine.h"
 #include "game/config/AbTests.h"
+
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+
+// The values of the options that take words; false with the reason in error.
+bool ParseWords(const std::optional<std::string>& device, const std::optional<std::string>& adFault,
+                const std::optional<std::string>& adViewer, AppOptions& o, std::string& error) {
+    if (device) {
+        o.device = engine::ParseDeviceProfile(*device);
+        if (!o.device) {
+            error = "--device: '" + *device + "' is neither WxH[@DPI] nor a preset";
+            return false;
+        }
+    }
+    if (adFault && !engine::sdk::ParseAdFault(*adFault, o.adFault)) {
+        error = "--ad-fault: '" + *adFault + "' is not none, fail, never-close or offline";
+        return false;
+    }
+    if (adViewer) {
+        if (*adViewer == "none")
+            o.adViewer = AdViewer::None;
+        else if (*adViewer == "watch")
+            o.adViewer = AdViewer::Watch;
+        else if (*adViewer == "skip")
+            o.adViewer = AdViewer::Skip;
+        else {
+            error = "--ad-viewer: '" + *adViewer + "' is not none, watch or skip";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The --ab values, "NAME=VALUE" each; false with the reason in error.
+bool ParseAbValues(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+    for (const std::string& a : args) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            error = "--ab '" + a + "': give NAME=VALUE";
+            return false;
+        }
+        std::string name = a.substr(0, eq), value = a.substr(eq + 1);
+        if (!AbTests::IsValidForcedValue(name, value, error)) {
+            error = "--ab: " + error;
+            return false;
+        }
+        o.abForced.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+}  // namespace
 
 bool IsValidSceneName(const std::string& name) {
     if (name.empty()) return false;
@@ -18,6 +73,7 @@ bool IsValidSceneName(const std::string& name) {
 
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    std::optional<std::string> device, adFault, adViewer;
     engine::CommandLine cl("brawnfire");
     cl.AddFlag("--headless", "no window; every frame advances a fixed 1/60 s", o.headless);
     cl.AddInt("--frames", "N", "stop after N frames (headless default: 600)", 0, kMax, o.frames);
@@ -31,48 +87,55 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--scene", "NAME", "run content/Scenes/NAME.json instead of the main scene", o.scene);
     // --ab may be given several times; the parser keeps one value per option, so it is taken out first.
     std::optional<std::string> abListed;
-    cl.AddString(
-        "--ab", "NAME=VALUE",
-        "force an A/B test's value for this run only (repeatable; an unknown name or value lists the "
-        "valid ones)",
-        abListed);
+    cl.AddString("--ab", "NAME=VALUE",
+                 "force an A/B test's value for this run only (repeatable; an unknown name or value lists "
+                 "the valid ones)",
+                 abListed);
     std::vector<const char*> rest;
     std::vector<std::string> abArgs;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i > 0 && arg == "--ab" && i + 1 < argc) {
+        if (i > 0 && arg == "--ab" && i + 1 < argc)
             abArgs.emplace_back(argv[++i]);
-        } else if (i > 0 && arg.rfind("--ab=", 0) == 0) {
+        else if (i > 0 && arg.rfind("--ab=", 0) == 0)
             abArgs.push_back(arg.substr(5));
-        } else {
+        else
             rest.push_back(argv[i]);
-        }
     }
-    std::optional<std::string> device;
-    cl.AddString("--device", "WxH[@DPI]", "screen size in pixels (and dpi) of the window or headless run",
+    cl.AddString("--device", "NAME|WxH[@DPI]", "run as this phone: a preset below, or its pixels and dpi",
                  device);
-    auto fail = [&](const std::string& reason) {
-        message = "brawnfire: " + reason + "\n" + cl.Usage();
+    cl.AddFlag("--offline", "start with no network connection", o.offline);
+    cl.AddInt("--offline-at", "S", "the network goes away after S seconds of play", 0, kDay, o.offlineAt);
+    cl.AddInt("--online-at", "S", "the network comes back after S seconds of play", 0, kDay, o.onlineAt);
+    cl.AddString("--ad-fault", "F", "ad network fault: none, fail (every load), never-close, offline",
+                 adFault);
+    cl.AddInt("--ad-fill", "PERCENT", "share of ad loads that fill (default 100)", 0, 100, o.adFillPercent);
+    cl.AddInt("--ad-latency", "MS", "ad load latency in milliseconds (default 1500)", 0, 600000,
+              o.adLatencyMs);
+    cl.AddString("--ad-viewer", "V",
+                 "who closes ads: none (you do), watch (to the end), skip (rewarded ones at once); "
+                 "headless default: watch",
+                 adViewer);
+    cl.AddFlag("--consent-required", "the ad network says consent rules apply (the consent dialog shows)",
+               o.consentRequired);
+    const std::string usage = [&] {
+        return cl.Usage() + "\ndevice presets:\n" + engine::DevicePresetList();
+    }();
+    if (!cl.Parse(static_cast<int>(rest.size()), rest.data())) {
+        message = "brawnfire: " + cl.Error() + "\n" + usage;
         return ParseOutcome::Error;
-    };
-    if (!cl.Parse(static_cast<int>(rest.size()), rest.data())) return fail(cl.Error());
+    }
     if (cl.HelpRequested()) {
-        message = cl.Usage();
+        message = usage;
         return ParseOutcome::Help;
     }
+    std::string error;
     if (o.scene && !IsValidSceneName(*o.scene))
-        return fail("--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'");
-    if (device) {
-        std::string error;
-        o.device = ParseDevice(*device, error);
-        if (!o.device) return fail(error);
-    }
-    for (const std::string& a : abArgs) {
-        const size_t eq = a.find('=');
-        if (eq == std::string::npos || eq == 0) return fail("--ab '" + a + "': give NAME=VALUE");
-        std::string name = a.substr(0, eq), value = a.substr(eq + 1), error;
-        if (!AbTests::IsValidForcedValue(name, value, error)) return fail("--ab: " + error);
-        o.abForced.emplace_back(std::move(name), std::move(value));
+        error = "--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'";
+    if (!error.empty() || !ParseWords(device, adFault, adViewer, o, error) ||
+        !ParseAbValues(abArgs, o, error)) {
+        message = "brawnfire: " + error + "\n" + usage;
+        return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
 }
