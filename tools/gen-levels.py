@@ -79,7 +79,8 @@ def arena_parts(arena, rng):
             parts.append(static_box(f"Wall{i + 1}", (x, 1, z), (w, 2, d), WALL))
     if arena == "ramp":
         parts.append(static_box("Platform", (0, 0.75, 15), (8, 1.5, 5), PLATFORM))
-        parts.append(static_box("Ramp", (0, 0.6, 10.6), (5, 0.3, 4.4), PLATFORM, euler=(-20, 0, 0)))
+        # A thick slab whose underside is buried: nothing can crawl beneath the ramp out of the line of fire.
+        parts.append(static_box("Ramp", (0, -0.19, 10.94), (5, 2, 4.6), PLATFORM, euler=(-20, 0, 0)))
         raised.append((0, 15, 3.5, 2, 1.5))
     if arena == "platforms":
         for i, (x, z) in enumerate([(-5, 13), (5, 13)]):
@@ -155,16 +156,16 @@ LEVELS = [
     level(10, "WGW", arena="platforms", crates=2),
     level(11, "FF", columns=2),
     level(12, "SBS", arena="walls", crates=3),
-    level(13, "WSW", arena="towers"),
+    level(13, "WS", arena="towers", crates=2),
     level(14, "GWG", stacks=2, shadow=60),
-    level(15, "WBF", arena="ramp", crates=2),
+    level(15, "WBS", arena="ramp", crates=2),
     level(16, "SSSS", crates=4, spread=1.3),
     level(17, "WGF", arena="walls", columns=2),
     level(18, "BB", gate=True, crates=2),
     level(19, "SGS", arena="platforms"),
-    level(20, "FWF", stacks=1, shadow=45),
+    level(20, "FW", stacks=1, shadow=45),
     level(21, "GBG", arena="towers", crates=2),
-    level(22, "WSWS", crates=3, spread=0.9, distance=(12, 17)),
+    level(22, "WSS", crates=3, spread=0.9, distance=(12, 17)),
     level(23, "FGFF", arena="walls"),
     level(24, "SBBS", arena="ramp", columns=2),
     level(25, "WGWFG", stacks=2, spread=0.9),
@@ -180,20 +181,34 @@ LEVELS = [
     level(34, "W", arena="towers", crates=3, shadow=50),
     level(35, "S", gate=True, columns=2),
     level(36, "B", arena="walls", crates=2),
+    level(37, "W", arena="ramp", columns=2, distance=(14, 15)),
+    level(38, "F", arena="platforms", crates=3),
+    level(39, "S", arena="towers", stacks=1),
+    level(40, "G", arena="walls", crates=2, shadow=45),
+    level(41, "W", gate=True, stacks=2),
+    level(42, "S", arena="walls", columns=2),
+    level(43, "F", arena="ramp", shadow=55),
+    level(44, "W", arena="platforms", stacks=1),
 ]
 
 # Each table plays the same levels in its own order: the teaching levels first, then its own mix.
 ORDERS = {
-    "16": list(range(36)),
+    "16": list(range(44)),
     "25": [0, 1, 2, 3, 5, 4, 6, 7, 9, 8, 10, 12, 11, 13, 14, 16, 15, 17, 19, 18, 20, 22, 21, 23, 24, 26, 25, 27,
-           28, 29, 30, 31, 32, 33, 34, 35],
+           28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43],
     "27": [0, 1, 3, 2, 4, 6, 5, 8, 7, 10, 9, 11, 13, 12, 15, 14, 17, 16, 18, 20, 19, 21, 23, 22, 25, 24, 27, 26,
-           29, 28, 31, 30, 33, 32, 35, 34],
+           29, 28, 31, 30, 33, 32, 35, 34, 37, 36, 39, 38, 41, 40, 43, 42],
 }
 
-# Table 28 raises the enemy multiplier fastest, so it plays the levels from the lightest crowd up.
+# Table 28 raises the enemy multiplier fastest: its crowds come lightest first, each after a duel.
 WEIGHTS = {"W": 1, "S": 0.8, "F": 1.2, "G": 1.5, "B": 2.5}
-ORDERS["28"] = [0] + sorted(range(1, len(LEVELS)), key=lambda i: (sum(WEIGHTS[k] for k in CROWDS[i]), i))
+_duels = [i for i in range(1, len(LEVELS)) if len(CROWDS[i]) == 1]
+_crowds = sorted((i for i in range(1, len(LEVELS)) if len(CROWDS[i]) > 1),
+                 key=lambda i: (sum(WEIGHTS[k] for k in CROWDS[i]), i))
+ORDERS["28"] = [0]
+while _duels or _crowds:
+    ORDERS["28"] += [_duels.pop(0)] if _duels else []
+    ORDERS["28"] += [_crowds.pop(0)] if _crowds else []
 
 for table, order in ORDERS.items():
     assert sorted(order) == list(range(len(LEVELS))), table

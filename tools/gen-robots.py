@@ -239,7 +239,7 @@ GLOW_CYAN = (0.3, 0.95, 1.0, 1)
 robot("Walker", 1.0, {"hips": 2.0, "head": 0.5, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.7,
                       "lowerLeg": 0.9},
       (STEEL, DARK, GLOW_CYAN),
-      settings(1.2, 1.2, 1, 80, 0, (1.5, 2.5), limits(260, 90, 90, 70, 110, 120), 10, move_kp=40))
+      settings(1.2, 1.2, 1, 60, 0, (2.0, 3.0), limits(260, 90, 90, 70, 110, 120), 10, move_kp=40))
 
 # The brawler: big, heavy, slow, hits hard (its scale also lengthens its reach).
 robot("Brawler", 1.35, {"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0.5, "upperLeg": 0.9,
@@ -252,14 +252,14 @@ robot("Brawler", 1.35, {"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0
 robot("Scout", 0.72, {"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4,
                       "lowerLeg": 0.55},
       ((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
-      settings(2.0, 3.0, 0.8, 70, 70, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, move_kp=80),
+      settings(2.0, 3.0, 0.8, 55, 55, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, move_kp=80),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.
 robot("Flyer", 0.9, {"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.25, "upperLeg": 0.45,
                      "lowerLeg": 0.55},
       ((0.6, 0.35, 0.85, 1), (0.2, 0.15, 0.3, 1), (0.95, 0.95, 1.0, 1)),
-      settings(1.0, 1.5, 1, 70, 0, (1.5, 2.5), limits(180, 70, 60, 50, 70, 80), 15,
+      settings(1.0, 1.5, 1, 55, 0, (2.0, 3.0), limits(180, 70, 60, 50, 70, 80), 15,
                fly={"flySpeed": 1.6, "flyHeight": 4.5, "propellerFactor": 30}),
       flyer=True)
 

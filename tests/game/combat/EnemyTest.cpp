@@ -203,6 +203,23 @@ TEST(Enemy, EnemiesCollidingDamageEachOtherButItsOwnPartsDoNot) {
     EXPECT_EQ(a->GetDamage().lowerLegL, 0.0f);
 }
 
+TEST(Enemy, FarFromThePlayerItHoldsItsAttacksAndOutOfTheWorldItDies) {
+    RobotScene s;
+    s.world->SetGravity({0, 0, 0});
+    s.AddPlayer({0, 1.2f, 0});
+    Enemy* far = s.AddRobot("Walker", {0, 0, 60});
+    Enemy* fallen = s.AddRobot("Walker", {0, -150, 0});
+    ASSERT_TRUE(far && fallen);
+    const float timer = far->AttackTimer();
+    s.Step();
+    EXPECT_GT(far->AttackTimer(), timer + 9) << "ten seconds more for every step out there";
+    EXPECT_FALSE(far->Dead());
+    EXPECT_TRUE(fallen->Dead());
+    ASSERT_TRUE(fallen->renderer);
+    EXPECT_EQ(fallen->renderer->sharedMaterial(), fallen->deadMaterial.Get());
+    for (auto& r : fallen->additionalRenderers) EXPECT_EQ(r->sharedMaterial(), fallen->deadMaterial.Get());
+}
+
 // A broken copy of the walker in a content folder of its own.
 TEST(Enemy, ABrokenTemplateIsLoggedByNameAndFieldAndLeftOut) {
     struct Case {

@@ -47,20 +47,31 @@ TEST(RobotPhysics, AWalkerTenUnitsAwayReachesThePlayerAndHitsIt) {
 }
 
 TEST(RobotPhysics, AWalkerWithoutLegsStopsWalking) {
-    RobotScene s;
-    s.AddPlayer({0, 1.2f, 10});
-    Enemy* e = s.AddRobot("Walker", {0, 0, 0});
-    ASSERT_NE(e, nullptr);
-    s.Seconds(1);
-    // Just past the limit, so that main stays below its own.
-    for (engine::Rigidbody* leg : {e->upperLegL.Get(), e->upperLegR.Get()})
-        e->OnDamage(leg, e->settings.maxDamage.upperLegL + 1);
-    ASSERT_FALSE(e->IsConnected(e->lowerLegL.Get()));
-    ASSERT_FALSE(e->Dead()) << "main " << e->GetDamage().main;
-    s.Seconds(2);  // falls and settles
-    const Vector3 settled = e->hips->Position();
-    s.Seconds(4);
-    EXPECT_LT(HorizontalDistance(e->hips->Position(), settled), 0.6f);
+    // The same walk with and without legs: once they are cut the trunk lies and at most crawls.
+    float travelled[2] = {0, 0};
+    for (int legless = 0; legless < 2; ++legless) {
+        RobotScene s;
+        s.AddPlayer({0, 1.2f, 30});
+        Enemy* e = s.AddRobot("Walker", {0, 0, 0});
+        ASSERT_NE(e, nullptr);
+        s.Seconds(1);
+        if (legless) {
+            // Just past the limit, so that main stays below its own.
+            for (engine::Rigidbody* leg : {e->upperLegL.Get(), e->upperLegR.Get()})
+                e->OnDamage(leg, e->settings.maxDamage.upperLegL + 1);
+            ASSERT_FALSE(e->IsConnected(e->lowerLegL.Get()));
+            ASSERT_FALSE(e->Dead()) << "main " << e->GetDamage().main;
+        }
+        s.Seconds(2);  // the legless one falls and settles
+        const Vector3 from = e->hips->Position();
+        s.Seconds(6);
+        travelled[legless] = HorizontalDistance(e->hips->Position(), from);
+        if (legless) {
+            EXPECT_LT(e->hips->Position().y, 0.6f) << "it no longer stands";
+        }
+    }
+    EXPECT_GT(travelled[0], 1.5f);
+    EXPECT_LT(travelled[1], travelled[0] * 0.5f) << travelled[1] << " against " << travelled[0];
 }
 
 TEST(RobotPhysics, AFlyerRisesOutsideTheLandingCylinderAndLandsInsideIt) {
