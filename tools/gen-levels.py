@@ -130,6 +130,13 @@ def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=Fal
                 y = top
         robots.append(placed(f"Robots/{KINDS[kind]}", f"{KINDS[kind]}{i + 1}", (x, y + 0.02, z),
                              facing_player(x, z)))
+    # Every level has at least five loose things to knock over; extra crates stand off to the sides.
+    loose = crates + 6 * stacks + 6 * columns + 4 * gate + (12 * 2 if arena == "towers" else 0)
+    side = random.Random(5000 + index)
+    for i in range(crates, crates + max(0, 5 - loose)):
+        size = side.uniform(0.5, 0.9)
+        props.append(crate(f"Crate{i + 1}", (side.choice([-1, 1]) * side.uniform(4.5, 7), 0, side.uniform(3, 8)),
+                           size, side.choice(CRATE_COLORS), side))
     children = [ground(GROUNDS[index % len(GROUNDS)]),
                 {"template": "Player/Player", "name": "Player", "position": [0, 1.2, 0]}]
     children += scenery

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +98,34 @@ inline RunResult WaitGame(const StartedGame& g) {
 inline RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::path& outputDir,
                          const std::map<std::string, std::string>& env = {}) {
     return WaitGame(StartProgram(BRAWNFIRE_EXE, args, outputDir, env));
+}
+
+// The shipped content with every main level's robots taken out, so that a level clears the moment
+// it starts: for runs that test the flow around levels (ads, money, saving), not the fights. Made
+// once per test program.
+inline std::filesystem::path QuickLevelsContent() {
+    namespace fs = std::filesystem;
+    struct Folder {
+        fs::path path = fs::temp_directory_path() / ("brawnfire_quick_content_" + std::to_string(::getpid()));
+        Folder() {
+            fs::remove_all(path);
+            fs::copy(BRAWNFIRE_CONTENT_DIR, path, fs::copy_options::recursive);
+            for (const auto& e : fs::directory_iterator(path / "Levels/Main")) {
+                auto level = nlohmann::ordered_json::parse(ReadFile(e.path()), nullptr, false);
+                if (!level.is_object() || !level.contains("children")) continue;
+                auto& children = level["children"];
+                for (size_t i = children.size(); i-- > 0;)
+                    if (children[i].value("name", "") == "Robots") children.erase(i);
+                std::ofstream(e.path()) << level.dump(1);
+            }
+        }
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 }  // namespace e2e
