@@ -5,6 +5,41 @@
 
 #include "engine/loop/CommandLine.h"
 
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+
+// The values of the options that take words; false with the reason in error.
+bool ParseWords(const std::optional<std::string>& device, const std::optional<std::string>& adFault,
+                const std::optional<std::string>& adViewer, AppOptions& o, std::string& error) {
+    if (device) {
+        o.device = engine::ParseDeviceProfile(*device);
+        if (!o.device) {
+            error = "--device: '" + *device + "' is neither WxH[@DPI] nor a preset";
+            return false;
+        }
+    }
+    if (adFault && !engine::sdk::ParseAdFault(*adFault, o.adFault)) {
+        error = "--ad-fault: '" + *adFault + "' is not none, fail, never-close or offline";
+        return false;
+    }
+    if (adViewer) {
+        if (*adViewer == "none")
+            o.adViewer = AdViewer::None;
+        else if (*adViewer == "watch")
+            o.adViewer = AdViewer::Watch;
+        else if (*adViewer == "skip")
+            o.adViewer = AdViewer::Skip;
+        else {
+            error = "--ad-viewer: '" + *adViewer + "' is not none, watch or skip";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool IsValidSceneName(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name) {
@@ -17,6 +52,7 @@ bool IsValidSceneName(const std::string& name) {
 
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    std::optional<std::string> device, adFault, adViewer;
     engine::CommandLine cl("brawnfire");
     cl.AddFlag("--headless", "no window; every frame advances a fixed 1/60 s", o.headless);
     cl.AddInt("--frames", "N", "stop after N frames (headless default: 600)", 0, kMax, o.frames);
@@ -28,24 +64,39 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddFlag("--autoplay", "a bot plays", o.autoplay);
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
     cl.AddString("--scene", "NAME", "run content/Scenes/NAME.json instead of the main scene", o.scene);
-    std::optional<std::string> device;
-    cl.AddString("--device", "WxH[@DPI]", "screen size in pixels (and dpi) of the window or headless run",
+    cl.AddString("--device", "NAME|WxH[@DPI]", "run as this phone: a preset below, or its pixels and dpi",
                  device);
-    auto fail = [&](const std::string& reason) {
-        message = "brawnfire: " + reason + "\n" + cl.Usage();
+    cl.AddFlag("--offline", "start with no network connection", o.offline);
+    cl.AddInt("--offline-at", "S", "the network goes away after S seconds of play", 0, kDay, o.offlineAt);
+    cl.AddInt("--online-at", "S", "the network comes back after S seconds of play", 0, kDay, o.onlineAt);
+    cl.AddString("--ad-fault", "F", "ad network fault: none, fail (every load), never-close, offline",
+                 adFault);
+    cl.AddInt("--ad-fill", "PERCENT", "share of ad loads that fill (default 100)", 0, 100, o.adFillPercent);
+    cl.AddInt("--ad-latency", "MS", "ad load latency in milliseconds (default 1500)", 0, 600000,
+              o.adLatencyMs);
+    cl.AddString("--ad-viewer", "V",
+                 "who closes ads: none (you do), watch (to the end), skip (rewarded ones at once); "
+                 "headless default: watch",
+                 adViewer);
+    cl.AddFlag("--consent-required", "the ad network says consent rules apply (the consent dialog shows)",
+               o.consentRequired);
+    const std::string usage = [&] {
+        return cl.Usage() + "\ndevice presets:\n" + engine::DevicePresetList();
+    }();
+    if (!cl.Parse(argc, argv)) {
+        message = "brawnfire: " + cl.Error() + "\n" + usage;
         return ParseOutcome::Error;
-    };
-    if (!cl.Parse(argc, argv)) return fail(cl.Error());
+    }
     if (cl.HelpRequested()) {
-        message = cl.Usage();
+        message = usage;
         return ParseOutcome::Help;
     }
+    std::string error;
     if (o.scene && !IsValidSceneName(*o.scene))
-        return fail("--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'");
-    if (device) {
-        std::string error;
-        o.device = ParseDevice(*device, error);
-        if (!o.device) return fail(error);
+        error = "--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'";
+    if (!error.empty() || !ParseWords(device, adFault, adViewer, o, error)) {
+        message = "brawnfire: " + error + "\n" + usage;
+        return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
 }
