@@ -1,30 +1,48 @@
 #include "app/Options.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
-#include <string_view>
 
 #include "engine/loop/CommandLine.h"
 
 namespace {
 
-// "1080x2340": both sides 1 to 8192 pixels.
-bool ParseDevice(std::string_view text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    auto side = [](std::string_view part, int& out) {
-        const char* end = part.data() + part.size();
-        auto [ptr, ec] = std::from_chars(part.data(), end, out);
-        return ec == std::errc() && ptr == end && !part.empty() && out >= 1 && out <= 8192;
-    };
-    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+constexpr int64_t kDay = 24 * 60 * 60;
+
+// The values of the options that take words; false with the reason in error.
+bool ParseWords(const std::optional<std::string>& device, const std::optional<std::string>& adFault,
+                const std::optional<std::string>& adViewer, AppOptions& o, std::string& error) {
+    if (device) {
+        o.device = engine::ParseDeviceProfile(*device);
+        if (!o.device) {
+            error = "--device: '" + *device + "' is neither WxH[@DPI] nor a preset";
+            return false;
+        }
+    }
+    if (adFault && !engine::sdk::ParseAdFault(*adFault, o.adFault)) {
+        error = "--ad-fault: '" + *adFault + "' is not none, fail, never-close or offline";
+        return false;
+    }
+    if (adViewer) {
+        if (*adViewer == "none")
+            o.adViewer = AdViewer::None;
+        else if (*adViewer == "watch")
+            o.adViewer = AdViewer::Watch;
+        else if (*adViewer == "skip")
+            o.adViewer = AdViewer::Skip;
+        else {
+            error = "--ad-viewer: '" + *adViewer + "' is not none, watch or skip";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    std::optional<std::string> device, adFault, adViewer;
     engine::CommandLine cl("brawnfire");
     cl.AddFlag("--headless", "no window; every frame advances a fixed 1/60 s", o.headless);
     cl.AddInt("--frames", "N", "stop after N frames (headless default: 600)", 0, kMax, o.frames);
@@ -35,18 +53,37 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--content", "DIR", "content folder", o.contentDir);
     cl.AddFlag("--autoplay", "a bot plays", o.autoplay);
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
-    cl.AddString("--device", "WxH", "screen size in pixels, as a phone's (default 720x1280)", o.device);
+    cl.AddString("--device", "NAME|WxH[@DPI]", "run as this phone: a preset below, or its pixels and dpi",
+                 device);
+    cl.AddFlag("--offline", "start with no network connection", o.offline);
+    cl.AddInt("--offline-at", "S", "the network goes away after S seconds of play", 0, kDay, o.offlineAt);
+    cl.AddInt("--online-at", "S", "the network comes back after S seconds of play", 0, kDay, o.onlineAt);
+    cl.AddString("--ad-fault", "F", "ad network fault: none, fail (every load), never-close, offline",
+                 adFault);
+    cl.AddInt("--ad-fill", "PERCENT", "share of ad loads that fill (default 100)", 0, 100, o.adFillPercent);
+    cl.AddInt("--ad-latency", "MS", "ad load latency in milliseconds (default 1500)", 0, 600000,
+              o.adLatencyMs);
+    cl.AddString("--ad-viewer", "V",
+                 "who closes ads: none (you do), watch (to the end), skip (rewarded ones at once); "
+                 "headless default: watch",
+                 adViewer);
+    cl.AddFlag("--consent-required", "the ad network says consent rules apply (the consent dialog shows)",
+               o.consentRequired);
+    const std::string usage = [&] {
+        return cl.Usage() + "\ndevice presets:\n" + engine::DevicePresetList();
+    }();
     if (!cl.Parse(argc, argv)) {
-        message = "brawnfire: " + cl.Error() + "\n" + cl.Usage();
-        return ParseOutcome::Error;
-    }
-    if (o.device && !ParseDevice(*o.device, o.deviceWidth, o.deviceHeight)) {
-        message = "brawnfire: --device takes WxH, each side 1 to 8192, not " + *o.device + "\n" + cl.Usage();
+        message = "brawnfire: " + cl.Error() + "\n" + usage;
         return ParseOutcome::Error;
     }
     if (cl.HelpRequested()) {
-        message = cl.Usage();
+        message = usage;
         return ParseOutcome::Help;
+    }
+    std::string error;
+    if (!ParseWords(device, adFault, adViewer, o, error)) {
+        message = "brawnfire: " + error + "\n" + usage;
+        return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
 }
