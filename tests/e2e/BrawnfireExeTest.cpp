@@ -132,7 +132,7 @@ TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--scene", "--device", "--help"})
+                               "--autoplay", "--screenshot", "--scene", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -151,17 +151,6 @@ TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
         {"--scene", "../Scenes/Main"},
         {"--scene", ""},
         {"--scene", "a/b"},
-        {"--device", "1080"},
-        {"--device", "1080x"},
-        {"--device", "x2340"},
-        {"--device", "0x100"},
-        {"--device", "1080x2340@"},
-        {"--device", "1080x2340@0"},
-        {"--device", "20000x100"},
-        {"--device", "1080x2340@420dpi"},
-        {"--device", "-5x100"},
-        {"--device", "big"},
-        {"--device", "1080x2340x3"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
