@@ -1,10 +1,14 @@
 #include "game/host/GameComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/BulletExplosion.h"
 #include "game/combat/BulletManager.h"
+#include "game/combat/CollisionDetector.h"
 #include "game/combat/DynamicObject.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
+#include "game/combat/TestTarget.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
 #include "game/effects/SphereParticleEmitter.h"
@@ -25,6 +29,10 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Enemy>();
     registry.Register<DynamicObject>();
     registry.Register<BulletManager>();
+    registry.Register<Bullet>();
+    registry.Register<BulletExplosion>();
+    registry.Register<CollisionDetector>();
+    registry.Register<TestTarget>();
     registry.Register<ParticleRenderer>();
     registry.Register<SphereParticleEmitter>();
     registry.Register<LightingScene>();
