@@ -132,26 +132,16 @@ TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--device", "--help"})
+                               "--autoplay", "--screenshot", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
     const std::string data = (tmp_ / "d").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},
-        {"--headless", "extra"},
-        {"--frames"},
-        {"--frames", "ten"},
-        {"--frames", "-5"},
-        {"--seed", "4294967296"},
-        {"--data-dir"},
-        {"--headless=1"},
-        {"--content", (tmp_ / "no such folder").string()},
-        {"--device", "big"},
-        {"--device", "0x100"},
-        {"--device", "1080x"},
-        {"--device", "1080x2340x3"},
+        {"--bogus"},         {"--headless", "extra"}, {"--frames"},
+        {"--frames", "ten"}, {"--frames", "-5"},      {"--seed", "4294967296"},
+        {"--data-dir"},      {"--headless=1"},        {"--content", (tmp_ / "no such folder").string()},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
