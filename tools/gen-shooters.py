@@ -99,7 +99,7 @@ BULLETS = {
     "Shell": bullet("Shell", 0.07, 0.05, 30, 25, True, (1, 0.75, 0.3, 1), (1, 0.45, 0.1, 1),
                     blast={"power": 400, "radius": 1.2, "color": (1, 0.55, 0.15, 1)}),
     "Pellet": bullet("Pellet", 0.05, 0.03, 36, 18, True, (0.55, 1, 0.55, 1), (0.2, 0.9, 0.3, 1)),
-    "Missile": bullet("Missile", 0.11, 0.2, 15, 8, True, (0.85, 0.85, 0.8, 1), (1, 0.2, 0.1, 1),
+    "Missile": bullet("Missile", 0.09, 0.2, 15, 8, True, (0.85, 0.85, 0.8, 1), (1, 0.2, 0.1, 1),
                       stretch=2.2, trail=120, blast={"power": 1600, "radius": 2.6, "decay": 4, "speed": 9,
                                           "color": (1, 0.35, 0.1, 1)}),
     "Needle": bullet("Needle", 0.04, 0.02, 44, 0, False, (1, 0.95, 0.4, 1), (1, 0.85, 0.2, 1), life=3, trail=25,
@@ -179,16 +179,16 @@ def make_cannons():
     cannon("CannonHeavy", "Missile",
            {"recoilFactor": 0.05, "fireUnit": 2, "fireInterval": 0.3, "reloadInterval": 2.2, "gunAngleSearchSpeed": 20},
            {"glow": (1, 0.3, 0.2, 1)}, (1.8, 0.35, 0.2, 1),
-           [box("Pod", (0.3, 0.26, 0.4), [0.45, 0.5, 0.38, 1], position=(0, 0, 0.12)),
-            barrel("TubeA", 0.1, 0.05, DARK, z0=0.3, x=-0.07, y=0.06),
-            barrel("TubeB", 0.1, 0.05, DARK, z0=0.3, x=0.07, y=0.06),
-            barrel("TubeC", 0.1, 0.05, DARK, z0=0.3, x=-0.07, y=-0.06),
-            barrel("TubeD", 0.1, 0.05, DARK, z0=0.3, x=0.07, y=-0.06),
+           [box("Pod", (0.22, 0.18, 0.3), [0.45, 0.5, 0.38, 1], position=(0, 0, 0.1)),
+            barrel("TubeA", 0.08, 0.035, DARK, z0=0.24, x=-0.05, y=0.045),
+            barrel("TubeB", 0.08, 0.035, DARK, z0=0.24, x=0.05, y=0.045),
+            barrel("TubeC", 0.08, 0.035, DARK, z0=0.24, x=-0.05, y=-0.045),
+            barrel("TubeD", 0.08, 0.035, DARK, z0=0.24, x=0.05, y=-0.045),
             node("Radar", children=[
-                box("Dish", (0.16, 0.12, 0.02), None, material_=glow("CannonHeavy")),
-                box("Mast", (0.02, 0.08, 0.02), DARK, position=(0, -0.06, 0))], position=[0, 0.2, 0.02])],
+                box("Dish", (0.12, 0.09, 0.015), None, material_=glow("CannonHeavy")),
+                box("Mast", (0.015, 0.06, 0.015), DARK, position=(0, -0.045, 0))], position=[0, 0.15, 0.02])],
            view={"type": "CannonViewMissile", "rotationRoot": ref("Radar"), "rotationSpeed": 900, "drag": 0.6},
-           glow_parts=["Radar/Dish"], muzzle=(0, 0, 0.44), mass=0.45)
+           glow_parts=["Radar/Dish"], muzzle=(0, 0, 0.38), mass=0.45)
 
     # A gatling: six thin barrels that never stop spinning, a hail of unguided needles. The spinner's
     # up axis is turned onto the cannon's forward axis; the barrels run along it.
@@ -202,7 +202,7 @@ def make_cannons():
            {"recoilFactor": 0.15, "fireUnit": 10, "fireInterval": 0.035, "reloadInterval": 1.6,
             "gunAngleSearchSpeed": 40},
            {"glow": (1, 0.85, 0.2, 1)}, (1.6, 1.3, 0.2, 1),
-           [box("Housing", (0.18, 0.18, 0.2), [0.25, 0.25, 0.22, 1]),
+           [box("Housing", (0.13, 0.13, 0.18), [0.35, 0.35, 0.3, 1]),
             node("Spinner", children=spin, position=[0, 0, 0.36], euler=[90, 0, 0]),
             barrel("Clamp", 0.04, 0.075, None, z0=0.28, material_=glow("CannonRapid"))],
            view={"type": "CannonViewGatling", "rotationRoot": ref("Spinner"), "rotationSpeed": 1080},

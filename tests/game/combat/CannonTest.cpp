@@ -12,7 +12,8 @@ namespace {
 using engine::Quaternion;
 using engine::Vector3;
 
-// A floating owner body with a mount in front of it, and a cannon loaded onto the mount.
+// A floating owner body with a mount in front of it, and a cannon loaded onto the mount. Each owner
+// stands apart from the others in the scene, so that they never touch.
 struct Armed {
     engine::Rigidbody* owner = nullptr;
     Cannon* cannon = nullptr;
@@ -20,7 +21,7 @@ struct Armed {
 
 Armed Arm(ShooterScene& s, const std::string& name, const SaveData::CannonLevels* levels = nullptr) {
     engine::Node* n = s.scene->CreateNode("Owner");
-    n->SetPosition({0, 1.5f, 0});
+    n->SetPosition({4.0f * static_cast<float>(s.scene->RootCount()), 1.5f, 0});
     Armed a;
     a.owner = n->AddComponent<engine::Rigidbody>();
     a.owner->useGravity = false;
@@ -146,12 +147,12 @@ TEST(Cannon, FireSoundsAreTheBaseShotSpedUpInOctaveBands) {
 }
 
 TEST(Cannon, WithoutATargetTheGunRestsAlongItsOwnerRaisedForFallingBullets) {
-    ShooterScene s;
     const struct {
         const char* name;
         bool gravity;
     } cases[] = {{"CannonRapid", false}, {"CannonDefault", true}};
     for (auto& c : cases) {
+        ShooterScene s;
         Armed a = Arm(s, c.name);
         ASSERT_NE(a.cannon, nullptr) << c.name;
         EXPECT_EQ(a.cannon->UseGravity(), c.gravity) << c.name;
@@ -165,9 +166,9 @@ TEST(Cannon, WithoutATargetTheGunRestsAlongItsOwnerRaisedForFallingBullets) {
         Quaternion expected =
             Quaternion::AngleAxis(c.gravity ? -22.5f : 0.0f, owner * Vector3::Right()) * owner;
         EXPECT_LT(Quaternion::Angle(a.cannon->GunGoal(), expected), 0.01f) << c.name;
-        // The controller turns the muzzle that way (on its hinge it still sways a few degrees).
+        // The controller has turned the muzzle there.
         Vector3 muzzle = a.cannon->gunPoint->Forward();
-        EXPECT_GT(Vector3::Dot(muzzle, expected * Vector3::Forward()), c.gravity ? 0.9f : 0.995f) << c.name;
+        EXPECT_GT(Vector3::Dot(muzzle, expected * Vector3::Forward()), 0.9999f) << c.name;
         EXPECT_EQ(a.cannon->GunError().x, 3.4028235e38f);
     }
 }
@@ -175,7 +176,8 @@ TEST(Cannon, WithoutATargetTheGunRestsAlongItsOwnerRaisedForFallingBullets) {
 TEST(Cannon, TheGunClimbsTowardAShotThatMeetsTheTarget) {
     ShooterScene s;
     Armed a = Arm(s, "CannonDefault");
-    FakeTarget* target = s.Target("Target", {0.2f, 4, 25});  // about 6 degrees up
+    FakeTarget* target =
+        s.Target("Target", a.owner->node().Position() + Vector3(0.2f, 2.5f, 25));  // ~6 deg up
     engine::Rigidbody* body = target->GetComponent<engine::Rigidbody>();
     float first = 0;
     for (int i = 0; i < 250; ++i) {
