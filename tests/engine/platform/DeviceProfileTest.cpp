@@ -49,6 +49,13 @@ TEST(DeviceProfileTest, ScreenReportsThePhonesFacts) {
     engine::Rect safe = engine::Screen::safeArea();
     EXPECT_EQ(safe.y, 63);
     EXPECT_EQ(safe.height, 2400 - 118 - 63);
+    // A lowered rendering resolution keeps the insets where they are on the glass: the HUD's safe
+    // rectangle is laid out in rendering pixels.
+    engine::Screen::SetResolution(540, 1200, true);
+    safe = engine::Screen::safeArea();
+    EXPECT_FLOAT_EQ(safe.y, 31.5f);
+    EXPECT_FLOAT_EQ(safe.y + safe.height, 1200 - 59);
+    EXPECT_FLOAT_EQ(safe.width, 540);
     engine::Screen::Reset();
 }
 
