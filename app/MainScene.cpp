@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "app/bot/AutoplayBot.h"
 #include "engine/core/Log.h"
+#include "game/combat/BulletManager.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 
@@ -15,6 +17,8 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     // Headless runs draw offscreen only when a picture is wanted.
     settings.graphics = !options.headless || options.screenshot.has_value();
     settings.levelEndLimit = options.levels.value_or(0);
+    settings.abForced = options.abForced;
+    if (options.scene) settings.mainScene = "Scenes/" + *options.scene;
     settings.device = options.device;
     settings.offline = options.offline;
     settings.offlineAt = options.offlineAt ? static_cast<double>(*options.offlineAt) : -1.0;
@@ -28,6 +32,10 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     settings.consentRequired = options.consentRequired;
     host_ = std::make_unique<GameHost>(app, resources, settings);
     app_.AddSystem(host_.get(), 0);
+    if (options.autoplay) {
+        bot_ = std::make_unique<bot::AutoplayBot>(*host_);
+        host_->SetPointerFeeder(bot_.get());
+    }
     if (!options.headless && !HasWindow() && !options.screenshot) {
         // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.
         engine::Log::Warning("brawnfire: no window to show; the game plays on without drawing");
@@ -36,6 +44,7 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
 }
 
 MainScene::~MainScene() {
+    host_->SetPointerFeeder(nullptr);
     app_.RemoveSystem(host_.get());
 }
 
@@ -58,6 +67,10 @@ void MainScene::FillSummary(RunSummary& summary) const {
         summary.failed = main->FailedCount();
         summary.level = main->GetSaveData().levelIndex;
         summary.money = main->GetSaveData().money;
+    }
+    if (const BulletManager* bullets = host_->GetBulletManager()) {
+        summary.shots = bullets->ShotCount();
+        summary.hits = bullets->HitCount();
     }
 }
 

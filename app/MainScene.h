@@ -9,6 +9,9 @@
 #include "engine/resources/Resources.h"
 
 class GameHost;
+namespace bot {
+class AutoplayBot;
+}
 
 // What a headless run reports in its last line.
 struct RunSummary {
@@ -17,6 +20,8 @@ struct RunSummary {
     int64_t failed = 0;
     int64_t level = 0;
     double money = 0;
+    int64_t shots = 0;  // bullets fired by the player's side
+    int64_t hits = 0;   // bullet and explosion hits on shoot targets
 };
 
 class MainScene {
@@ -40,4 +45,5 @@ public:
 private:
     engine::Application& app_;
     std::unique_ptr<GameHost> host_;
+    std::unique_ptr<bot::AutoplayBot> bot_;
 };

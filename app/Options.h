@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/DeviceProfile.h"
 #include "engine/sdk/AdNetworkSdk.h"
@@ -20,6 +22,8 @@ struct AppOptions {
     std::optional<std::string> contentDir;
     bool autoplay = false;                  // for the game: a bot plays
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
+    std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
+    std::vector<std::pair<std::string, std::string>> abForced;  // --ab NAME=VALUE, in order given
 
     // The phone to run as: its screen, dpi, refresh rate and safe area.
     std::optional<engine::DeviceProfile> device;
@@ -34,6 +38,10 @@ struct AppOptions {
     std::optional<AdViewer> adViewer;  // default: Watch headless, None in a window
     bool consentRequired = false;      // the ad network says the consent rules apply
 };
+
+// A scene name names a file in content/Scenes: letters, digits, '_' and '-' only, so that it cannot
+// reach outside that folder.
+bool IsValidSceneName(const std::string& name);
 
 enum class ParseOutcome { Run, Help, Error };
 
