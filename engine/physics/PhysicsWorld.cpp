@@ -36,15 +36,15 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     // (Bullet corrects penetrations shallower than this threshold through velocity.)
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 1e30f;
     queryObject.setCollisionShape(&querySphere);
-    solidNow.reserve(256);
-    touchingPrev.reserve(256);
-    touchingNow.reserve(256);
-    solidEvents.reserve(256);
-    triggerNow.reserve(64);
-    triggerPrev.reserve(64);
-    triggerKeys.reserve(64);
-    triggerEvents.reserve(64);
-    contactBuffer.reserve(64);
+    solidNow.reserve(1024);
+    touchingPrev.reserve(1024);
+    touchingNow.reserve(1024);
+    solidEvents.reserve(1024);
+    triggerNow.reserve(256);
+    triggerPrev.reserve(256);
+    triggerKeys.reserve(256);
+    triggerEvents.reserve(256);
+    contactBuffer.reserve(256);
     startOverlaps.reserve(32);
 }
 
@@ -207,6 +207,10 @@ void PhysicsWorld::Register(Rigidbody& rb) {
     auto rec = std::make_unique<ActorRec>();
     rec->id = m.nextId++;
     rec->rb = &rb;
+    // A body first built while off (a pooled shot made ahead) gets its colliders on its first use,
+    // mid-level: room for a few keeps that from allocating.
+    rec->solids.reserve(4);
+    rec->triggers.reserve(4);
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &m.emptyShape);
     info.m_friction = kFriction;
     info.m_restitution = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "game/combat/Bullet.h"
@@ -13,26 +14,59 @@ void BulletManager::ManualStart() {
     started_ = true;
 }
 
+bool BulletManager::Usable(const Bullet* bulletTemplate) {
+    return bulletTemplate && bulletTemplate->body && bulletTemplate->GetNode();
+}
+
+Bullet* BulletManager::Make(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, Pool& pool) {
+    engine::Node* copy = engine::Instantiate(bulletTemplate->node(), GetNode());
+    Bullet* bullet = copy ? copy->GetComponent<Bullet>() : nullptr;
+    if (!bullet) return nullptr;
+    bullet->ManualStart(bulletTemplate, particleRenderer, this);
+    ++pool.made;
+    ++made_;
+    // Room for every bullet made, so that putting them back never grows a list.
+    pool.idle.reserve(pool.made);
+    actives_.reserve(made_);
+    return bullet;
+}
+
+void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, size_t count) {
+    if (!started_) ManualStart();
+    if (!Usable(bulletTemplate)) return;
+    Pool& pool = pool_[bulletTemplate];
+    pool.reserved += count;
+    const size_t first = pool.idle.size();
+    while (pool.made < pool.reserved) {
+        Bullet* bullet = Make(bulletTemplate, particleRenderer, pool);
+        if (!bullet) break;
+        pool.idle.push_back(bullet);
+    }
+    // The world builds their shapes while they are on, then keeps them parked: their first shot
+    // then builds nothing.
+    if (engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node())) world->SyncTransforms();
+    for (size_t i = first; i < pool.idle.size(); ++i) pool.idle[i]->node().SetActive(false);
+}
+
 engine::Vector3 BulletManager::Fire(const Bullet* bulletTemplate, engine::Component* cannon,
                                     ParticleRenderer* particleRenderer, engine::Vector3 direction,
                                     engine::Vector3 cannonToTarget, engine::Vector3 position,
                                     engine::Rigidbody* target, engine::Vector3 localPoint,
                                     const SaveData::CannonLevels* cannonLevels, float energy) {
     if (!started_) ManualStart();
-    if (!bulletTemplate || !bulletTemplate->body || !bulletTemplate->GetNode()) {
+    if (!Usable(bulletTemplate)) {
         // Bullet::FromTemplate names the file; this only keeps a bad caller from crashing the level.
         if (!badTemplateLogged_)
             engine::Log::Error("BulletManager.Fire: no usable bullet template; nothing fired");
         badTemplateLogged_ = true;
         return {};
     }
-    std::vector<Bullet*>& list = pool_[bulletTemplate];
+    Pool& pool = pool_[bulletTemplate];
+    std::vector<Bullet*>& list = pool.idle;
     Bullet* bullet = nullptr;
     if (list.empty()) {
-        engine::Node* copy = engine::Instantiate(bulletTemplate->node(), GetNode());
-        bullet = copy ? copy->GetComponent<Bullet>() : nullptr;
+        bullet = Make(bulletTemplate, particleRenderer, pool);
         if (!bullet) return {};
-        bullet->ManualStart(bulletTemplate, particleRenderer, this);
     } else {
         bullet = list.back();
         list.pop_back();
@@ -57,7 +91,7 @@ void BulletManager::ManualUpdate(float deltaTime) {
         bullet->ManualUpdate(deltaTime);
         if (bullet->Time() >= bullet->life) {
             bullet->node().SetActive(false);
-            pool_[bullet->Template()].push_back(bullet);
+            pool_[bullet->Template()].idle.push_back(bullet);
         } else {
             actives_[kept++] = bullet;
         }
@@ -69,12 +103,12 @@ void BulletManager::KillAll() {
     if (!started_) return;
     for (Bullet* bullet : actives_) {
         bullet->node().SetActive(false);
-        pool_[bullet->Template()].push_back(bullet);
+        pool_[bullet->Template()].idle.push_back(bullet);
     }
     actives_.clear();
 }
 
 size_t BulletManager::PooledCount(const Bullet* bulletTemplate) const {
     auto it = pool_.find(bulletTemplate);
-    return it == pool_.end() ? 0 : it->second.size();
+    return it == pool_.end() ? 0 : it->second.idle.size();
 }

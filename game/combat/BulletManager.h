@@ -1,7 +1,8 @@
 #pragma once
 // The bullet pool: one list of inactive bullets per bullet template, and the active bullets in
-// firing order. Bullets are made on demand, reused, and never destroyed while the manager lives.
-// Pools are keyed by the template's Bullet; templates stay cached by the resources for the run.
+// firing order. Bullets are made ahead by the cannons' reservations or on demand, reused, and never destroyed
+// while the manager lives. Pools are keyed by the template's Bullet; templates stay cached by the resources
+// for the run.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -30,6 +31,9 @@ class BulletManager : public engine::Component {
                          engine::Vector3 cannonToTarget, engine::Vector3 position, engine::Rigidbody* target,
                          engine::Vector3 localPoint, const SaveData::CannonLevels* cannonLevels,
                          float energy);
+    // Makes bullets of this template ahead of need, so that `count` more of them can fly at once without
+    // the pool growing mid-level; reservations for one template add up.
+    void Reserve(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, size_t count);
     void ManualFixedUpdate(float deltaTime);
     void ManualUpdate(float deltaTime);
     // Returns every active bullet to its pool.
@@ -46,9 +50,18 @@ class BulletManager : public engine::Component {
     void CountHit() { ++hitCount_; }
 
 private:
+    struct Pool {
+        std::vector<Bullet*> idle;
+        size_t made = 0;
+        size_t reserved = 0;
+    };
+    static bool Usable(const Bullet* bulletTemplate);
+    Bullet* Make(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, Pool& pool);
+
     bool started_ = false;
     std::vector<Bullet*> actives_;
-    std::map<const Bullet*, std::vector<Bullet*>> pool_;
+    std::map<const Bullet*, Pool> pool_;
+    size_t made_ = 0;
     int64_t shotCount_ = 0;
     int64_t hitCount_ = 0;
     bool badTemplateLogged_ = false;

@@ -22,6 +22,8 @@ using engine::Vector3;
 
 namespace {
 constexpr float kFloatMax = 3.4028235e38f;
+// Keeps a cannon with extreme settings from stalling the level's start making bullets.
+constexpr float kMaxReservedBullets = 128;
 // Built once: a shot must not allocate its sound's name.
 const std::string kFireSe = "大砲1";
 const std::string kFireSeX2 = "大砲1x2";
@@ -138,6 +140,17 @@ float Cannon::GetReloadInterval() const {
            LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
 }
 
+size_t Cannon::BulletsInFlight() const {
+    const Bullet* b = BulletPrototype();
+    const float fire = GetFireInterval(), reload = GetReloadInterval();
+    if (!b || !(fire > 0) || !(reload > 0)) return 0;
+    // A full charge takes a reload interval at least, and shots lie a fire interval apart at least.
+    const float bursts = std::ceil(b->life / reload) + 1;
+    const float byCharge = bursts * static_cast<float>(std::max(settings.fireUnit, 1));
+    const float byInterval = std::ceil(b->life / fire) + 1;
+    return static_cast<size_t>(std::min({byCharge, byInterval, kMaxReservedBullets}));
+}
+
 const Bullet* Cannon::BulletPrototype() const {
     return bullet_;
 }
@@ -150,6 +163,12 @@ bool Cannon::UseGravity() const {
 void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbody* newTarget,
                                Vector3 targetLocalPoint, Quaternion ownerRotation,
                                BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
+    if (bulletManager && reservedWith_->Get() != bulletManager) {
+        // Once per pool, at the start: made here, the bullets never grow the pool mid-level.
+        reservedWith_.value = bulletManager;
+        if (const Bullet* prototype = BulletPrototype())
+            bulletManager->Reserve(prototype, particleRenderer, BulletsInFlight());
+    }
     const float unit = static_cast<float>(settings.fireUnit);
     if (firing_)
         fireTimer_ -= chargeRatio_ * deltaTime;

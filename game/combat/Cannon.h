@@ -17,6 +17,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Template.h"
+#include "game/combat/BulletManager.h"
 #include "game/combat/CannonView.h"
 #include "game/flow/EffectPlayer.h"
 #include "game/flow/SaveData.h"
@@ -24,7 +25,6 @@
 #include "kit/pid/PidSettings.h"
 
 class Bullet;
-class BulletManager;
 class ParticleRenderer;
 
 namespace engine {
@@ -97,6 +97,8 @@ class Cannon : public engine::Component, public IEffectPlayer {
 
     float GetFireInterval() const;
     float GetReloadInterval() const;
+    // The most of its bullets this cannon can have in flight when it fires each time it is full.
+    size_t BulletsInFlight() const;
     // The clip and pitch of a shot whose raw pitch (2^u / fire interval) is p.
     static FireSound ChooseFireSound(float p);
 
@@ -133,6 +135,8 @@ private:
     engine::RuntimeOnly<std::optional<Orvell::PidControllerRotation>> gunPid_;
     engine::Quaternion gunGoal_;
     engine::Ref<engine::Rigidbody> target_;
+    // The pool that holds this cannon's reservation.
+    engine::RuntimeOnly<engine::Ref<BulletManager>> reservedWith_;
     float fireTimer_ = 0;
     float energy_ = 0;
     bool firing_ = false;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "game/combat/Cannon.h"
 #include "tests/game/combat/CombatScene.h"
+#include "tests/game/combat/ShooterScene.h"
 
 // The program's own operator new counter lives with another suite of this program; under the
 // sanitizers (how tools/test runs) the counter listens through a hook of its own, so this file may
@@ -86,6 +90,64 @@ TEST(BulletAllocation, ContinuousFireAllocatesNothingOncePoolsAreWarm) {
     EXPECT_EQ(fire, 0);
     EXPECT_EQ(fixedSteps, 0);
     EXPECT_EQ(frames, 0);
+#endif
+}
+
+// A cannon makes its pool's bullets at its first step: from its first volley on, firing at will
+// with the bullets flying, landing and going back, the pool never grows.
+TEST(BulletAllocation, ACannonsVolleysAllocateNothingAfterItsFirstStep) {
+#if !defined(COMBAT_TEST_COUNTS_ALLOCATIONS)
+    GTEST_SKIP() << "allocations are counted in the sanitizer build";
+#else
+    for (const char* name : {"CannonDefault", "CannonTwin", "CannonRapid", "CannonHeavy", "EnemyCannon"}) {
+        SCOPED_TRACE(name);
+        shooter_test::ShooterScene s;
+        s.StaticBox("Floor", {0, -0.5f, 0}, {400, 1, 400});
+        engine::Node* n = s.scene->CreateNode("Owner");
+        n->SetPosition({0, 1.5f, 0});
+        auto* owner = n->AddComponent<engine::Rigidbody>();
+        owner->isKinematic = true;  // stands still under the recoil
+        n->AddComponent<engine::SphereCollider>()->radius = 0.2f;
+        engine::Node* mount = n->AddChild("Mount");
+        mount->SetLocalPosition({0.2f, -0.3f, 0.3f});
+        Cannon* cannon = Cannon::Load(name, mount);
+        ASSERT_NE(cannon, nullptr);
+        cannon->ManualStart(nullptr, owner, nullptr, name, nullptr);
+        cannon->SetChargeRatio(1);
+        // Counted: the cannon's and the bullets' steps and frames. The physics step is left out, as
+        // above: a trigger's first build in the world (a shot's first blast) is the physics layer's.
+        long allocations = 0;
+        auto step = [&](bool counting) {
+            {
+                kit_test::AllocationCounter counter;
+                cannon->ManualFixedUpdate(shooter_test::kDt, cannon->EnergyFull(), nullptr, {},
+                                          owner->Rotation(), s.bullets, nullptr);
+                s.bullets->ManualFixedUpdate(shooter_test::kDt);
+                if (counting) allocations += counter.Count();
+            }
+            s.world->Step(shooter_test::kDt);
+            s.manager.EndOfFrame();
+            kit_test::AllocationCounter counter;
+            s.bullets->ManualUpdate(shooter_test::kDt);
+            if (counting) allocations += counter.Count();
+        };
+        step(false);
+        const Bullet* prototype = cannon->BulletPrototype();
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_GT(cannon->BulletsInFlight(), 1u);
+        EXPECT_GE(s.bullets->PooledCount(prototype) + s.bullets->Actives().size(), cannon->BulletsInFlight());
+
+        // Two bullet lives: the most in flight at once, and the first ones back in the pool.
+        size_t most = 0;
+        const int steps = static_cast<int>(2 * prototype->life / shooter_test::kDt);
+        for (int i = 0; i < steps; ++i) {
+            step(true);
+            most = std::max(most, s.bullets->Actives().size());
+        }
+        EXPECT_GT(most, 2u);
+        EXPECT_GT(s.bullets->PooledCount(prototype), 0u);
+        EXPECT_EQ(allocations, 0);
+    }
 #endif
 }
 
