@@ -42,8 +42,9 @@ void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* part
         if (!bullet) break;
         pool.idle.push_back(bullet);
     }
-    // The world builds their shapes while they are on, then keeps them parked: their first shot
-    // then builds nothing.
+    if (first == pool.idle.size()) return;
+    // The world builds their bodies and shapes while they are on, then keeps them parked, so their
+    // first shots build none.
     if (engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node())) world->SyncTransforms();
     for (size_t i = first; i < pool.idle.size(); ++i) pool.idle[i]->node().SetActive(false);
 }
