@@ -50,6 +50,14 @@ void MainScene::FillSummary(RunSummary& summary) const {
     }
 }
 
+int MainScene::FailedSaves() const {
+    return host_->Store().FailedSaves();
+}
+
+std::string MainScene::LastSaveError() const {
+    return host_->Store().LastSaveError();
+}
+
 bool MainScene::SaveScreenshot(const std::string& path) const {
     return host_->GetRenderer() && host_->GetRenderer()->SaveScreenshot(path);
 }

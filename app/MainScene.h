@@ -2,6 +2,7 @@
 // The main scene: the whole game built into the Application.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/Options.h"
 #include "app/Paths.h"
@@ -34,6 +35,9 @@ public:
     bool HasWindow() const;
     // The game's progress so far (frames are counted by main).
     void FillSummary(RunSummary& summary) const;
+    // Saves of the store that failed so far, and why the last one did.
+    int FailedSaves() const;
+    std::string LastSaveError() const;
     // PNG of the last frame drawn; false (logged) when there is nothing to read.
     bool SaveScreenshot(const std::string& path) const;
 

@@ -9,10 +9,10 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     engine::CommandLine cl("brawnfire");
     cl.AddFlag("--headless", "no window; every frame advances a fixed 1/60 s", o.headless);
-    cl.AddInt("--frames", "N", "stop after N frames (headless default: 600)", 0, kMax, o.frames);
-    cl.AddInt("--levels", "N", "stop after N levels", 0, kMax, o.levels);
-    cl.AddInt("--seed", "S", "seed of the global random source (0 to 4294967295)", 0,
-              std::numeric_limits<uint32_t>::max(), o.seed);
+    cl.AddInt("--frames", "N", "stop after N frames, at least 1 (headless default: 600)", 1, kMax, o.frames);
+    cl.AddInt("--levels", "N", "stop after N levels, at least 1", 1, kMax, o.levels);
+    cl.AddInt("--seed", "S", "seed of the global random source (0 to 4294967295; default: from the system)",
+              0, std::numeric_limits<uint32_t>::max(), o.seed);
     cl.AddString("--data-dir", "D", "folder for saved data (default: $XDG_DATA_HOME/brawnfire)", o.dataDir);
     cl.AddString("--content", "DIR", "content folder", o.contentDir);
     cl.AddFlag("--autoplay", "a bot plays", o.autoplay);

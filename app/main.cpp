@@ -7,10 +7,12 @@
 #include <system_error>
 #include <thread>
 
+#include "app/DataFolderLock.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "app/Paths.h"
 #include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/loop/Application.h"
 #include "engine/resources/Resources.h"
@@ -38,13 +40,36 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
     }
     paths.contentDir = ResolveContentDir(options.contentDir);
 
-    if (options.seed) engine::Random::InitState(static_cast<uint32_t>(*options.seed));
+    // Two games writing one store would undo each other's progress.
+    DataFolderLock lock;
+    std::string lockProblem;
+    switch (lock.Acquire(paths.dataDir, lockProblem)) {
+        case DataFolderLock::Result::Locked:
+            break;
+        case DataFolderLock::Result::HeldByAnother:
+            std::fprintf(stderr, "brawnfire: another game is running on the data folder %s\n",
+                         paths.dataDir.c_str());
+            return 1;
+        case DataFolderLock::Result::Unavailable:
+            // Nothing can be saved there either; the run says so when it ends.
+            std::fprintf(stderr, "brawnfire: cannot lock the data folder %s: %s\n", paths.dataDir.c_str(),
+                         lockProblem.c_str());
+            break;
+    }
+
+    // Every install draws its own A/B groups and effects; the logged seed repeats a run.
+    const uint32_t seed = options.seed ? static_cast<uint32_t>(*options.seed) : engine::Random::EntropySeed();
+    engine::Random::InitState(seed);
+    engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
+                      std::to_string(seed) + ")");
 
     engine::Resources resources(paths.contentDir);
     engine::Resources::SetCurrent(&resources);
     engine::Application app;
 
     RunSummary summary;
+    int failedSaves = 0;
+    std::string saveError;
     {
         MainScene scene(app, resources, options, paths);
         if (!scene.Ok()) {
@@ -72,11 +97,18 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
         }
         scene.FillSummary(summary);
         if (options.screenshot) scene.SaveScreenshot(*options.screenshot);
+        failedSaves = scene.FailedSaves();
+        saveError = scene.LastSaveError();
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("%s\n", SummaryLine(summary, wall).c_str());
     std::fflush(stdout);
+    if (failedSaves > 0) {
+        std::fprintf(stderr, "brawnfire: %d saves failed (last: %s); progress of this run may be lost\n",
+                     failedSaves, saveError.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -123,6 +123,7 @@ TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
         {"--bogus"},         {"--headless", "extra"}, {"--frames"},
         {"--frames", "ten"}, {"--frames", "-5"},      {"--seed", "4294967296"},
         {"--data-dir"},      {"--headless=1"},        {"--content", (tmp_ / "no such folder").string()},
+        {"--levels", "0"},   {"--frames", "0"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
