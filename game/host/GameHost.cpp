@@ -29,6 +29,7 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     store_.Open(settings.dataDir);
     eventLog_.Open(settings.dataDir);
     cloudSdk_ = std::make_unique<engine::sdk::CloudAnalyticsSdk>(&eventLog_);
+    cloudSdk_->UseGameClock(settings.headless);  // headless runs repeat frame for frame
     attributionSdk_ = std::make_unique<engine::sdk::AttributionSdk>(&eventLog_);
 
     RegisterTypes();
@@ -152,6 +153,7 @@ void GameHost::FixedStep(float) {
 void GameHost::Update(float /*dt*/) {
     scenes_.Update();
     if (attributionSdk_) attributionSdk_->DispatchCallbacks(engine::Time::unscaledDeltaTime());
+    if (cloudSdk_) cloudSdk_->Advance(engine::Time::unscaledDeltaTime());
     if (audio_) audio_->Update(engine::Time::unscaledDeltaTime());
 }
 

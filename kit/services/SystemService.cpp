@@ -244,6 +244,13 @@ void SystemService::SendAttributionEvent() {
 }
 
 void SystemService::OnDestroy() {
+    // Events still queued at exit are written out, not dropped: a backend still checking its
+    // dependencies is given the time to finish.
+    if (analytics_ && cloudAnalytics_) {
+        if (cloudAnalytics_->Initializing() && context_ && context_->cloudSdk)
+            context_->cloudSdk->WaitForDependencyCheck();
+        analytics_->ManualUpdate();
+    }
     started_ = false;
 }
 

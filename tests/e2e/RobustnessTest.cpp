@@ -1,5 +1,6 @@
 // A user who kills, copies, edits and shares the data folder: what the game does about it.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -108,20 +109,28 @@ TEST_F(Robustness, OneGamePerDataFolderAndAStaleLockDoesNotBlock) {
     std::ofstream(data / "brawnfire.lock") << "left by a crashed game";
     ASSERT_EQ(Run({"--headless", "--frames", "2", "--data-dir", data.string()}).exitCode, 0);
 
-    pid_t first = fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-        execl(BRAWNFIRE_EXE, BRAWNFIRE_EXE, "--headless", "--frames", "100000", "--data-dir", data.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+    // The first game, in the background; its output goes to files.
+    const std::string exe = BRAWNFIRE_EXE, out = (tmp_ / "first.out").string();
+    std::vector<std::string> args = {exe, "--headless", "--frames", "100000", "--data-dir", data.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    pid_t first = 0;
+    ASSERT_EQ(posix_spawn(&first, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Wait until it holds the folder.
+    for (int tries = 0; tries < 200; ++tries) {
+        int fd = open((data / "brawnfire.lock").c_str(), O_RDWR);
+        bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) close(fd);
+        if (held) break;
+        usleep(20'000);
     }
-    // Wait until the first game holds the folder (its store is open once the lock is taken).
-    e2e::RunResult second;
-    for (int tries = 0; tries < 100; ++tries) {
-        second = Run({"--headless", "--frames", "2", "--data-dir", data.string()});
-        if (second.exitCode != 0) break;
-        usleep(50'000);
-    }
+    e2e::RunResult second = Run({"--headless", "--frames", "2", "--data-dir", data.string()});
     kill(first, SIGKILL);
     waitpid(first, nullptr, 0);
     EXPECT_EQ(second.exitCode, 1);
