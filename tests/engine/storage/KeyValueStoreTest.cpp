@@ -346,3 +346,60 @@ TEST_F(KeyValueStoreTest, KeptAsideCopiesNeverOverwriteEachOtherAndFailedSavesAr
     EXPECT_EQ(nowhere.FailedSaves(), 2);
     EXPECT_FALSE(nowhere.LastSaveError().empty());
 }
+
+// Random bytes changed anywhere in a store: opening never crashes, the game never goes on writing into
+// a file that fails the full integrity check, and every value it reads is one that was saved.
+TEST_F(KeyValueStoreTest, RandomlyDamagedStoresAreNeverUsedWhileBroken) {
+    fs::path pristine = Dir() / "pristine";
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(pristine));
+        for (int generation = 1; generation <= 2; ++generation) {
+            for (int i = 0; i < 40; ++i)
+                store.SetString("key" + std::to_string(i),
+                                std::string(60, static_cast<char>('a' + generation)));
+            ASSERT_TRUE(store.Save());
+        }
+    }
+    const std::string bytes = ReadFile(pristine / KeyValueStore::kFileName);
+    uint32_t random = 12345;
+    auto next = [&random] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    LogCapture quiet;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::path dir = Dir() / ("damaged" + std::to_string(trial));
+        fs::create_directories(dir);
+        std::string damaged = bytes;
+        for (int n = 1 + static_cast<int>(next() % 8); n > 0; --n)
+            damaged[next() % damaged.size()] = static_cast<char>(next());
+        WriteFile(dir / KeyValueStore::kFileName, damaged);
+        {
+            KeyValueStore store;
+            if (!store.Open(dir)) continue;
+            for (int i = 0; i < 40; ++i) {
+                std::string key = "key" + std::to_string(i);
+                if (!store.HasKey(key)) continue;
+                std::string value = store.GetString(key);
+                EXPECT_TRUE(value == std::string(60, 'b') || value == std::string(60, 'c'))
+                    << key << "=" << value;
+            }
+            store.SetInt("after", trial);
+            ASSERT_TRUE(store.Save());
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2((dir / KeyValueStore::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
+}
