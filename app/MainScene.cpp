@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "app/PointerTape.h"
 #include "engine/core/Log.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
@@ -25,6 +26,7 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
 }
 
 MainScene::~MainScene() {
+    host_->SetPointerFeeder(nullptr);
     app_.RemoveSystem(host_.get());
 }
 
@@ -48,6 +50,10 @@ void MainScene::FillSummary(RunSummary& summary) const {
         summary.level = main->GetSaveData().levelIndex;
         summary.money = main->GetSaveData().money;
     }
+}
+
+void MainScene::UsePointerTape(PointerTape* tape) {
+    host_->SetPointerFeeder(tape);
 }
 
 int MainScene::FailedSaves() const {

@@ -10,6 +10,7 @@
 #include "engine/resources/Resources.h"
 
 class GameHost;
+class PointerTape;
 
 // What a headless run reports in its last line.
 struct RunSummary {
@@ -35,6 +36,9 @@ public:
     bool HasWindow() const;
     // The game's progress so far (frames are counted by main).
     void FillSummary(RunSummary& summary) const;
+    // Pointer events go through the tape (recorded, or replayed in place of the real ones). Not owned;
+    // null detaches it.
+    void UsePointerTape(PointerTape* tape);
     // Saves of the store that failed so far, and why the last one did.
     int FailedSaves() const;
     std::string LastSaveError() const;

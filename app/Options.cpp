@@ -17,8 +17,14 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--content", "DIR", "content folder", o.contentDir);
     cl.AddFlag("--autoplay", "a bot plays", o.autoplay);
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
+    cl.AddString("--record", "FILE", "write every pointer event with its frame number to FILE", o.record);
+    cl.AddString("--replay", "FILE", "feed the pointer events of FILE instead of the real pointer", o.replay);
     if (!cl.Parse(argc, argv)) {
         message = "brawnfire: " + cl.Error() + "\n" + cl.Usage();
+        return ParseOutcome::Error;
+    }
+    if (o.record && o.replay && *o.record == *o.replay) {
+        message = "brawnfire: --record and --replay name the same file\n" + cl.Usage();
         return ParseOutcome::Error;
     }
     if (cl.HelpRequested()) {

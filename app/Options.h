@@ -13,6 +13,8 @@ struct AppOptions {
     std::optional<std::string> contentDir;
     bool autoplay = false;                  // for the game: a bot plays
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
+    std::optional<std::string> record;      // pointer events by frame, written to this file
+    std::optional<std::string> replay;      // pointer events by frame, fed from this file
 };
 
 enum class ParseOutcome { Run, Help, Error };

@@ -11,6 +11,7 @@
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "app/Paths.h"
+#include "app/PointerTape.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -63,6 +64,12 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
     engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
                       std::to_string(seed) + ")");
 
+    PointerTape tape;
+    if (std::string why; !tape.Open(options.record, options.replay, why)) {
+        std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
+        return 2;
+    }
+
     engine::Resources resources(paths.contentDir);
     engine::Resources::SetCurrent(&resources);
     engine::Application app;
@@ -76,6 +83,7 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
             std::fprintf(stderr, "brawnfire: the game could not be built (see the log)\n");
             return 1;
         }
+        if (tape.Active()) scene.UsePointerTape(&tape);
         // --levels alone plays until that many level endings, within an hour of game time.
         const int64_t frames = options.frames.value_or(
             options.headless ? (options.levels ? kLevelRunFrameCap : kDefaultHeadlessFrames) : INT64_MAX);
@@ -99,6 +107,12 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
         if (options.screenshot) scene.SaveScreenshot(*options.screenshot);
         failedSaves = scene.FailedSaves();
         saveError = scene.LastSaveError();
+        scene.UsePointerTape(nullptr);
+    }
+    if (!tape.Finish()) {
+        std::fprintf(stderr, "brawnfire: the recording %s could not be written completely\n",
+                     options.record ? options.record->c_str() : "");
+        return 1;
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

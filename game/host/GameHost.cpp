@@ -142,6 +142,7 @@ void GameHost::BeginFrame() {
     resources_.Poll();
     if (display_) {
         display_->PollEvents();
+        if (feeder_) feeder_->FeedPointers(display_->Pointers());
         events_->Process(display_->Pointers());
     }
 }

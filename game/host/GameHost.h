@@ -23,6 +23,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiRenderer.h"
 #include "game/flow/GameContext.h"
+#include "game/host/PointerFeeder.h"
 #include "kit/services/ServiceContext.h"
 
 class Main;
@@ -47,6 +48,8 @@ public:
     // False when the main scene could not be built (logged); the app then runs nothing.
     bool Ok() const { return main_ != nullptr; }
     Main* GetMain() const { return main_; }
+    // Not owned; asked every frame until set back to null.
+    void SetPointerFeeder(IPointerFeeder* feeder) { feeder_ = feeder; }
     engine::SceneManager& Scenes() { return scenes_; }
     engine::Scene* MainScene() const { return mainScene_; }
     engine::Renderer* GetRenderer() const { return renderer_.get(); }
@@ -87,5 +90,6 @@ private:
     GameContext gameContext_;
     engine::Scene* mainScene_ = nullptr;
     Main* main_ = nullptr;
+    IPointerFeeder* feeder_ = nullptr;
     bool drawEnabled_ = true;
 };
