@@ -113,7 +113,7 @@ TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--help"})
+                               "--autoplay", "--screenshot", "--record", "--replay", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
