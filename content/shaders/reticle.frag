@@ -2,6 +2,7 @@
 //! blend Alpha
 //! cull Off
 //! zwrite Off
+//! ztest Always
 //! property _Color 1 1 1 1
 //! property _ColorMultiplier 1
 //! property _MainTex white

@@ -17,9 +17,6 @@ float SaneGain(float g) {
 }
 }  // namespace
 
-AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), clip_(o.clip_), volume_(o.volume_), pitch_(o.pitch_), loop_(o.loop_) {}
-
 AudioSource::~AudioSource() {
     ReleaseVoice();
 }

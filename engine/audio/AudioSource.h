@@ -17,8 +17,8 @@ class AudioSource final : public Component {
     ENGINE_COMPONENT(AudioSource)
 
     AudioSource() = default;
-    // A copy has the settings and the clip, not the voice or the playback.
-    AudioSource(const AudioSource& o);
+    // A copy has the settings and the clip, not the voice or the playback (link_ starts empty).
+    AudioSource(const AudioSource& o) = default;
     ~AudioSource() override;
 
     void Fields(FieldVisitor& v) override;

@@ -10,8 +10,8 @@
 #include "engine/core/Ray.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Vector3.h"
+#include "engine/render/RenderComponent.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -22,9 +22,10 @@ enum class CameraClearFlags {
     Nothing,
 };
 
-class Camera final : public Component {
+class Camera final : public RenderComponent {
     ENGINE_COMPONENT(Camera)
 public:
+    Camera() : RenderComponent(RenderKind::Camera) {}
     float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;

@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
@@ -119,33 +120,23 @@ void GlRenderer::Collect(SceneManager& scenes) {
     light_ = nullptr;
     frameEnvironment_ = environment_;
     for (size_t s = 0; s < scenes.SceneCount(); ++s) {
-        Scene* scene = scenes.GetScene(s);
-        for (size_t r = 0; r < scene->RootCount(); ++r) CollectNode(*scene->Root(r));
+        const auto* system = scenes.GetScene(s)->GetSystem<RenderSystem>();
+        if (!system) continue;
+        for (Camera* cam : system->Cameras())
+            if (cam->IsDrawn()) cameras_.push_back(cam);
+        for (Light* l : system->Lights())
+            if (!light_ && l->IsDrawn()) light_ = l;
+        for (RenderEnvironment* env : system->Environments())
+            if (env->IsDrawn()) frameEnvironment_ = env->settings;
+        for (MeshRenderer* mr : system->Renderers())
+            if (mr->IsDrawn()) renderers_.push_back(mr);
+        for (ParticleEffect* fx : system->Effects())
+            if (fx->IsDrawn() && fx->IsPlaying()) effects_.push_back(fx);
     }
     // Insertion sort: stable (scene order breaks ties) and allocation-free.
     for (size_t i = 1; i < cameras_.size(); ++i)
         for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
             std::swap(cameras_[j], cameras_[j - 1]);
-}
-
-void GlRenderer::CollectNode(Node& node) {
-    if (!node.ActiveSelf() || node.DestroyRequested()) return;
-    for (size_t i = 0; i < node.ComponentCount(); ++i) {
-        Component* c = node.ComponentAt(i);
-        if (!c->enabled || c->DestroyRequested()) continue;
-        if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
-            renderers_.push_back(mr);
-        } else if (auto* cam = dynamic_cast<Camera*>(c)) {
-            cameras_.push_back(cam);
-        } else if (auto* l = dynamic_cast<Light*>(c)) {
-            if (!light_) light_ = l;
-        } else if (auto* env = dynamic_cast<RenderEnvironment*>(c)) {
-            frameEnvironment_ = env->settings;
-        } else if (auto* fx = dynamic_cast<ParticleEffect*>(c)) {
-            if (fx->IsPlaying()) effects_.push_back(fx);
-        }
-    }
-    for (size_t i = 0; i < node.ChildCount(); ++i) CollectNode(*node.Child(i));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,10 +261,10 @@ void GlRenderer::RenderCamera(Camera& cam, RenderTexture& screenTarget) {
     for (MeshRenderer* mr : renderers_) {
         Node* n = mr->GetNode();
         if (!cam.IsVisible(n->layer)) continue;
-        auto* mf = n->GetComponent<MeshFilter>();
+        MeshFilter* mf = mr->Filter();
         Mesh* mesh = mf ? mf->GetMesh() : nullptr;
         if (!mesh) continue;
-        Matrix4x4 model = n->LocalToWorld();
+        const Matrix4x4& model = n->LocalToWorld();
         Vector3 center = model.MultiplyPoint3x4(mesh->bounds.center);
         float dist = Vector3::Dot(center - camPos, camFwd);
         int subs = std::max(mesh->SubMeshCount(), 1);
@@ -281,7 +272,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderTexture& screenTarget) {
             Material* m = mr->MaterialFor(s);
             if (!m) m = errorMaterial_.get();
             const GpuProgram& p = ProgramFor(*m);
-            items_.push_back({mr, mesh, s, m, model, m->RenderQueueValue(), dist, p.program});
+            items_.push_back({mr, mesh, s, m, &model, m->RenderQueueValue(), dist, p.program});
         }
     }
     std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -295,7 +286,7 @@ void GlRenderer::RenderCamera(Camera& cam, RenderTexture& screenTarget) {
         return a.renderer < b.renderer || (a.renderer == b.renderer && a.subMesh < b.subMesh);
     });
     for (auto& it : items_)
-        DrawMesh(v, *it.mesh, it.subMesh, *it.material, it.model, nullptr, it.renderer->receiveShadows);
+        DrawMesh(v, *it.mesh, it.subMesh, *it.material, *it.model, nullptr, it.renderer->receiveShadows);
     if (!effects_.empty()) DrawSparks(v, cam);
 
     glDisable(GL_SCISSOR_TEST);

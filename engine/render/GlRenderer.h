@@ -7,6 +7,7 @@
 #include "engine/core/Vector4.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShadowCascades.h"
 
 namespace engine {
 
@@ -45,23 +46,21 @@ private:
         const Mesh* mesh;
         int subMesh;
         Material* material;
-        Matrix4x4 model;
+        const Matrix4x4* model;  // the node's cached world matrix: no node moves while drawing
         int queue;
         float distance;
         uint32_t program;
     };
-    struct Cascade {
-        Matrix4x4 viewProjection;  // light clip space
-        Matrix4x4 sampling;        // world -> atlas uv + depth
-        float farDepth = 0;
-        float worldTexel = 0;
-        int tileX = 0, tileY = 0, tileSize = 0;
-    };
-
+    // Takes this frame's drawn cameras, light, look, renderers and effects from each scene's
+    // RenderSystem.
     void Collect(SceneManager& scenes);
-    void CollectNode(Node& node);
     void RenderCamera(Camera& camera, RenderTexture& screenTarget);
+    // The light's shadow atlas for this camera; false when nothing is shadowed.
     bool RenderShadows(Camera& camera);
+    // Makes (or remakes at a new size) the atlas; false (logged) when it cannot be drawn into.
+    bool EnsureShadowAtlas(int size);
+    // Casters into the tiles of the first `cascades` cascades.
+    bool DrawShadowCasters(Camera& camera, int cascades);
     void DrawSky(const View& view);
     // Bursts of the playing ParticleEffects the camera sees, as one mesh of camera-facing sparks.
     void DrawSparks(const View& view, const Camera& camera);

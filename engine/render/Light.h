@@ -1,17 +1,19 @@
 #pragma once
 // The directional light: it shines along its node's forward (+Z) direction. The renderer uses the
-// first enabled one it finds, and gives it a shadow map when `shadows` is not None.
+// first enabled one (scene order, then the order the lights woke in), and gives it a shadow map when
+// `shadows` is not None.
 #include "engine/core/Color.h"
-#include "engine/scene/Component.h"
+#include "engine/render/RenderComponent.h"
 
 namespace engine {
 
 enum class LightType { Directional };
 enum class LightShadows { None, Hard, Soft };
 
-class Light final : public Component {
+class Light final : public RenderComponent {
     ENGINE_COMPONENT(Light)
 public:
+    Light() : RenderComponent(RenderKind::Light) {}
     LightType type = LightType::Directional;
     Color color{1, 0.96f, 0.88f, 1};
     float intensity = 1;

@@ -1,6 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/render/Primitives.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 
@@ -15,6 +16,7 @@ Mesh* MeshFilter::GetMesh() {
 }
 
 void MeshRenderer::Awake() {
+    RenderComponent::Awake();
     if (!materials.empty()) return;
     // Keep the slots: a slot whose asset failed draws with the error material.
     for (auto& a : materialAssets_) materials.push_back(a.Shared());
@@ -25,6 +27,15 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> m) {
         materials.push_back(std::move(m));
     else
         materials[0] = std::move(m);
+}
+
+MeshFilter* MeshRenderer::Filter() {
+    MeshFilter* f = filter_.value.Get();
+    if (!f || f->DestroyRequested()) {
+        f = GetComponent<MeshFilter>();
+        filter_.value = f;
+    }
+    return f;
 }
 
 Material* MeshRenderer::MaterialFor(int subMesh) {

@@ -7,8 +7,10 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderComponent.h"
 #include "engine/scene/AssetRef.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 
@@ -29,9 +31,10 @@ public:
     Mesh* GetMesh();
 };
 
-class MeshRenderer final : public Component {
+class MeshRenderer final : public RenderComponent {
     ENGINE_COMPONENT(MeshRenderer)
 public:
+    MeshRenderer() : RenderComponent(RenderKind::MeshRenderer) {}
     std::vector<std::shared_ptr<Material>> materials;
     bool castShadows = true;
     bool receiveShadows = true;
@@ -52,10 +55,13 @@ public:
     void SetSharedMaterial(std::shared_ptr<Material> m);
     // Material drawing sub-mesh i.
     Material* MaterialFor(int subMesh);
+    // The MeshFilter on this node, found once and again only after it went.
+    MeshFilter* Filter();
 
 private:
     std::vector<AssetRef<Material>> materialAssets_;
     RuntimeOnly<std::shared_ptr<Material>> colorMaterial_;
+    RuntimeOnly<Ref<MeshFilter>> filter_;
 };
 
 }  // namespace engine

@@ -2,12 +2,13 @@
 // A short, self-contained burst effect (hits, sparks): played at a point, busy for its duration,
 // then free for reuse. The renderer draws live bursts as camera-facing sparks.
 #include "engine/core/Color.h"
-#include "engine/scene/Component.h"
+#include "engine/render/RenderComponent.h"
 
 namespace engine {
 
-class ParticleEffect : public Component {
+class ParticleEffect : public RenderComponent {
     ENGINE_COMPONENT(ParticleEffect)
+    ParticleEffect() : RenderComponent(RenderKind::ParticleEffect) {}
 
     float duration = 0.5f;  // seconds a burst stays alive
     int32_t count = 12;     // sparks per burst

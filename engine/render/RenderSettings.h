@@ -5,7 +5,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Vector3.h"
-#include "engine/scene/Component.h"
+#include "engine/render/RenderComponent.h"
 
 namespace engine {
 
@@ -34,9 +34,10 @@ struct RenderSettings {
     Color SkyColor(Vector3 direction) const;
 };
 
-class RenderEnvironment final : public Component {
+class RenderEnvironment final : public RenderComponent {
     ENGINE_COMPONENT(RenderEnvironment)
 public:
+    RenderEnvironment() : RenderComponent(RenderKind::Environment) {}
     RenderSettings settings;
 
     void Fields(FieldVisitor& v) override {

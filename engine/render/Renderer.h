@@ -1,6 +1,7 @@
 #pragma once
 // The forward renderer. Each Render(scenes):
-//   1. every enabled camera active in its hierarchy, in ascending depth (ties: scene order):
+//   1. every enabled camera active in its hierarchy, in ascending depth (ties: scene order, then the
+//      order the cameras woke in):
 //      shadow atlas of the directional light for that camera's view (cascades share the atlas),
 //      clear (sky gradient, colour, depth or nothing) within the viewport, opaque renderers of the
 //      culling mask (queue < 2501) front to back, then transparent and particle renderers back to

@@ -11,7 +11,31 @@ namespace engine {
 struct Collision;  // physics layer
 class Collider;    // physics layer
 class Node;
+class Scene;
 struct CloneMap;
+
+// A value that belongs to one live instance only: copies start from the default.
+// For runtime handles (physics bodies, GL objects) held by components.
+template <class T>
+struct RuntimeOnly {
+    T value{};
+    RuntimeOnly() = default;
+    RuntimeOnly(const RuntimeOnly&) {}
+    RuntimeOnly& operator=(const RuntimeOnly&) { return *this; }
+    T* operator->() { return &value; }
+    const T* operator->() const { return &value; }
+};
+
+// A component's whole running state as one record carried as a base: its fields read like the
+// component's own, and the component's default copy starts them from their defaults, so the copy
+// constructor never has to list the settings that it keeps. Its field names must differ from those
+// of the component's other bases (lookup would find both).
+template <class T>
+struct RuntimeOnlyState : T {
+    RuntimeOnlyState() = default;
+    RuntimeOnlyState(const RuntimeOnlyState&) : T() {}
+    RuntimeOnlyState& operator=(const RuntimeOnlyState&) { return *this; }
+};
 
 class Component : public Object {
 public:
@@ -33,6 +57,8 @@ public:
     virtual void Awake() {}
     // Called when the component or its node is freed.
     virtual void OnDestroy() {}
+    // Called on an awake component whose node moved to another scene (or out of every scene).
+    virtual void OnSceneChanged(Scene* /*previous*/) {}
     // Physics reports, delivered after each physics step.
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnCollisionStay(const Collision&) {}
@@ -58,26 +84,13 @@ class Behaviour : public Component {
 public:
     Behaviour() = default;
     // A copy is a new behaviour: it gets its own Start.
-    Behaviour(const Behaviour& o) : Component(o) {}
     virtual void Start() {}
     virtual void Update() {}
     virtual void FixedUpdate() {}
 
 private:
     friend class SceneManager;
-    bool started_ = false;
-};
-
-// A value that belongs to one live instance only: copies start from the default.
-// For runtime handles (physics bodies, GL objects) held by components.
-template <class T>
-struct RuntimeOnly {
-    T value{};
-    RuntimeOnly() = default;
-    RuntimeOnly(const RuntimeOnly&) {}
-    RuntimeOnly& operator=(const RuntimeOnly&) { return *this; }
-    T* operator->() { return &value; }
-    const T* operator->() const { return &value; }
+    RuntimeOnly<bool> startCalled_;
 };
 
 }  // namespace engine

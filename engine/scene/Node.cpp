@@ -24,6 +24,7 @@ Node* Node::AddChild(std::string childName) {
 Node* Node::AdoptChild(std::unique_ptr<Node> child) {
     Node* raw = child.get();
     raw->parent_ = this;
+    raw->MarkMoved();
     children_.push_back(std::move(child));
     raw->SetSceneRecursive(scene_);
     if (scene_) AwakeTree(*raw);
@@ -37,6 +38,7 @@ std::unique_ptr<Node> Node::DetachFromParent() {
         std::unique_ptr<Node> self = std::move(*it);
         sib.erase(it);
         parent_ = nullptr;
+        MarkMoved();
         return self;
     }
     if (scene_) return scene_->ReleaseRoot(this);
@@ -65,13 +67,18 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
         localScale_ = {ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y,
                        ps.z != 0 ? s.z / ps.z : s.z};
     }
+    MarkMoved();
 }
 
 void Node::SetSceneRecursive(Scene* scene) {
+    Scene* previous = scene_;
     bool entering = scene && scene != scene_;
     scene_ = scene;
     if (entering)
         for (auto& c : components_) scene->Register(c.get());
+    if (scene != previous)
+        for (auto& c : components_)
+            if (c->awoken_) c->OnSceneChanged(previous);
     for (auto& ch : children_) ch->SetSceneRecursive(scene);
 }
 
@@ -119,9 +126,17 @@ bool Node::ActiveInHierarchy() const {
     return true;
 }
 
-Matrix4x4 Node::LocalToWorld() const {
+void Node::MarkMoved() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (auto& ch : children_) ch->MarkMoved();
+}
+
+void Node::UpdateWorld() const {
     Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    world_ = parent_ ? parent_->LocalToWorld() * local : local;
+    worldRotation_ = parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+    worldDirty_ = false;
 }
 
 Vector3 Node::Position() const {
@@ -129,7 +144,8 @@ Vector3 Node::Position() const {
 }
 
 Quaternion Node::Rotation() const {
-    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+    if (worldDirty_) UpdateWorld();
+    return worldRotation_;
 }
 
 Vector3 Node::LossyScale() const {
@@ -140,10 +156,12 @@ Vector3 Node::LossyScale() const {
 
 void Node::SetPosition(Vector3 p) {
     localPosition_ = parent_ ? parent_->WorldToLocal().MultiplyPoint3x4(p) : p;
+    MarkMoved();
 }
 
 void Node::SetRotation(Quaternion r) {
     localRotation_ = parent_ ? (Quaternion::Inverse(parent_->Rotation()) * r).Normalized() : r;
+    MarkMoved();
 }
 
 void Node::SetPositionAndRotation(Vector3 p, Quaternion r) {

@@ -51,15 +51,26 @@ public:
     Vector3 LocalPosition() const { return localPosition_; }
     Quaternion LocalRotation() const { return localRotation_; }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quaternion r) { localRotation_ = r; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        MarkMoved();
+    }
+    void SetLocalRotation(Quaternion r) {
+        localRotation_ = r;
+        MarkMoved();
+    }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        MarkMoved();
+    }
     void SetLocalPositionAndRotation(Vector3 p, Quaternion r) {
         localPosition_ = p;
         localRotation_ = r;
+        MarkMoved();
     }
 
     // --- transform (world) ---
+    // World values are cached and recomputed only after this node or an ancestor moved.
     Vector3 Position() const;
     Quaternion Rotation() const;
     Vector3 LossyScale() const;
@@ -69,7 +80,10 @@ public:
     Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
     Vector3 Right() const { return Rotation() * Vector3::Right(); }
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
-    Matrix4x4 LocalToWorld() const;
+    const Matrix4x4& LocalToWorld() const {
+        if (worldDirty_) UpdateWorld();
+        return world_;
+    }
     Matrix4x4 WorldToLocal() const { return LocalToWorld().Inverse(); }
     Vector3 TransformPoint(Vector3 p) const { return LocalToWorld().MultiplyPoint3x4(p); }
     Vector3 TransformDirection(Vector3 d) const { return Rotation() * d; }  // ignores scale
@@ -146,6 +160,10 @@ private:
         }
     }
     void SetSceneRecursive(Scene* scene);
+    // This node and its subtree must recompute their world values. A dirty node's subtree is dirty
+    // already (a child is only cleaned after its parent), so the walk stops there.
+    void MarkMoved();
+    void UpdateWorld() const;
     std::unique_ptr<Node> DetachFromParent();
 
     Node* parent_ = nullptr;
@@ -156,6 +174,10 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     bool activeSelf_ = true;
+    // World cache, main thread only like every other node access.
+    mutable bool worldDirty_ = true;
+    mutable Matrix4x4 world_;
+    mutable Quaternion worldRotation_;
 };
 
 template <class T>

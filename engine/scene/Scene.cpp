@@ -37,6 +37,7 @@ Node* Scene::Find(std::string_view path) const {
 void Scene::AdoptRoot(std::unique_ptr<Node> node) {
     Node* raw = node.get();
     raw->parent_ = nullptr;
+    raw->MarkMoved();
     roots_.push_back(std::move(node));
     raw->SetSceneRecursive(this);
 }
@@ -94,8 +95,8 @@ void SceneManager::ForEachBehaviour(Call call) {
             if (!b || b->DestroyRequested() || !b->enabled || !b->node_ || b->node_->scene_ != scene.get() ||
                 !b->node_->ActiveInHierarchy())
                 continue;
-            if (!b->started_) {
-                b->started_ = true;
+            if (!b->startCalled_.value) {
+                b->startCalled_.value = true;
                 b->Start();
                 if (!ref.Get() || b->DestroyRequested()) continue;
             }

@@ -37,12 +37,34 @@ class SystemService;
 class AbTests;
 class SettingsScene012;
 
+// What Main builds and changes while it runs; a copy of Main starts without it.
+struct MainRunningState {
+    engine::Ref<Level> level_;
+    std::optional<int32_t> levelMoveRequest_;
+    std::unique_ptr<AbTests> abTests_;
+    std::unique_ptr<LevelTable> levelTable_;
+    SaveData saveData_;
+    PlayerControlSettings controlSettings_;
+    std::unique_ptr<Orvell::SimpleThreadPool> threadPool_;
+    engine::Vector3 deathCameraForward_;
+    float deathCameraTime_ = -1;
+    SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
+    bool settingsBudgeSuspended_ = false;
+    LightingScene* lightingScene_ = nullptr;
+    std::unique_ptr<Orvell::PointerState> pointerState_;
+    int64_t clearedCount_ = 0;
+    int64_t failedCount_ = 0;
+    int64_t levelEndCount_ = 0;
+};
+
 class Main : public engine::Behaviour,
              public ILevelOwner,
              public engine::IPointerDownHandler,
-             public engine::IPointerUpHandler {
+             public engine::IPointerUpHandler,
+             private engine::RuntimeOnlyState<MainRunningState> {
     ENGINE_COMPONENT(Main)
     Main();
+    // Settings and context; the running state starts afresh (defined where its types are complete).
     Main(const Main& o);
     ~Main() override;
 
@@ -122,21 +144,5 @@ private:
 
     static inline Main* instance_ = nullptr;
 
-    const GameContext* context_ = nullptr;
-    engine::Ref<Level> level_;
-    std::optional<int32_t> levelMoveRequest_;
-    std::unique_ptr<AbTests> abTests_;
-    std::unique_ptr<LevelTable> levelTable_;
-    SaveData saveData_;
-    PlayerControlSettings controlSettings_;
-    std::unique_ptr<Orvell::SimpleThreadPool> threadPool_;
-    engine::Vector3 deathCameraForward_;
-    float deathCameraTime_ = -1;
-    SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
-    bool settingsBudgeSuspended_ = false;
-    LightingScene* lightingScene_ = nullptr;
-    std::unique_ptr<Orvell::PointerState> pointerState_;
-    int64_t clearedCount_ = 0;
-    int64_t failedCount_ = 0;
-    int64_t levelEndCount_ = 0;
+    const GameContext* context_ = nullptr;  // given by the app; a copy keeps it
 };

@@ -12,29 +12,7 @@
 using engine::Log;
 
 Main::Main() = default;
-// A copy keeps the scene settings; the running state belongs to the original.
-Main::Main(const Main& o)
-    : Behaviour(o),
-      inputHandler(o.inputHandler),
-      mainUi(o.mainUi),
-      cpiTestKit(o.cpiTestKit),
-      systemService(o.systemService),
-      viewProjector(o.viewProjector),
-      controlCameraTransform(o.controlCameraTransform),
-      upperCamera(o.upperCamera),
-      lowerCamera(o.lowerCamera),
-      hitEffectTemplate(o.hitEffectTemplate),
-      groundHitEffectTemplate(o.groundHitEffectTemplate),
-      soundManager(o.soundManager),
-      particleRenderer(o.particleRenderer),
-      particleSettings(o.particleSettings),
-      bluredScreenRenderer(o.bluredScreenRenderer),
-      bulletManager(o.bulletManager),
-      deathCameraDistance(o.deathCameraDistance),
-      deathCameraHeight(o.deathCameraHeight),
-      deathCameraDuration(o.deathCameraDuration),
-      deathCameraSpeed(o.deathCameraSpeed),
-      context_(o.context_) {}
+Main::Main(const Main&) = default;
 Main::~Main() = default;
 
 void Main::Fields(engine::FieldVisitor& v) {

@@ -9,7 +9,13 @@
 #include "game/effects/ParticleRenderer.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
+#include "game/ui/LevelComplete.h"
+#include "game/ui/LevelController.h"
+#include "game/ui/LevelIndexView.h"
 #include "game/ui/MainUi.h"
+#include "game/ui/MoneyView.h"
+#include "game/ui/SettingsButton.h"
+#include "game/ui/TargetSight.h"
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Main>();
@@ -21,4 +27,10 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<ParticleRenderer>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
+    registry.Register<MoneyView>();
+    registry.Register<TargetSight>();
+    registry.Register<SettingsButton>();
+    registry.Register<LevelIndexView>();
+    registry.Register<LevelController>();
+    registry.Register<Orvell::HyperCasual::LevelComplete>();
 }

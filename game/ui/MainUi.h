@@ -1,23 +1,45 @@
 #pragma once
-// The in-level HUD root. For now it keeps the state the level flow reads and writes (money shown,
-// the black launch cover, the settings-button tap, the sight size); its widgets come with the HUD work.
-#include <string>
-
+// The in-level HUD root. The level flow talks only to it; it steps and switches the widgets: money,
+// level number, target sight, settings button, level-complete banner and the black launch cover.
 #include "engine/scene/Node.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiImage.h"
 #include "game/flow/SaveData.h"
+#include "game/ui/LevelComplete.h"
+#include "game/ui/LevelIndexView.h"
+#include "game/ui/MoneyView.h"
+#include "game/ui/SettingsButton.h"
+#include "game/ui/TargetSight.h"
 
 class MainUi : public engine::Component {
     ENGINE_COMPONENT(MainUi)
 
-    // Radius of the target sight as a share of the canvas height, before the sight scale.
-    float targetSightRadius = 0.08f;
-    bool blackScreenVisible = true;  // on in the scene at launch
+    engine::Ref<Orvell::HyperCasual::LevelComplete> levelComplete;
+    engine::Ref<LevelIndexView> levelIndexView;
+    engine::Ref<SettingsButton> settingsButton;
+    engine::Ref<MoneyView> money;
+    engine::Ref<TargetSight> targetSight;
+    engine::Ref<engine::RectTransform> canvasTransform;  // its height is the reference for the sight size
+    engine::Ref<engine::UiImage> blackScreen;
+    // Corner widgets live under this rectangle; it is fitted to the screen's safe area.
+    engine::Ref<engine::RectTransform> safeArea;
 
     void Fields(engine::FieldVisitor& v) override {
         Component::Fields(v);
-        Visit(v, "targetSightRadius", targetSightRadius);
-        Visit(v, "blackScreenVisible", blackScreenVisible);
+        Visit(v, "levelComplete", levelComplete);
+        Visit(v, "levelIndexView", levelIndexView);
+        Visit(v, "settingsButton", settingsButton);
+        Visit(v, "money", money);
+        Visit(v, "targetSight", targetSight);
+        Visit(v, "canvasTransform", canvasTransform);
+        Visit(v, "blackScreen", blackScreen);
+        Visit(v, "safeArea", safeArea);
     }
+
+    // From this HUD version on, the settings button sits in the top-left corner.
+    static constexpr int kSettingsTopLeftVersion = 13;
+    // From this banner version on, the banner animates and is drawn larger.
+    static constexpr int kAnimatedBannerVersion = 15;
 
     void ManualStart(int version, int levelCompleteVersion, double moneyAmount, bool showMoney,
                      float targetSightScale);
@@ -26,32 +48,29 @@ class MainUi : public engine::Component {
                       bool levelMoveEnabled);
     void OnLevelEnd();
     void OnLevelComplete(double clearMoney);
-    void ModifyMoney(double value) { goalMoney_ += value; }
-    void SetMoney(double value) { goalMoney_ = value; }
-    bool BlackScreenVisible() const { return blackScreenVisible; }
-    void HideBlackScreen() { blackScreenVisible = false; }
-    bool SettingsButtonTapped() const { return settingsTapped_; }
-    void ResetSettingsButton() { settingsTapped_ = false; }
-    // A tap on the settings button (from its widget, or a tool).
-    void TapSettingsButton() { settingsTapped_ = settingsButtonShown_; }
-    void HideSettingsBudge() { budgeShown_ = false; }
+    void ModifyMoney(double value);
+    void SetMoney(double value);
+    bool BlackScreenVisible() const { return blackScreen && blackScreen->enabled; }
+    void HideBlackScreen() {
+        if (blackScreen) blackScreen->enabled = false;
+    }
+    bool SettingsButtonTapped() const { return settingsButton && settingsButton->Tapped(); }
+    void ResetSettingsButton() {
+        if (settingsButton) settingsButton->Reset();
+    }
+    void HideSettingsBudge() {
+        if (settingsButton) settingsButton->HideBudge();
+    }
     void Hide() { node().SetActive(false); }
     void Show() { node().SetActive(true); }
-    float GetTargetSigntRadiusNormalizedByHeight() const { return targetSightRadius * targetSightScale_; }
+    float GetTargetSigntRadiusNormalizedByHeight() const;
 
-    double ShownMoney() const { return goalMoney_; }
-    bool LevelCompleteShown() const { return levelCompleteShown_; }
-    int LevelNumberShown() const { return levelNumberShown_; }
-    bool SettingsButtonShown() const { return settingsButtonShown_; }
-    bool BudgeShown() const { return budgeShown_; }
+    bool MoneyShown() const { return moneyShown_.value; }
 
 private:
-    double goalMoney_ = 0;
-    bool moneyShown_ = false;
-    float targetSightScale_ = 1;
-    bool settingsTapped_ = false;
-    bool settingsButtonShown_ = false;
-    bool budgeShown_ = false;
-    bool levelCompleteShown_ = false;
-    int levelNumberShown_ = 0;  // 0: hidden
+    void ActivateMoney();
+    // Follows the screen: the canvas size and the safe-area rectangle.
+    void FitScreen();
+
+    engine::RuntimeOnly<bool> moneyShown_;  // money is part of this game mode
 };

@@ -11,7 +11,7 @@ namespace Orvell::HyperCasual {
 
 using engine::sdk::AttributionEvent;
 
-std::string AttributionWrapper::AttributionInfo::ToString() const {
+std::string AttributionWrapperInfo::ToString() const {
     std::string s = "[AttributeionInfo]\n";
     s += "\tAdId: " + AdId + "\n";
     s += "\tNetwork: " + Network + "\n";

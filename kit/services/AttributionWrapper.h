@@ -21,33 +21,43 @@ namespace Orvell::HyperCasual {
 
 struct ServiceContext;
 
-class AttributionWrapper : public engine::Component {
+// The record as the SDK reported it.
+class AttributionWrapperInfo {
+public:
+    virtual ~AttributionWrapperInfo() = default;
+    virtual std::string ToString() const;
+
+    std::string AdId;
+    std::string Network;
+    std::string AdGroup;
+    std::string Campaign;
+    std::string Creative;
+    std::string ClickLabel;
+    std::string TrackerName;
+    std::string TrackerToken;
+    std::string CostType;
+    std::optional<double> CostAmount;
+    std::string CostCurrency;
+    std::string FbInstallReferrer;
+};
+
+// The SDK session and the record; a copy of the wrapper starts without them.
+struct AttributionWrapperRunningState {
+    std::optional<AttributionWrapperInfo> attribution_;
+    std::unique_ptr<Orvell::AdKeys> adKeys_;
+    float time_ = 0;
+    const ServiceContext* context_ = nullptr;
+};
+
+class AttributionWrapper : public engine::Component,
+                           private engine::RuntimeOnlyState<AttributionWrapperRunningState> {
     ENGINE_COMPONENT(AttributionWrapper)
 public:
-    // The record as the SDK reported it.
-    class AttributionInfo {
-    public:
-        virtual ~AttributionInfo() = default;
-        virtual std::string ToString() const;
-
-        std::string AdId;
-        std::string Network;
-        std::string AdGroup;
-        std::string Campaign;
-        std::string Creative;
-        std::string ClickLabel;
-        std::string TrackerName;
-        std::string TrackerToken;
-        std::string CostType;
-        std::optional<double> CostAmount;
-        std::string CostCurrency;
-        std::string FbInstallReferrer;
-    };
+    using AttributionInfo = AttributionWrapperInfo;
 
     AttributionWrapper() = default;
-    // A copy keeps the settings; the SDK session and the record belong to the original.
-    AttributionWrapper(const AttributionWrapper& o)
-        : Component(o), engagementEventInterval(o.engagementEventInterval) {}
+    // A copy keeps the settings only.
+    AttributionWrapper(const AttributionWrapper& o) = default;
 
     void Fields(engine::FieldVisitor& v) override;
     void SetContext(const ServiceContext* context) { context_ = context; }
@@ -75,11 +85,6 @@ private:
     static void AddParameter(engine::sdk::AttributionEvent& ev, const Analytics::Param& p);
     void OnAttributionChanged(const engine::sdk::AttributionRecord& attribution);
     engine::sdk::AttributionSdk* Sdk() const;
-
-    std::optional<AttributionInfo> attribution_;
-    std::unique_ptr<Orvell::AdKeys> adKeys_;
-    float time_ = 0;
-    const ServiceContext* context_ = nullptr;
 };
 
 }  // namespace Orvell::HyperCasual

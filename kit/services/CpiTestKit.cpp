@@ -14,8 +14,7 @@
 namespace Orvell::HyperCasual {
 
 CpiTestKit::CpiTestKit() = default;
-CpiTestKit::CpiTestKit(const CpiTestKit& o)
-    : Behaviour(o), attributionWrapper(o.attributionWrapper), context_(o.context_) {}
+CpiTestKit::CpiTestKit(const CpiTestKit&) = default;
 CpiTestKit::~CpiTestKit() = default;
 
 void CpiTestKit::Fields(engine::FieldVisitor& v) {

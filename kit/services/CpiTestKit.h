@@ -17,30 +17,40 @@ namespace Orvell::HyperCasual {
 class AttributionWrapper;
 struct ServiceContext;
 
-class CpiTestKit : public engine::Behaviour {
+enum class CpiTestKitState : int32_t { NotStarted = 0, Ready = 1, Released = 2 };
+
+struct CpiTestKitSaveData {
+    double totalPlayTime = 0;  // seconds
+    int32_t levelIndex = 0;    // levels ended since installation
+
+    void Fields(engine::FieldVisitor& v) {
+        Visit(v, "totalPlayTime", totalPlayTime);
+        Visit(v, "levelIndex", levelIndex);
+        // Stored play time that is not a number would stay so for good.
+        if (v.IsReading() && !(totalPlayTime >= 0 && totalPlayTime <= 1e15)) {
+            engine::Log::Warning("CpiTestKit: stored totalPlayTime is out of range; counting from 0");
+            totalPlayTime = 0;
+        }
+    }
+};
+
+// What the kit builds while it runs; a copy of the kit starts without it.
+struct CpiTestKitRunningState {
+    std::optional<CpiTestKitSaveData> saveData_;
+    CpiTestKitState state_ = CpiTestKitState::NotStarted;
+    std::unique_ptr<Analytics> analytics_;
+};
+
+class CpiTestKit : public engine::Behaviour, private engine::RuntimeOnlyState<CpiTestKitRunningState> {
     ENGINE_COMPONENT(CpiTestKit)
 public:
-    enum class State : int32_t { NotStarted = 0, Ready = 1, Released = 2 };
-
-    struct SaveData {
-        double totalPlayTime = 0;  // seconds
-        int32_t levelIndex = 0;    // levels ended since installation
-
-        void Fields(engine::FieldVisitor& v) {
-            Visit(v, "totalPlayTime", totalPlayTime);
-            Visit(v, "levelIndex", levelIndex);
-            // Stored play time that is not a number would stay so for good.
-            if (v.IsReading() && !(totalPlayTime >= 0 && totalPlayTime <= 1e15)) {
-                engine::Log::Warning("CpiTestKit: stored totalPlayTime is out of range; counting from 0");
-                totalPlayTime = 0;
-            }
-        }
-    };
+    using State = CpiTestKitState;
+    using SaveData = CpiTestKitSaveData;
 
     static constexpr const char* playerPrefsSaveDataKey = "Orvell.HyperCasual.CpiTestKit.SaveData";
 
     CpiTestKit();
-    // A copy keeps the settings and the reference; the running state belongs to the original.
+    // A copy keeps the settings, the reference and the context; the running state starts afresh.
     CpiTestKit(const CpiTestKit& o);
     ~CpiTestKit() override;
 
@@ -66,9 +76,6 @@ private:
     void EnsureStarted();
     void Save();
 
-    std::optional<SaveData> saveData_;
-    State state_ = State::NotStarted;
-    std::unique_ptr<Analytics> analytics_;
     const ServiceContext* context_ = nullptr;
 };
 

@@ -21,15 +21,7 @@ using engine::Log;
 
 SystemService::SystemService() = default;
 
-SystemService::SystemService(const SystemService& o)
-    : Behaviour(o),
-      IVibrator(o),
-      reviewRequestTimeInSeconds(o.reviewRequestTimeInSeconds),
-      resolutionSettings(o.resolutionSettings),
-      canvasTransform(o.canvasTransform),
-      levelButtonsRoot(o.levelButtonsRoot),
-      soundManager(o.soundManager),
-      context_(o.context_) {}
+SystemService::SystemService(const SystemService&) = default;
 
 SystemService::~SystemService() = default;
 

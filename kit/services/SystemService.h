@@ -43,7 +43,41 @@ class CloudAnalyticsWrapper;
 class CpiTestKit;
 struct ServiceContext;
 
-class SystemService : public engine::Behaviour, public IVibrator {
+// What the hub builds and changes while it runs, and the collaborators it was given; a copy of the
+// hub starts without them (with the stand-ins).
+struct SystemServiceRunningState {
+    NoAdService noAdService_;
+    NoOverlayServices noOverlays_;
+    FixedResolution fixedResolution_;
+    IAdService* adService_ = &noAdService_;
+    IOverlayServices* overlays_ = &noOverlays_;
+    IAdaptiveResolution* resolution_ = &fixedResolution_;
+
+    bool started_ = false;
+    bool lastInterstitialShown_ = false;
+    int buildVersion_ = 0;
+    std::function<void()> onPrevLevelButton_;
+    std::function<void()> onNextLevelButton_;
+    SystemServiceSaveData saveData_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<CloudAnalyticsWrapper> cloudAnalytics_;
+    std::unique_ptr<Orvell::AdKeys> adKeys_;
+    engine::Ref<AttributionWrapper> attributionWrapper_;
+    bool attributionSent_ = false;
+    float levelTime_ = 0;
+    int levelFrames_ = 0;
+    int physicalWidth_ = 0;
+    int physicalHeight_ = 0;
+    float physicalDpi_ = 0;
+    float interstitialTimer_ = 0;
+    float shadowDistanceOverride_ = 0;
+    bool canvasEnabled_ = false;
+    std::thread::id mainThread_;
+};
+
+class SystemService : public engine::Behaviour,
+                      public IVibrator,
+                      private engine::RuntimeOnlyState<SystemServiceRunningState> {
     ENGINE_COMPONENT(SystemService)
 public:
     using SaveData = SystemServiceSaveData;
@@ -58,7 +92,7 @@ public:
     static constexpr const char* kUserDataKey = "Orvell.HyperCasual.SystemService.SaveData.userData";
 
     SystemService();
-    // A copy keeps the scene settings and references; the running state belongs to the original.
+    // A copy keeps the scene settings, references and the context; the running state starts afresh.
     SystemService(const SystemService& o);
     ~SystemService() override;
 
@@ -213,33 +247,6 @@ private:
     void SendAttributionEvent();
 
     const ServiceContext* context_ = nullptr;
-    NoAdService noAdService_;
-    NoOverlayServices noOverlays_;
-    FixedResolution fixedResolution_;
-    IAdService* adService_ = &noAdService_;
-    IOverlayServices* overlays_ = &noOverlays_;
-    IAdaptiveResolution* resolution_ = &fixedResolution_;
-
-    bool started_ = false;
-    bool lastInterstitialShown_ = false;
-    int buildVersion_ = 0;
-    std::function<void()> onPrevLevelButton_;
-    std::function<void()> onNextLevelButton_;
-    SaveData saveData_;
-    std::unique_ptr<Analytics> analytics_;
-    std::unique_ptr<CloudAnalyticsWrapper> cloudAnalytics_;
-    std::unique_ptr<Orvell::AdKeys> adKeys_;
-    engine::Ref<AttributionWrapper> attributionWrapper_;
-    bool attributionSent_ = false;
-    float levelTime_ = 0;
-    int levelFrames_ = 0;
-    int physicalWidth_ = 0;
-    int physicalHeight_ = 0;
-    float physicalDpi_ = 0;
-    float interstitialTimer_ = 0;
-    float shadowDistanceOverride_ = 0;
-    bool canvasEnabled_ = false;
-    std::thread::id mainThread_;
 };
 
 }  // namespace Orvell::HyperCasual

@@ -16,19 +16,7 @@ float SoundManager::ToDecibel(float linear) {
     return linear > 0 ? 20.0f * std::log10(linear) : -FLT_MAX;
 }
 
-SoundManager::SoundManager(const SoundManager& o)
-    : engine::Behaviour(o),
-      seChannelCount(o.seChannelCount),
-      masterVolume(o.masterVolume),
-      bgmVolume(o.bgmVolume),
-      seVolume(o.seVolume),
-      assetRootPath(o.assetRootPath),
-      silenceDb(o.silenceDb),
-      clipCacheSize(o.clipCacheSize),
-      autoStart(o.autoStart),
-      autoUpdate(o.autoUpdate),
-      resources_(o.resources_) {}
-
+SoundManager::SoundManager(const SoundManager&) = default;
 SoundManager::~SoundManager() = default;
 
 void SoundManager::Fields(engine::FieldVisitor& v) {
@@ -58,7 +46,7 @@ void SoundManager::OnDestroy() {
 }
 
 void SoundManager::ManualStart() {
-    if (started_) {
+    if (run_->started_) {
         engine::Log::Warning("SoundManager.ManualStart: already started");
         return;
     }
@@ -66,52 +54,53 @@ void SoundManager::ManualStart() {
         engine::Log::Error("SoundManager.ManualStart: the manager is on no node");
         return;
     }
-    started_ = true;
+    run_->started_ = true;
     engine::Node& parent = node();
-    bgmChannels.reserve(2);
-    bgmChannels.emplace_back(parent, "BgmChannel0");
-    bgmChannels.emplace_back(parent, "BgmChannel1");
+    run_->bgmChannels.reserve(2);
+    run_->bgmChannels.emplace_back(parent, "BgmChannel0");
+    run_->bgmChannels.emplace_back(parent, "BgmChannel1");
     const int32_t count = seChannelCount > 0 ? seChannelCount : 0;
-    seChannels.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) seChannels.emplace_back(parent, "SeChannel" + std::to_string(i));
+    run_->seChannels.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        run_->seChannels.emplace_back(parent, "SeChannel" + std::to_string(i));
     engine::Resources* resources = resources_ ? resources_ : engine::Resources::Current();
     if (!resources) engine::Log::Error("SoundManager.ManualStart: no Resources; clips cannot be loaded");
-    clipManager = std::make_unique<ClipManager>(resources, assetRootPath, clipCacheSize);
+    run_->clipManager = std::make_unique<ClipManager>(resources, assetRootPath, clipCacheSize);
 }
 
 void SoundManager::ManualUpdate(float deltaTime) {
-    if (!clipManager) return;
-    now_ += deltaTime;
-    clipManager->ManualUpdate(deltaTime);
-    for (Channel& c : seChannels) c.ManualUpdate(deltaTime, masterVolume + seVolume, silenceDb);
-    for (Channel& c : bgmChannels) c.ManualUpdate(deltaTime, masterVolume + bgmVolume, silenceDb);
-    if (bgmReserved && !bgmChannels[static_cast<size_t>(nextBgmChannelIndex)].Busy()) {
-        bgmChannels[static_cast<size_t>(1 - nextBgmChannelIndex)].EndPause();
-        bgmReserved = false;
+    if (!run_->clipManager) return;
+    run_->now_ += deltaTime;
+    run_->clipManager->ManualUpdate(deltaTime);
+    for (Channel& c : run_->seChannels) c.ManualUpdate(deltaTime, masterVolume + seVolume, silenceDb);
+    for (Channel& c : run_->bgmChannels) c.ManualUpdate(deltaTime, masterVolume + bgmVolume, silenceDb);
+    if (run_->bgmReserved && !run_->bgmChannels[static_cast<size_t>(run_->nextBgmChannelIndex)].Busy()) {
+        run_->bgmChannels[static_cast<size_t>(1 - run_->nextBgmChannelIndex)].EndPause();
+        run_->bgmReserved = false;
     }
 }
 
 void SoundManager::Dispose() {
-    for (Channel& c : bgmChannels) c.Dispose();
-    for (Channel& c : seChannels) c.Dispose();
-    bgmChannels.clear();
-    seChannels.clear();
-    if (clipManager) clipManager->Dispose();
-    clipManager.reset();
-    bgmReserved = false;
-    started_ = false;
+    for (Channel& c : run_->bgmChannels) c.Dispose();
+    for (Channel& c : run_->seChannels) c.Dispose();
+    run_->bgmChannels.clear();
+    run_->seChannels.clear();
+    if (run_->clipManager) run_->clipManager->Dispose();
+    run_->clipManager.reset();
+    run_->bgmReserved = false;
+    run_->started_ = false;
 }
 
 int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop, bool stopSame, float pitch,
                              float delay) {
     if (!Audible(masterVolume + seVolume + volume)) return NoChannel;
-    if (!clipManager) return NoChannel;
-    const double now = now_;
+    if (!run_->clipManager) return NoChannel;
+    const double now = run_->now_;
     int32_t freeIndex = NoChannel;
     int32_t stealIndex = NoChannel;
     double bestScore = FLT_MAX;
-    for (size_t i = 0; i < seChannels.size(); ++i) {
-        Channel& c = seChannels[i];
+    for (size_t i = 0; i < run_->seChannels.size(); ++i) {
+        Channel& c = run_->seChannels[i];
         if (c.Busy()) {
             if (stopSame && name == c.ClipName()) {
                 c.StopImmediately();
@@ -130,9 +119,9 @@ int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop, boo
     }
     const int32_t chosen = freeIndex != NoChannel ? freeIndex : stealIndex;
     if (chosen != NoChannel) {
-        const std::shared_ptr<Clip>& clip = clipManager->Load(name);
-        seChannels[static_cast<size_t>(chosen)].RequestPlay(clip, volume, seVolume + masterVolume, loop,
-                                                            pitch, delay, 0, false, silenceDb, now);
+        const std::shared_ptr<Clip>& clip = run_->clipManager->Load(name);
+        run_->seChannels[static_cast<size_t>(chosen)].RequestPlay(clip, volume, seVolume + masterVolume, loop,
+                                                                  pitch, delay, 0, false, silenceDb, now);
     }
     return chosen;
 }
@@ -155,16 +144,16 @@ void SoundManager::StopBgm(float fadeDuration) {
 
 void SoundManager::PlayBgmInternal(std::string_view clipName, float volume, bool loop, float fadeOutDuration,
                                    float fadeInDuration, float overlapDuration, bool ignoreSame) {
-    if (!clipManager) return;
+    if (!run_->clipManager) return;
     if (ignoreSame && clipName == BgmName()) return;
-    Channel& current = bgmChannels[static_cast<size_t>(1 - nextBgmChannelIndex)];
-    Channel& next = bgmChannels[static_cast<size_t>(nextBgmChannelIndex)];
+    Channel& current = run_->bgmChannels[static_cast<size_t>(1 - run_->nextBgmChannelIndex)];
+    Channel& next = run_->bgmChannels[static_cast<size_t>(run_->nextBgmChannelIndex)];
     if (overlapDuration == OverlapDurationUntilEnd) {
-        bgmReserved = true;
+        run_->bgmReserved = true;
         overlapDuration = 0;
         fadeOutDuration = 0;
     } else {
-        bgmReserved = false;
+        run_->bgmReserved = false;
         if (current.Busy()) {
             current.Stop(fadeOutDuration, silenceDb);
         } else {
@@ -173,38 +162,38 @@ void SoundManager::PlayBgmInternal(std::string_view clipName, float volume, bool
         }
     }
     if (!clipName.empty()) {
-        const std::shared_ptr<Clip>& clip = clipManager->Load(clipName);
+        const std::shared_ptr<Clip>& clip = run_->clipManager->Load(clipName);
         next.RequestPlay(clip, volume, bgmVolume + masterVolume, loop, 1, fadeOutDuration - overlapDuration,
-                         fadeInDuration, bgmReserved, silenceDb, now_);
+                         fadeInDuration, run_->bgmReserved, silenceDb, run_->now_);
     }
-    nextBgmChannelIndex = 1 - nextBgmChannelIndex;
+    run_->nextBgmChannelIndex = 1 - run_->nextBgmChannelIndex;
 }
 
 void SoundManager::SetSePitch(int32_t channelIndex, float pitch) {
-    if (ValidSeIndex(channelIndex)) seChannels[static_cast<size_t>(channelIndex)].SetPitch(pitch);
+    if (ValidSeIndex(channelIndex)) run_->seChannels[static_cast<size_t>(channelIndex)].SetPitch(pitch);
 }
 
 void SoundManager::SetSeVolume(int32_t channelIndex, float volume) {
-    if (ValidSeIndex(channelIndex)) seChannels[static_cast<size_t>(channelIndex)].SetVolume(volume);
+    if (ValidSeIndex(channelIndex)) run_->seChannels[static_cast<size_t>(channelIndex)].SetVolume(volume);
 }
 
 void SoundManager::StopSe(int32_t channelIndex, float fadeDuration) {
     if (ValidSeIndex(channelIndex))
-        seChannels[static_cast<size_t>(channelIndex)].Stop(fadeDuration, silenceDb);
+        run_->seChannels[static_cast<size_t>(channelIndex)].Stop(fadeDuration, silenceDb);
 }
 
 void SoundManager::StopSe(std::string_view name, float fadeDuration) {
-    for (Channel& c : seChannels)
+    for (Channel& c : run_->seChannels)
         if (c.ClipName() == name) c.Stop(fadeDuration, silenceDb);
 }
 
 void SoundManager::StopAllLoopSe() {
-    for (Channel& c : seChannels)
+    for (Channel& c : run_->seChannels)
         if (c.Looping()) c.StopImmediately();
 }
 
 void SoundManager::StopAllSe() {
-    for (Channel& c : seChannels) c.StopImmediately();
+    for (Channel& c : run_->seChannels) c.StopImmediately();
 }
 
 void SoundManager::StopAll(bool immediately) {
@@ -217,32 +206,32 @@ void SoundManager::Preload(const std::vector<std::string>& names) {
 }
 
 void SoundManager::Preload(std::string_view name) {
-    if (clipManager) clipManager->Load(name);
+    if (run_->clipManager) run_->clipManager->Load(name);
 }
 
 void SoundManager::UnloadUnused() {
-    if (clipManager) clipManager->UnloadUnused();
+    if (run_->clipManager) run_->clipManager->UnloadUnused();
 }
 
 bool SoundManager::BgmPlaying() const {
-    for (const Channel& c : bgmChannels)
+    for (const Channel& c : run_->bgmChannels)
         if (c.Playing) return true;
     return false;
 }
 
 bool SoundManager::BgmLooping() const {
-    if (bgmChannels.empty()) return false;
-    const Channel& current = bgmChannels[static_cast<size_t>(1 - nextBgmChannelIndex)];
+    if (run_->bgmChannels.empty()) return false;
+    const Channel& current = run_->bgmChannels[static_cast<size_t>(1 - run_->nextBgmChannelIndex)];
     return current.Playing && current.Looping();
 }
 
 std::string_view SoundManager::BgmName() const {
-    if (bgmChannels.empty()) return {};
-    return bgmChannels[static_cast<size_t>(1 - nextBgmChannelIndex)].ClipName();
+    if (run_->bgmChannels.empty()) return {};
+    return run_->bgmChannels[static_cast<size_t>(1 - run_->nextBgmChannelIndex)].ClipName();
 }
 
 bool SoundManager::IsClipLoading(std::string_view name) const {
-    return clipManager && clipManager->IsLoading(name);
+    return run_->clipManager && run_->clipManager->IsLoading(name);
 }
 
 bool SoundManager::IsAnyClipLoading(const std::vector<std::string>& names) const {

@@ -44,7 +44,7 @@ class SoundManager final : public engine::Behaviour {
     static float ToDecibel(float linear);
 
     SoundManager() = default;
-    // A copy has the settings only; it starts on its own.
+    // A copy has the settings only; it starts on its own (defined where ClipManager is complete).
     SoundManager(const SoundManager& o);
     ~SoundManager() override;
 
@@ -197,18 +197,21 @@ private:
                          float fadeInDuration, float overlapDuration, bool ignoreSame);
     // Above the silence threshold. A NaN level is not: it would hold a channel no steal can score.
     bool Audible(float total) const { return total > silenceDb; }
-    bool ValidSeIndex(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < seChannels.size(); }
+    bool ValidSeIndex(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < run_->seChannels.size(); }
 
-    // Runtime state (a copy of the component starts without it).
-    std::vector<Channel> seChannels;
-    std::vector<Channel> bgmChannels;
-    int32_t nextBgmChannelIndex = 0;
-    std::unique_ptr<ClipManager> clipManager;
-    bool bgmReserved = false;
+    // Runtime state: a copy of the component starts without it.
+    struct Running {
+        std::vector<Channel> seChannels;
+        std::vector<Channel> bgmChannels;
+        int32_t nextBgmChannelIndex = 0;
+        std::unique_ptr<ClipManager> clipManager;
+        bool bgmReserved = false;
+        double now_ = 0;  // seconds of ManualUpdate so far
+        bool started_ = false;
+    };
+    engine::RuntimeOnly<Running> run_;
 
-    engine::Resources* resources_ = nullptr;
-    double now_ = 0;  // seconds of ManualUpdate so far
-    bool started_ = false;
+    engine::Resources* resources_ = nullptr;  // a copy keeps it
 };
 
 }  // namespace Orvell

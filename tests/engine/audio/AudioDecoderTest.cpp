@@ -185,7 +185,8 @@ TEST(AudioDecoder, BrokenFilesAreLoggedWithTheirNameAndGiveNothing) {
 }
 
 TEST(AudioDecoder, OggVorbisDecodesToItsLengthAndPitch) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "tone440.ogg";
+    const auto path =
+        std::filesystem::path(BRAWNFIRE_CONTENT_DIR).parent_path() / "tests/engine/audio/data/tone440.ogg";
     auto clip = DecodeAudioClip(ReadFile(path), "tone440.ogg");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->channels, 2);

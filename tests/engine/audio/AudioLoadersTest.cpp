@@ -22,10 +22,10 @@ protected:
         clip.frequency = 8000;
         clip.samples.assign(2000, 1000);
         Write("Sounds/quarter.wav", EncodeWav(clip));
-        fs::copy_file(fs::path(__FILE__).parent_path() / "data" / "tone440.ogg",
+        fs::copy_file(fs::path(BRAWNFIRE_CONTENT_DIR).parent_path() / "tests/engine/audio/data/tone440.ogg",
                       root / "Sounds" / "tone.ogg");
         Write("Sounds/both.wav", EncodeWav(clip));
-        fs::copy_file(fs::path(__FILE__).parent_path() / "data" / "tone440.ogg",
+        fs::copy_file(fs::path(BRAWNFIRE_CONTENT_DIR).parent_path() / "tests/engine/audio/data/tone440.ogg",
                       root / "Sounds" / "both.ogg");
         Write("Sounds/fake.wav", "this is no wave");
         Write("Sounds/table.json", "{}");

@@ -1,5 +1,6 @@
 // A level in play allocates nothing per frame or fixed step once its pools are warm: the flow's
 // routines, the services' timers, the sound manager and the shared hit effects.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -48,6 +49,51 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_FALSE(level->End());
+}
+
+}  // namespace flow_test
+
+namespace flow_test {
+
+// The HUD counting money up rewrites its label only when the whole-unit value changes, into
+// storage it already holds.
+TEST(SteadyFrame, TheHudCountingMoneyUpAllocatesNothing) {
+    TempFolder data;
+    FlowHarness game({TableJson(R"("A")", R"(, "moneyEnabled": true)"), {{"A", LevelJson("A", 1)}}},
+                     data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    auto* cloud = game.main().systemService->GetCloudAnalytics();
+    ASSERT_NE(cloud, nullptr);
+    for (int i = 0; i < 5000 && cloud->Initializing(); ++i) {
+        game.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    MainUi& ui = *game.main().mainUi;
+    ui.ModifyMoney(10);
+    game.Frames(120);
+    const std::string& label = ui.money->text->text;
+    ASSERT_EQ(label, "10");
+
+    long allocations = 0;
+    int changes = 0;
+    char previous[64] = "10";
+    {
+        kit_test::AllocationCounter counter;
+        ui.ModifyMoney(1234567);
+        for (int i = 0; i < 300; ++i) {
+            game.Frames(1);
+            if (label != previous) {
+                ++changes;
+                label.copy(previous, sizeof previous - 1);
+                previous[std::min(label.size(), sizeof previous - 1)] = '\0';
+            }
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(label, "1,234,577");
+    EXPECT_GT(changes, 20);   // it counted, frame by frame
+    EXPECT_LT(changes, 300);  // and stopped rewriting once it reached the balance
 }
 
 }  // namespace flow_test

@@ -24,26 +24,30 @@ namespace Orvell {
 
 // Reads the manager's private state for checks that its public face cannot show.
 struct SoundManagerTestAccess {
-    static const SoundManager::Channel& Se(const SoundManager& m, int i) { return m.seChannels.at(i); }
-    static const SoundManager::Channel& Bgm(const SoundManager& m, int i) { return m.bgmChannels.at(i); }
-    static int NextBgm(const SoundManager& m) { return m.nextBgmChannelIndex; }
-    static bool Cached(const SoundManager& m, const std::string& name) {
-        return m.clipManager && m.clipManager->clips.count(name) > 0;
+    static const SoundManager::Channel& Se(const SoundManager& m, int i) { return m.run_->seChannels.at(i); }
+    static const SoundManager::Channel& Bgm(const SoundManager& m, int i) {
+        return m.run_->bgmChannels.at(i);
     }
-    static int CacheCount(const SoundManager& m) { return m.clipManager ? m.clipManager->Count() : 0; }
+    static int NextBgm(const SoundManager& m) { return m.run_->nextBgmChannelIndex; }
+    static bool Cached(const SoundManager& m, const std::string& name) {
+        return m.run_->clipManager && m.run_->clipManager->clips.count(name) > 0;
+    }
+    static int CacheCount(const SoundManager& m) {
+        return m.run_->clipManager ? m.run_->clipManager->Count() : 0;
+    }
     static int References(const SoundManager& m, const std::string& name) {
-        auto it = m.clipManager->clips.find(name);
-        return it == m.clipManager->clips.end() ? -1 : it->second->referenceCount;
+        auto it = m.run_->clipManager->clips.find(name);
+        return it == m.run_->clipManager->clips.end() ? -1 : it->second->referenceCount;
     }
     // Most recently requested first.
     static std::vector<std::string> Ranked(const SoundManager& m) {
         std::vector<std::string> out;
-        for (auto* c : m.clipManager->rankedClips) out.push_back(c->Name);
+        for (auto* c : m.run_->clipManager->rankedClips) out.push_back(c->Name);
         return out;
     }
-    static void TryUnload(SoundManager& m, const std::string& name) { m.clipManager->TryUnload(name); }
+    static void TryUnload(SoundManager& m, const std::string& name) { m.run_->clipManager->TryUnload(name); }
     static float ClipLength(const SoundManager& m, const std::string& name) {
-        return m.clipManager->GetClipLength(name);
+        return m.run_->clipManager->GetClipLength(name);
     }
 };
 
