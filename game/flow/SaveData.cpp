@@ -164,7 +164,8 @@ void SaveData::ModifyMoney(double value) {
         engine::Log::Warning("SaveData.ModifyMoney: ignored an amount that is not a number");
         return;
     }
-    money = std::max(next, 0.0);
+    // The largest finite balance, not infinity: infinity would be stored as null and come back as nothing.
+    money = std::clamp(next, 0.0, std::numeric_limits<double>::max());
 }
 
 void SaveData::SetUpgradeLimit(double priceMinRewarded, double priceMinMoney, double moneyRatio) {

@@ -185,4 +185,6 @@ TEST(SaveData, ProgressSaturatesAndNaNMoneyChangesNothing) {
     d.ModifyMoney(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(d.money, 300);
     EXPECT_TRUE(log.Contains(engine::LogType::Warning, "not a number"));
+    d.ModifyMoney(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(d.money, std::numeric_limits<double>::max());
 }
