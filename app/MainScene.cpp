@@ -16,6 +16,17 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     // Headless runs draw offscreen only when a picture is wanted.
     settings.graphics = !options.headless || options.screenshot.has_value();
     settings.levelEndLimit = options.levels.value_or(0);
+    settings.device = options.device;
+    settings.offline = options.offline;
+    settings.offlineAt = options.offlineAt ? static_cast<double>(*options.offlineAt) : -1.0;
+    settings.onlineAt = options.onlineAt ? static_cast<double>(*options.onlineAt) : -1.0;
+    settings.adFault = options.adFault;
+    if (options.adFillPercent) settings.adFillRate = static_cast<float>(*options.adFillPercent) / 100.0f;
+    if (options.adLatencyMs) settings.adLoadLatency = static_cast<float>(*options.adLatencyMs) / 1000.0f;
+    const AdViewer viewer = options.adViewer.value_or(options.headless ? AdViewer::Watch : AdViewer::None);
+    settings.simulatedViewer = viewer != AdViewer::None;
+    settings.viewerSkipsRewarded = viewer == AdViewer::Skip;
+    settings.consentRequired = options.consentRequired;
     host_ = std::make_unique<GameHost>(app, resources, settings);
     app_.AddSystem(host_.get(), 0);
     if (!options.headless && !HasWindow() && !options.screenshot) {

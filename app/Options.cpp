@@ -5,8 +5,44 @@
 
 #include "engine/loop/CommandLine.h"
 
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+
+// The values of the options that take words; false with the reason in error.
+bool ParseWords(const std::optional<std::string>& device, const std::optional<std::string>& adFault,
+                const std::optional<std::string>& adViewer, AppOptions& o, std::string& error) {
+    if (device) {
+        o.device = engine::ParseDeviceProfile(*device);
+        if (!o.device) {
+            error = "--device: '" + *device + "' is neither WxH[@DPI] nor a preset";
+            return false;
+        }
+    }
+    if (adFault && !engine::sdk::ParseAdFault(*adFault, o.adFault)) {
+        error = "--ad-fault: '" + *adFault + "' is not none, fail, never-close or offline";
+        return false;
+    }
+    if (adViewer) {
+        if (*adViewer == "none")
+            o.adViewer = AdViewer::None;
+        else if (*adViewer == "watch")
+            o.adViewer = AdViewer::Watch;
+        else if (*adViewer == "skip")
+            o.adViewer = AdViewer::Skip;
+        else {
+            error = "--ad-viewer: '" + *adViewer + "' is not none, watch or skip";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    std::optional<std::string> device, adFault, adViewer;
     engine::CommandLine cl("brawnfire");
     cl.AddFlag("--headless", "no window; every frame advances a fixed 1/60 s", o.headless);
     cl.AddInt("--frames", "N", "stop after N frames, at least 1 (headless default: 600)", 1, kMax, o.frames);
@@ -19,17 +55,41 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
     cl.AddString("--record", "FILE", "write every pointer event with its frame number to FILE", o.record);
     cl.AddString("--replay", "FILE", "feed the pointer events of FILE instead of the real pointer", o.replay);
+    cl.AddString("--device", "NAME|WxH[@DPI]", "run as this phone: a preset below, or its pixels and dpi",
+                 device);
+    cl.AddFlag("--offline", "start with no network connection", o.offline);
+    cl.AddInt("--offline-at", "S", "the network goes away after S seconds of play", 0, kDay, o.offlineAt);
+    cl.AddInt("--online-at", "S", "the network comes back after S seconds of play", 0, kDay, o.onlineAt);
+    cl.AddString("--ad-fault", "F", "ad network fault: none, fail (every load), never-close, offline",
+                 adFault);
+    cl.AddInt("--ad-fill", "PERCENT", "share of ad loads that fill (default 100)", 0, 100, o.adFillPercent);
+    cl.AddInt("--ad-latency", "MS", "ad load latency in milliseconds (default 1500)", 0, 600000,
+              o.adLatencyMs);
+    cl.AddString("--ad-viewer", "V",
+                 "who closes ads: none (you do), watch (to the end), skip (rewarded ones at once); "
+                 "headless default: watch",
+                 adViewer);
+    cl.AddFlag("--consent-required", "the ad network says consent rules apply (the consent dialog shows)",
+               o.consentRequired);
+    const std::string usage = [&] {
+        return cl.Usage() + "\ndevice presets:\n" + engine::DevicePresetList();
+    }();
     if (!cl.Parse(argc, argv)) {
-        message = "brawnfire: " + cl.Error() + "\n" + cl.Usage();
+        message = "brawnfire: " + cl.Error() + "\n" + usage;
         return ParseOutcome::Error;
     }
     if (o.record && o.replay && *o.record == *o.replay) {
-        message = "brawnfire: --record and --replay name the same file\n" + cl.Usage();
+        message = "brawnfire: --record and --replay name the same file\n" + usage;
         return ParseOutcome::Error;
     }
     if (cl.HelpRequested()) {
-        message = cl.Usage();
+        message = usage;
         return ParseOutcome::Help;
+    }
+    std::string error;
+    if (!ParseWords(device, adFault, adViewer, o, error)) {
+        message = "brawnfire: " + error + "\n" + usage;
+        return ParseOutcome::Error;
     }
     return ParseOutcome::Run;
 }

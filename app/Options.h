@@ -4,6 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/platform/DeviceProfile.h"
+#include "engine/sdk/AdNetworkSdk.h"
+
+// Who closes advertisements: nobody (a person in the window does), a viewer who watches each to
+// its end, or one who skips rewarded advertisements (which then pay nothing).
+enum class AdViewer { None, Watch, Skip };
+
 struct AppOptions {
     bool headless = false;
     std::optional<int64_t> frames;
@@ -15,6 +22,19 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
     std::optional<std::string> record;      // pointer events by frame, written to this file
     std::optional<std::string> replay;      // pointer events by frame, fed from this file
+
+    // The phone to run as: its screen, dpi, refresh rate and safe area.
+    std::optional<engine::DeviceProfile> device;
+    // Network: none from the start, or gone and back at moments of run time (seconds).
+    bool offline = false;
+    std::optional<int64_t> offlineAt;
+    std::optional<int64_t> onlineAt;
+    // The ad network stand-in's faults and behaviour.
+    engine::sdk::AdFault adFault = engine::sdk::AdFault::None;
+    std::optional<int64_t> adFillPercent;
+    std::optional<int64_t> adLatencyMs;
+    std::optional<AdViewer> adViewer;  // default: Watch headless, None in a window
+    bool consentRequired = false;      // the ad network says the consent rules apply
 };
 
 enum class ParseOutcome { Run, Help, Error };

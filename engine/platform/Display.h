@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Lifetime.h"
+#include "engine/platform/AppLifecycle.h"
 #include "engine/platform/Pointer.h"
 
 namespace engine {
@@ -58,6 +59,8 @@ public:
     LifetimeWatch GraphicsWatch() const { return graphics_.Watch(); }
 
     PointerInput& Pointers() { return pointers_; }
+    // Background and foreground (minimise and restore) as the platform reported them.
+    AppLifecycle& Lifecycle() { return lifecycle_; }
     bool QuitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
 
@@ -68,6 +71,7 @@ protected:
 
     Lifetime graphics_;
     PointerInput pointers_;
+    AppLifecycle lifecycle_;
     bool quitRequested_ = false;
 };
 

@@ -99,12 +99,24 @@ public:
                 case SDL_APP_TERMINATING:
                     quitRequested_ = true;
                     break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_DIDENTERBACKGROUND:
+                    lifecycle_.Report(true);
+                    break;
+                case SDL_APP_WILLENTERFOREGROUND:
+                case SDL_APP_DIDENTERFOREGROUND:
+                    lifecycle_.Report(false);
+                    break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         UpdateSize();
                         UpdateMapping();
                     } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                         quitRequested_ = true;
+                    } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        lifecycle_.Report(true);
+                    } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        lifecycle_.Report(false);
                     }
                     break;
                 default:

@@ -1,5 +1,7 @@
 #include "game/host/GameHost.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioComponents.h"
 #include "engine/audio/AudioLoaders.h"
 #include "engine/audio/AudioSystem.h"
@@ -7,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/RenderRegistration.h"
@@ -19,6 +22,8 @@
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/CpiTestKit.h"
+#include "kit/services/GdprDialog.h"
+#include "kit/services/OverlayServices.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/services/SystemService.h"
 #include "kit/sound/SoundComponents.h"
@@ -31,6 +36,16 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     cloudSdk_ = std::make_unique<engine::sdk::CloudAnalyticsSdk>(&eventLog_);
     cloudSdk_->UseGameClock(settings.headless);  // headless runs repeat frame for frame
     attributionSdk_ = std::make_unique<engine::sdk::AttributionSdk>(&eventLog_);
+    engine::sdk::AdNetworkSettings ads;
+    if (settings.adFillRate >= 0) ads.fillRate = settings.adFillRate;
+    if (settings.adLoadLatency >= 0) ads.loadLatencySeconds = settings.adLoadLatency;
+    if (settings.consentRequired) ads.consentDialogState = engine::sdk::ConsentDialogState::Applies;
+    adSdk_ = std::make_unique<engine::sdk::AdNetworkSdk>(&eventLog_, ads);
+    if (settings.adFault != engine::sdk::AdFault::None) adSdk_->SetFault(settings.adFault);
+    adSdk_->SetSimulatedViewer(settings.simulatedViewer, !settings.viewerSkipsRewarded);
+    reviewSdk_ = std::make_unique<engine::sdk::ReviewSdk>(&eventLog_);
+    vibrationSdk_ = std::make_unique<engine::sdk::VibrationSdk>(&eventLog_, settings.device.has_value());
+    engine::Device::SetNetworkReachable(!settings.offline);
 
     RegisterTypes();
 
@@ -43,13 +58,27 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     display.noGraphics = settings.headless && !settings.graphics;
     display.width = settings.width;
     display.height = settings.height;
+    if (const auto& device = settings.device) {
+        display.width = device->width;
+        display.height = device->height;
+        if (!settings.headless) {
+            // A phone's pixels rarely fit a desktop: the window keeps the shape at a size that does.
+            constexpr int kMaxWindowHeight = 900;
+            if (display.height > kMaxWindowHeight) {
+                display.width = std::max(1, display.width * kMaxWindowHeight / display.height);
+                display.height = kMaxWindowHeight;
+            }
+        }
+    }
     display_ = engine::CreateDisplay(display);
+    if (settings.device) engine::ApplyDeviceProfile(*settings.device);
     renderer_ = engine::CreateRenderer(*display_, (resources.Root() / "shaders").string());
 
     mainScene_ = scenes_.CreateScene("Main");
     mainScene_->AddSystem<engine::PhysicsWorld>();
     mainScene_->AddSystem<engine::AudioSystem>(*audio_);
     events_ = std::make_unique<engine::EventSystem>(scenes_);
+    adView_ = std::make_unique<engine::sdk::AdPlaceholderView>(scenes_, *adSdk_);
     if (!renderer_->IsNull()) {
         // Nothing to draw without graphics: the fonts are not even read then.
         ui_ = std::make_unique<engine::UiRenderer>(scenes_, engine::Font::LoadDefault());
@@ -61,12 +90,19 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     serviceContext_.routines = &app.Routines();
     serviceContext_.cloudSdk = cloudSdk_.get();
     serviceContext_.attributionSdk = attributionSdk_.get();
+    serviceContext_.adSdk = adSdk_.get();
+    serviceContext_.reviewSdk = reviewSdk_.get();
+    serviceContext_.vibrationSdk = vibrationSdk_.get();
+    serviceContext_.quality = &renderer_->Quality();
+    serviceContext_.productName = "Brawnfire";
     serviceContext_.adKeys = AdKeysBrawnfire::Factory(resources);
     serviceContext_.applicationVersion = "1.0.0";
     serviceContext_.dataPath = settings.dataDir;
     serviceContext_.streamingAssetsPath = resources.Root();
     serviceContext_.display = {engine::Screen::currentRefreshRate(), engine::Screen::width(),
                                engine::Screen::height(), engine::Screen::dpi()};
+    if (const auto& device = settings.device)
+        serviceContext_.display = {device->refreshRate, device->width, device->height, device->dpi};
     serviceContext_.setTargetFrameRate = [](int rate) { engine::Screen::SetTargetFrameRate(rate); };
 
     gameContext_.app = &app;
@@ -86,6 +122,7 @@ GameHost::~GameHost() {
         scenes_.UnloadScene(scenes_.GetScene(0));
         scenes_.EndOfFrame();
     }
+    adView_.reset();
     ui_.reset();
     events_.reset();
     renderer_.reset();
@@ -144,6 +181,44 @@ void GameHost::BeginFrame() {
         display_->PollEvents();
         if (feeder_) feeder_->FeedPointers(display_->Pointers());
         events_->Process(display_->Pointers());
+        if (std::optional<bool> change = display_->Lifecycle().TakeChange()) OnApplicationPause(*change);
+    }
+}
+
+void GameHost::OnApplicationPause(bool paused) {
+    if (!main_) return;
+    Orvell::HyperCasual::SystemService* service = main_->systemService.Get();
+    // A phone may end a backgrounded game without warning: everything is written on the way out.
+    if (paused && service && service->Started()) service->SaveUserData(main_->GetSaveData());
+    if (service) service->OnApplicationPause(paused);
+    if (Orvell::HyperCasual::CpiTestKit* kit = main_->cpiTestKit.Get()) kit->OnApplicationPause(paused);
+}
+
+void GameHost::UpdateStandIns() {
+    const float dt = engine::Time::unscaledDeltaTime();
+    const double now = engine::Time::unscaledTime();
+    if (settings_.offlineAt >= 0 && now >= settings_.offlineAt &&
+        (settings_.onlineAt < settings_.offlineAt || now < settings_.onlineAt)) {
+        if (engine::Device::IsNetworkReachable()) engine::Log::Warning("GameHost: the network goes away");
+        engine::Device::SetNetworkReachable(false);
+    } else if (settings_.onlineAt >= 0 && now >= settings_.onlineAt &&
+               !engine::Device::IsNetworkReachable()) {
+        engine::Log::Warning("GameHost: the network is back");
+        engine::Device::SetNetworkReachable(true);
+    }
+    adSdk_->Advance(dt);
+    reviewSdk_->Advance(dt);
+    if (settings_.simulatedViewer && main_) {
+        Orvell::HyperCasual::SystemService* service = main_->systemService.Get();
+        Orvell::HyperCasual::AdService* ads = service ? service->adService.Get() : nullptr;
+        if (ads && ads->AnyVisible()) ads->PressEmergencyNextButton();
+        // The consent dialog is read for a moment, then accepted.
+        if (Orvell::HyperCasual::OverlayServices* overlays =
+                service ? service->GetOverlayServices() : nullptr) {
+            Orvell::HyperCasual::GdprDialog* dialog = overlays->GetGdprDialog();
+            consentShownSeconds_ = dialog ? consentShownSeconds_ + dt : 0;
+            if (dialog && consentShownSeconds_ >= 2 && dialog->acceptButton) dialog->acceptButton->Press();
+        }
     }
 }
 
@@ -155,6 +230,7 @@ void GameHost::Update(float /*dt*/) {
     scenes_.Update();
     if (attributionSdk_) attributionSdk_->DispatchCallbacks(engine::Time::unscaledDeltaTime());
     if (cloudSdk_) cloudSdk_->Advance(engine::Time::unscaledDeltaTime());
+    UpdateStandIns();
     if (audio_) audio_->Update(engine::Time::unscaledDeltaTime());
 }
 

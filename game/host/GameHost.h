@@ -5,19 +5,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/loop/Application.h"
 #include "engine/loop/FrameSystem.h"
+#include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Display.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
+#include "engine/sdk/AdNetworkSdk.h"
+#include "engine/sdk/AdPlaceholderView.h"
 #include "engine/sdk/AttributionSdk.h"
 #include "engine/sdk/CloudAnalyticsSdk.h"
+#include "engine/sdk/DeviceServicesSdk.h"
 #include "engine/sdk/EventLog.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/EventSystem.h"
@@ -36,6 +41,22 @@ struct GameHostSettings {
     int height = 1280;
     int64_t levelEndLimit = 0;  // 0: play on
     std::string mainScene = "Scenes/Main";
+
+    // Run as if on this phone: its screen size, dpi, refresh rate and safe area.
+    std::optional<engine::DeviceProfile> device;
+    // Network reachability: off from the start, or off between two moments of run time (seconds).
+    bool offline = false;
+    double offlineAt = -1;  // < 0: never
+    double onlineAt = -1;   // < 0: never
+    // The ad network stand-in: a fault, its fill rate and load latency (< 0 keeps the default).
+    engine::sdk::AdFault adFault = engine::sdk::AdFault::None;
+    float adFillRate = -1;
+    float adLoadLatency = -1;
+    // Runs nobody watches: a viewer closes each advertisement as soon as it may (watching rewarded
+    // ones to the end unless told otherwise) and takes the emergency next button when it shows.
+    bool simulatedViewer = false;
+    bool viewerSkipsRewarded = false;
+    bool consentRequired = false;  // the ad network says the consent rules apply
 };
 
 class GameHost final : public engine::FrameSystem {
@@ -58,6 +79,10 @@ public:
     bool QuitRequested() const { return display_ && display_->QuitRequested(); }
     // Frames are drawn unless switched off (nobody can see an offscreen frame nobody reads).
     void SetDrawEnabled(bool on) { drawEnabled_ = on; }
+    engine::sdk::AdNetworkSdk& AdNetwork() { return *adSdk_; }
+    // The application went to the background (true) or came back: the game's record and the
+    // services' records are saved on the way out.
+    void OnApplicationPause(bool paused);
 
     // FrameSystem
     void BeginFrame() override;
@@ -68,6 +93,7 @@ public:
 
 private:
     void RegisterTypes();
+    void UpdateStandIns();
     bool BuildMainScene(const std::string& path);
 
     engine::Application& app_;
@@ -78,6 +104,10 @@ private:
     engine::sdk::EventLog eventLog_;
     std::unique_ptr<engine::sdk::CloudAnalyticsSdk> cloudSdk_;
     std::unique_ptr<engine::sdk::AttributionSdk> attributionSdk_;
+    std::unique_ptr<engine::sdk::AdNetworkSdk> adSdk_;
+    std::unique_ptr<engine::sdk::ReviewSdk> reviewSdk_;
+    std::unique_ptr<engine::sdk::VibrationSdk> vibrationSdk_;
+    std::unique_ptr<engine::sdk::AdPlaceholderView> adView_;
     engine::ComponentRegistry registry_;
     engine::TemplateLoader templates_;
     std::unique_ptr<engine::AudioDevice> audio_;
@@ -92,4 +122,5 @@ private:
     Main* main_ = nullptr;
     IPointerFeeder* feeder_ = nullptr;
     bool drawEnabled_ = true;
+    float consentShownSeconds_ = 0;
 };

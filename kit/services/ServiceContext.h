@@ -11,9 +11,13 @@ namespace engine {
 class KeyValueStore;
 class Resources;
 class RoutineRunner;
+struct QualitySettings;
 namespace sdk {
+class AdNetworkSdk;
 class AttributionSdk;
 class CloudAnalyticsSdk;
+class ReviewSdk;
+class VibrationSdk;
 }  // namespace sdk
 }  // namespace engine
 
@@ -32,10 +36,16 @@ struct ServiceContext {
     engine::RoutineRunner* routines = nullptr;
     engine::sdk::CloudAnalyticsSdk* cloudSdk = nullptr;
     engine::sdk::AttributionSdk* attributionSdk = nullptr;
+    engine::sdk::AdNetworkSdk* adSdk = nullptr;
+    engine::sdk::ReviewSdk* reviewSdk = nullptr;
+    engine::sdk::VibrationSdk* vibrationSdk = nullptr;
+    // The renderer's quality knobs, which the adaptive resolution sets; null when nothing renders.
+    engine::QualitySettings* quality = nullptr;
     // Creates the game's AdKeys subclass; empty when the game supplies none.
     Orvell::AdKeys::Factory adKeys;
 
     std::string applicationVersion;
+    std::string productName;  // shown in the consent dialog
     // The install's folders: their creation times date the installation.
     std::filesystem::path dataPath;
     std::filesystem::path streamingAssetsPath;

@@ -9,10 +9,12 @@
 #include "engine/scene/Node.h"
 #include "engine/storage/KeyValueStore.h"
 #include "kit/services/AdKeys.h"
+#include "kit/services/AdService.h"
 #include "kit/services/AttributionWrapper.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/FileTimes.h"
+#include "kit/services/OverlayServices.h"
 #include "kit/services/ServiceContext.h"
 
 namespace Orvell::HyperCasual {
@@ -32,11 +34,36 @@ void SystemService::Fields(engine::FieldVisitor& v) {
     Visit(v, "canvasTransform", canvasTransform);
     Visit(v, "levelButtonsRoot", levelButtonsRoot);
     Visit(v, "soundManager", soundManager);
+    Visit(v, "hiddenCommand", hiddenCommand);
+    Visit(v, "debugMenuTemplate", debugMenuTemplate);
+    Visit(v, "adService", adService);
+    Visit(v, "canvas", canvas);
+    Visit(v, "prevLevelButton", prevLevelButton);
+    Visit(v, "nextLevelButton", nextLevelButton);
+}
+
+void SystemService::ChooseCollaborators() {
+    if (explicitAdService_) {
+        adService_ = explicitAdService_;
+    } else if (AdService* scene = adService.Get()) {
+        scene->SetSdk(context_ ? context_->adSdk : nullptr);
+        adService_ = scene;
+    } else {
+        adService_ = &noAdService_;
+    }
+    if (explicitOverlays_) {
+        overlays_ = explicitOverlays_;
+    } else {
+        if (!ownOverlays_) ownOverlays_ = std::make_unique<OverlayServices>(*this, context_);
+        overlays_ = ownOverlays_.get();
+    }
+    resolution_ = explicitResolution_ ? explicitResolution_ : &GetAdaptiveResolution();
 }
 
 void SystemService::ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEntry* const> abTestEntries,
                                 std::function<void()> onTestGroupAssign) {
     mainThread_ = std::this_thread::get_id();
+    ChooseCollaborators();
 
     AttributionWrapper* wrapper = nullptr;
     if (cpiTestKit) {
@@ -193,7 +220,7 @@ engine::Routine SystemService::CoShowGdprDialog() {
 
 void SystemService::Update() {
     if (!started_) return;
-    if (!adService_->Playing()) {
+    if (!adService_->Playing() && !applicationPaused_) {
         float dt = std::min(engine::Time::unscaledDeltaTime(), engine::Time::maximumDeltaTime());
         saveData_.totalPlayTime += dt;
         levelTime_ += dt;
@@ -244,6 +271,18 @@ void SystemService::OnDestroy() {
         analytics_->ManualUpdate();
     }
     started_ = false;
+}
+
+AdaptiveResolution& SystemService::GetAdaptiveResolution() {
+    if (!ownResolution_) ownResolution_ = std::make_unique<AdaptiveResolution>(*this);
+    return *ownResolution_;
+}
+
+void SystemService::OnApplicationPause(bool paused) {
+    applicationPaused_ = paused;
+    if (!started_) return;
+    Log::Info(std::string("SystemService.OnApplicationPause: ") + engine::Format::Bool(paused));
+    if (paused) Save();
 }
 
 void SystemService::InitNoConnectionWindow(int torrelanceSeconds) {

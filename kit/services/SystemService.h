@@ -18,10 +18,16 @@
 #include "engine/core/Log.h"
 #include "engine/loop/Routine.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Object.h"
 #include "engine/storage/Json.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "kit/services/AbTestEntry.h"
+#include "kit/services/AdService.h"
+#include "kit/services/AdaptiveResolution.h"
 #include "kit/services/Analytics.h"
+#include "kit/services/HiddenCommand.h"
 #include "kit/services/IAdService.h"
 #include "kit/services/IAdaptiveResolution.h"
 #include "kit/services/IOverlayServices.h"
@@ -29,18 +35,16 @@
 #include "kit/services/SystemServiceSaveData.h"
 #include "kit/sound/SoundManager.h"
 
-namespace engine {
-class Node;
-}
 namespace Orvell {
 class AdKeys;
-}
+}  // namespace Orvell
 
 namespace Orvell::HyperCasual {
 
 class AttributionWrapper;
 class CloudAnalyticsWrapper;
 class CpiTestKit;
+class OverlayServices;
 struct ServiceContext;
 
 // What the hub builds and changes while it runs, and the collaborators it was given; a copy of the
@@ -48,10 +52,16 @@ struct ServiceContext;
 struct SystemServiceRunningState {
     NoAdService noAdService_;
     NoOverlayServices noOverlays_;
-    FixedResolution fixedResolution_;
+    FixedResolution fixedResolution_;  // until ManualStart chooses
+    std::unique_ptr<AdaptiveResolution> ownResolution_;
+    std::unique_ptr<OverlayServices> ownOverlays_;
+    IAdService* explicitAdService_ = nullptr;
+    IOverlayServices* explicitOverlays_ = nullptr;
+    IAdaptiveResolution* explicitResolution_ = nullptr;
     IAdService* adService_ = &noAdService_;
     IOverlayServices* overlays_ = &noOverlays_;
     IAdaptiveResolution* resolution_ = &fixedResolution_;
+    bool applicationPaused_ = false;
 
     bool started_ = false;
     bool lastInterstitialShown_ = false;
@@ -98,13 +108,32 @@ public:
 
     void Fields(engine::FieldVisitor& v) override;
 
-    // --- collaborators, set before ManualStart (not owned; null restores the stand-in) ---
+    // --- collaborators, set before ManualStart (not owned) ---
+    // Without an explicit choice the service uses the scene's AdService (or none), its own overlays
+    // and its own adaptive resolution; null goes back to that choice.
     void SetContext(const ServiceContext* context) { context_ = context; }
-    void SetAdService(IAdService* adService) { adService_ = adService ? adService : &noAdService_; }
-    void SetOverlays(IOverlayServices* overlays) { overlays_ = overlays ? overlays : &noOverlays_; }
-    void SetResolution(IAdaptiveResolution* resolution) {
-        resolution_ = resolution ? resolution : &fixedResolution_;
+    const ServiceContext* Context() const { return context_; }
+    void SetAdService(IAdService* service) {
+        explicitAdService_ = service;
+        ChooseCollaborators();
     }
+    void SetOverlays(IOverlayServices* overlays) {
+        explicitOverlays_ = overlays;
+        ChooseCollaborators();
+    }
+    void SetResolution(IAdaptiveResolution* resolution) {
+        explicitResolution_ = resolution;
+        ChooseCollaborators();
+    }
+    IAdService& GetAdService() const { return *adService_; }
+    // The service's own overlays (null when a test chose others, or before ManualStart).
+    OverlayServices* GetOverlayServices() const { return ownOverlays_.get(); }
+    AdaptiveResolution& GetAdaptiveResolution();
+
+    // The application went to the background (or was minimised) or came back: the record is saved
+    // and play, level and interstitial time stop counting until it comes back.
+    void OnApplicationPause(bool paused);
+    bool ApplicationPaused() const { return applicationPaused_; }
 
     // --- start ---
     void ManualStart(CpiTestKit* cpiTestKit, std::span<const AbTestEntry* const> abTestEntries,
@@ -221,8 +250,17 @@ public:
     engine::Ref<engine::Node> canvasTransform;   // overlays are created under it
     engine::Ref<engine::Node> levelButtonsRoot;  // the debug level buttons
     engine::Ref<Orvell::SoundManager> soundManager;
+    engine::Ref<Orvell::HiddenCommand> hiddenCommand;
+    std::string debugMenuTemplate = "Orvell/Prefabs/DebugMenu";
+    engine::Ref<AdService> adService;
+    engine::Ref<engine::Canvas> canvas;  // the overlay canvas, enabled only while needed
+    engine::Ref<engine::Button> prevLevelButton;
+    engine::Ref<engine::Button> nextLevelButton;
 
 private:
+    friend class AdaptiveResolution;
+    void ChooseCollaborators();
+
     engine::Routine CoStart();
     engine::Routine CoShowGdprDialog();
     bool Save();

@@ -6,6 +6,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
+#include "engine/render/QualitySettings.h"
 
 namespace Orvell::HyperCasual {
 
@@ -54,8 +55,10 @@ struct SystemServiceSaveData {
     }
 };
 
-// Scene settings of the adaptive resolution (the quality assets are added with the renderer's).
+// Scene settings of the adaptive resolution. Each quality asset is a set of the renderer's quality
+// knobs; its shadow-map size decides which asset suits a rendered size.
 struct SystemServiceResolutionSettings {
+    std::vector<engine::QualitySettings> renderPipelineAssets;
     float defaultRenderDpi = 250;
     float highFpsRatioThreshold = 0.9f;
     float lowFpsRatioThreshold = 0.4f;
@@ -70,6 +73,7 @@ struct SystemServiceResolutionSettings {
     }
 
     void Fields(engine::FieldVisitor& v) {
+        Visit(v, "renderPipelineAssets", renderPipelineAssets);
         Visit(v, "defaultRenderDpi", defaultRenderDpi);
         Visit(v, "highFpsRatioThreshold", highFpsRatioThreshold);
         Visit(v, "lowFpsRatioThreshold", lowFpsRatioThreshold);

@@ -4,12 +4,26 @@
 #include <chrono>
 #include <thread>
 
+#include "kit/services/AdService.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/SystemService.h"
 #include "tests/game/host/FlowHarness.h"
 #include "tests/kit/math/AllocationCounter.h"
 
 namespace flow_test {
+
+// The ad network's first loads record rows as they arrive: runs frames until none is in flight.
+static bool AdsSettled(FlowHarness& game) {
+    auto* ads = game.main().systemService->adService.Get();
+    if (!ads) return false;
+    auto settled = [&] {
+        const float rewarded = ads->RewardedLoadTimer();
+        return ads->InterstitialReady() && (rewarded > Orvell::HyperCasual::AdService::kBound ||
+                                            rewarded < -Orvell::HyperCasual::AdService::kBound);
+    };
+    for (int i = 0; i < 60 * 30 && !settled(); ++i) game.Frames(1);
+    return settled();
+}
 
 TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
     TempFolder data;
@@ -23,6 +37,7 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(cloud->Initializing());
+    ASSERT_TRUE(AdsSettled(game));
     Level* level = game.main().CurrentLevel();
     const engine::Vector3 near(0, 1, 3);
 
@@ -68,6 +83,7 @@ TEST(SteadyFrame, TheHudCountingMoneyUpAllocatesNothing) {
         game.Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_TRUE(AdsSettled(game));
     MainUi& ui = *game.main().mainUi;
     ui.ModifyMoney(10);
     game.Frames(120);

@@ -19,16 +19,23 @@
 #include "engine/core/Time.h"
 #include "engine/loop/RoutineRunner.h"
 #include "engine/resources/Resources.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
+#include "engine/sdk/AdNetworkSdk.h"
 #include "engine/sdk/AttributionSdk.h"
 #include "engine/sdk/CloudAnalyticsSdk.h"
+#include "engine/sdk/DeviceServicesSdk.h"
 #include "engine/sdk/EventLog.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/ui/UiComponents.h"
+#include "engine/ui/UiLoaders.h"
 #include "kit/services/AttributionWrapper.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/ServiceContext.h"
+#include "kit/services/ServicesComponents.h"
 #include "kit/services/SystemService.h"
 
 namespace services_test {
@@ -205,8 +212,13 @@ inline nlohmann::ordered_json ParseJson(const std::string& text) {
 
 struct ServicesHarness {
     explicit ServicesHarness(const std::filesystem::path& contentDir = BRAWNFIRE_CONTENT_DIR)
-        : resources(contentDir) {
+        : resources(contentDir), templates(registry, &resources) {
         engine::Time::Reset();
+        // The overlays come from the game's templates.
+        engine::RegisterUiComponents(registry);
+        RegisterServicesComponents(registry);
+        engine::RegisterUiLoaders(resources);
+        templates.RegisterWith(resources);
         engine::Log::SetConsoleEcho(false);
         store.Open(dir.path());
         eventLog.Open(dir.path());
@@ -236,6 +248,12 @@ struct ServicesHarness {
         attributionSdk->SetAttributionDelay(0.5f);
         context.cloudSdk = cloudSdk.get();
         context.attributionSdk = attributionSdk.get();
+        adSdk = std::make_unique<engine::sdk::AdNetworkSdk>(&eventLog);
+        reviewSdk = std::make_unique<engine::sdk::ReviewSdk>(&eventLog);
+        vibrationSdk = std::make_unique<engine::sdk::VibrationSdk>(&eventLog);
+        context.adSdk = adSdk.get();
+        context.reviewSdk = reviewSdk.get();
+        context.vibrationSdk = vibrationSdk.get();
     }
 
     void BuildNodes() {
@@ -247,6 +265,12 @@ struct ServicesHarness {
         engine::Node* serviceNode = scene->CreateNode("SystemService");
         service = serviceNode->AddComponent<SystemService>();
         service->SetContext(&context);
+        // The game scene's quality assets: shadow maps of 1024, 2048 and 4096 texels.
+        for (int size : {1024, 2048, 4096}) {
+            engine::QualitySettings asset;
+            asset.shadowResolution = size;
+            service->resolutionSettings.renderPipelineAssets.push_back(asset);
+        }
     }
 
     // A new run on the same data folder: the store is read back from disk, the scene starts over.
@@ -274,6 +298,8 @@ struct ServicesHarness {
         scenes.Update();
         routines.Step();
         attributionSdk->DispatchCallbacks(dt);
+        adSdk->Advance(dt);
+        reviewSdk->Advance(dt);
         scenes.EndOfFrame();
     }
     void Frames(int n, float dt = 1.0f / 60) {
@@ -310,7 +336,12 @@ struct ServicesHarness {
     engine::sdk::EventLog eventLog;
     std::unique_ptr<engine::sdk::CloudAnalyticsSdk> cloudSdk;
     std::unique_ptr<engine::sdk::AttributionSdk> attributionSdk;
+    std::unique_ptr<engine::sdk::AdNetworkSdk> adSdk;
+    std::unique_ptr<engine::sdk::ReviewSdk> reviewSdk;
+    std::unique_ptr<engine::sdk::VibrationSdk> vibrationSdk;
     engine::Resources resources;
+    engine::ComponentRegistry registry;
+    engine::TemplateLoader templates;
     ServiceContext context;
     RecordingCloud cloud;
     engine::SceneManager scenes;

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "engine/platform/AppLifecycle.h"
+#include "engine/platform/DeviceProfile.h"
+#include "engine/platform/Screen.h"
+
+namespace {
+
+using engine::ParseDeviceProfile;
+
+TEST(DeviceProfileTest, PresetsAndScreensInText) {
+    const struct {
+        const char* text;
+        bool ok;
+        int width, height;
+        float dpi;
+    } cases[] = {
+        {"1080x2340@420", true, 1080, 2340, 420},
+        {"720x1280", true, 720, 1280, 160},
+        {"pixel7", true, 1080, 2400, 416},
+        {"iphone-se", true, 750, 1334, 326},
+        {"1080", false, 0, 0, 0},
+        {"0x100", false, 0, 0, 0},
+        {"1080x2340@0", false, 0, 0, 0},
+        {"1080x2340@", false, 0, 0, 0},
+        {"12x34x56", false, 0, 0, 0},
+        {"-5x100", false, 0, 0, 0},
+        {"99999x100", false, 0, 0, 0},
+        {"Pixel7", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto p = ParseDeviceProfile(c.text);
+        ASSERT_EQ(p.has_value(), c.ok) << c.text;
+        if (!p) continue;
+        EXPECT_EQ(p->width, c.width) << c.text;
+        EXPECT_EQ(p->height, c.height) << c.text;
+        EXPECT_EQ(p->dpi, c.dpi) << c.text;
+    }
+    for (const auto& preset : engine::DevicePresets())
+        EXPECT_NE(engine::DevicePresetList().find(preset.name), std::string::npos);
+}
+
+TEST(DeviceProfileTest, ScreenReportsThePhonesFacts) {
+    engine::Screen::Reset();
+    engine::Screen::SetNativeSize(1080, 2400);
+    engine::ApplyDeviceProfile(*ParseDeviceProfile("pixel7"));
+    EXPECT_EQ(engine::Screen::dpi(), 416);
+    EXPECT_EQ(engine::Screen::currentRefreshRate(), 90);
+    engine::Rect safe = engine::Screen::safeArea();
+    EXPECT_EQ(safe.y, 63);
+    EXPECT_EQ(safe.height, 2400 - 118 - 63);
+    engine::Screen::Reset();
+}
+
+TEST(AppLifecycleTest, EachChangeIsTakenOnceAndRepeatsAreDropped) {
+    engine::AppLifecycle life;
+    EXPECT_FALSE(life.TakeChange());
+    life.Report(false);
+    EXPECT_FALSE(life.TakeChange());
+    life.Report(true);
+    life.Report(true);  // minimised, then the background event of the same moment
+    EXPECT_EQ(life.TakeChange(), std::optional<bool>(true));
+    EXPECT_FALSE(life.TakeChange());
+    EXPECT_TRUE(life.Paused());
+    life.Report(false);
+    EXPECT_EQ(life.TakeChange(), std::optional<bool>(false));
+}
+
+}  // namespace
