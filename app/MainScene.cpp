@@ -28,6 +28,9 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     settings.viewerSkipsRewarded = viewer == AdViewer::Skip;
     settings.consentRequired = options.consentRequired;
     host_ = std::make_unique<GameHost>(app, resources, settings);
+    // Headless runs count the cloud stand-in's dependency check in game time: the same run then sends
+    // its analytics on the same frame, however busy the machine.
+    host_->CloudSdk().UseGameClock(options.headless);
     app_.AddSystem(host_.get(), 0);
     if (!options.headless && !HasWindow() && !options.screenshot) {
         // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.

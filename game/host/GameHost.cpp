@@ -34,7 +34,6 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     store_.Open(settings.dataDir);
     eventLog_.Open(settings.dataDir);
     cloudSdk_ = std::make_unique<engine::sdk::CloudAnalyticsSdk>(&eventLog_);
-    cloudSdk_->UseGameClock(settings.headless);  // headless runs repeat frame for frame
     attributionSdk_ = std::make_unique<engine::sdk::AttributionSdk>(&eventLog_);
     engine::sdk::AdNetworkSettings ads;
     if (settings.adFillRate >= 0) ads.fillRate = settings.adFillRate;
