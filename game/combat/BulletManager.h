@@ -1,12 +1,55 @@
 #pragma once
-// The bullet pool. Bullets come with the combat work; the level flow only starts, steps and
-// recalls the pool.
+// The bullet pool: one list of inactive bullets per bullet template, and the active bullets in
+// firing order. Bullets are made on demand, reused, and never destroyed while the manager lives.
+// Pools are keyed by the template's Bullet; templates stay cached by the resources for the run.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/core/Vector3.h"
 #include "engine/scene/Component.h"
+#include "game/flow/SaveData.h"
+
+namespace engine {
+class Rigidbody;
+}
+class Bullet;
+class ParticleRenderer;
 
 class BulletManager : public engine::Component {
     ENGINE_COMPONENT(BulletManager)
-    void ManualStart() {}
-    void ManualUpdate(float /*deltaTime*/) {}
-    void ManualFixedUpdate(float /*deltaTime*/) {}
-    void KillAll() {}
+    BulletManager() = default;
+    // A copy is a new, unstarted pool.
+    BulletManager(const BulletManager& o) : Component(o) {}
+
+    void ManualStart();
+    // bulletTemplate: the template's Bullet (Bullet::FromTemplate), the pool's key. cannon: the firing
+    // cannon, an IEffectPlayer. Returns the recoil impulse (zero when nothing could be fired).
+    engine::Vector3 Fire(const Bullet* bulletTemplate, engine::Component* cannon,
+                         ParticleRenderer* particleRenderer, engine::Vector3 direction,
+                         engine::Vector3 cannonToTarget, engine::Vector3 position, engine::Rigidbody* target,
+                         engine::Vector3 localPoint, const SaveData::CannonLevels* cannonLevels,
+                         float energy);
+    void ManualFixedUpdate(float deltaTime);
+    void ManualUpdate(float deltaTime);
+    // Returns every active bullet to its pool.
+    void KillAll();
+
+    bool Started() const { return started_; }
+    const std::vector<Bullet*>& Actives() const { return actives_; }
+    size_t PooledCount(const Bullet* bulletTemplate) const;
+
+    // For the run summary: bullets fired by the player's side, and their hits on shoot targets that
+    // dealt damage (direct and explosion hits alike).
+    int64_t ShotCount() const { return shotCount_; }
+    int64_t HitCount() const { return hitCount_; }
+    void CountHit() { ++hitCount_; }
+
+private:
+    bool started_ = false;
+    std::vector<Bullet*> actives_;
+    std::map<const Bullet*, std::vector<Bullet*>> pool_;
+    int64_t shotCount_ = 0;
+    int64_t hitCount_ = 0;
+    bool badTemplateLogged_ = false;
 };

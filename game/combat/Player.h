@@ -1,13 +1,25 @@
 #pragma once
-// The player's actor. For now only what the level flow reads: a body that stands (or has fallen),
-// and forwards effects to its level. Aiming, cannons and damage come with the combat work.
+// The player's actor: one simulated body held at its start point and turned toward an aim that
+// drags change, carrying one or two cannons. Locks on along its forward axis every fixed step,
+// fires, shares the charging, takes collision damage and, past its limit, falls as a ragdoll.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/Quaternion.h"
+#include "engine/core/Vector2.h"
+#include "engine/core/Vector3.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
+#include "game/combat/BodyWithVelocityBeforeHit.h"
+#include "game/combat/Cannon.h"
 #include "game/flow/EffectPlayer.h"
 #include "game/flow/SaveData.h"
+#include "kit/pid/PidController3.h"
+#include "kit/pid/PidControllerRotation.h"
+#include "kit/pid/PidSettings.h"
 
 class Level;
 class LightingScene;
@@ -19,48 +31,128 @@ class ParticleRenderer;
 
 // Control options the main controller rewrites every fixed step.
 struct PlayerControlSettings {
-    float dragFactor = 0.01f;
-    float tapRotationSpeed = 0;
+    float dragFactor = 0;
+    float tapRotationSpeed = 0;  // carried for the control variants; the player does not read it
     bool fireOnUp = false;
     bool forceLockOnPointEnabled = false;
 };
 
-class Player : public engine::Component, public IEffectPlayer {
+class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     ENGINE_COMPONENT(Player)
     using ControlSettings = PlayerControlSettings;
 
-    // The ragdoll's hips; the death camera frames it. Empty: the player's own node.
-    engine::Ref<engine::Node> bodyHips;
+    struct Settings {
+        Orvell::PidSettings bodyPid;
+        Orvell::PidSettings aimPid;
+        float cameraRollAdjust = 1;
+        float lockOnDistance = 1000;
+        int32_t lockOnDiv = 3;
+        float deathDamage = 1;
+        float shockRecovery = 1;
+        float damagePidFactor = 4;
 
-    void Fields(engine::FieldVisitor& v) override {
-        Component::Fields(v);
-        Visit(v, "bodyHips", bodyHips);
-    }
+        void Fields(engine::FieldVisitor& v) {
+            engine::Visit(v, "bodyPid", bodyPid);
+            engine::Visit(v, "aimPid", aimPid);
+            engine::Visit(v, "cameraRollAdjust", cameraRollAdjust);
+            engine::Visit(v, "lockOnDistance", lockOnDistance);
+            engine::Visit(v, "lockOnDiv", lockOnDiv);
+            engine::Visit(v, "deathDamage", deathDamage);
+            engine::Visit(v, "shockRecovery", shockRecovery);
+            engine::Visit(v, "damagePidFactor", damagePidFactor);
+        }
+    };
+
+    static constexpr float kMaxAngularVelocity = 62.831856f;  // ten turns per second
+    static constexpr float kMinPointerMove = 9.9999994e-11f;  // squared pixels
+    static constexpr const char* kHitSe = "ロボットを殴る2";
+
+    Settings settings;
+    engine::Ref<engine::Rigidbody> body;
+    engine::Ref<engine::Node> bodyRoot;
+    engine::Ref<engine::Rigidbody> bodyHips;
+    std::vector<engine::Ref<engine::Node>> cannonRoots;
+
+    void Fields(engine::FieldVisitor& v) override;
 
     void ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
                      const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle,
                      LightingScene* lightingScene);
-    void ManualFixedUpdate(float /*deltaTime*/, Orvell::PointerState* /*pointerState*/,
-                           float /*projectedFovYRadian*/, ControlSettings* /*controlSettings*/,
-                           BulletManager* /*bulletManager*/, ParticleRenderer* /*particleRenderer*/) {}
-    void ManualUpdate(float /*deltaTime*/) {}
+    void ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState,
+                           float projectedFovYRadian, const ControlSettings* controlSettings,
+                           BulletManager* bulletManager, ParticleRenderer* particleRenderer);
+    void ManualUpdate(float deltaTime);
 
+    // Replaces the cannon of slot index; an empty name or no levels leaves the slot empty.
+    void ChangeCannon(int index, const std::string& name, const SaveData::CannonLevels* cannonLevels);
+    bool HasTarget() const;
+    // Mean charge of the present cannons; 0 without any.
+    float GetCannonEnergyRatio() const;
+
+    engine::Vector3 GetVelocityBeforeHit(const engine::Rigidbody* rb) const override;
     void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+    // Takes damage d as from a collision (sound, weakening, death at the limit).
+    void TakeDamage(float d);
+    // Tool: dies at once, as a collision past the limit would make it.
+    void Kill() { Die(); }
 
     bool Dead() const { return dead_; }
-    // Tool and test hook until collision damage exists.
-    void Kill() { dead_ = true; }
-    engine::Vector3 Position() const { return node().Position(); }
-    // World point the death camera looks at.
-    engine::Vector3 HipsCenter() const { return bodyHips ? bodyHips->Position() : node().Position(); }
-    float GetCannonEnergyRatio() const { return 1; }
-    bool HasTarget() const { return false; }
-    void ChangeCannon(int /*equipIndex*/, const std::string& /*name*/,
-                      const SaveData::CannonLevels* /*levels*/) {}
+    // The main body's centre of mass: enemies chase and attack this point.
+    engine::Vector3 Position() const;
+    engine::Vector3 DeadPosition() const;
+    // World point the death camera looks at: the ragdoll's hips.
+    engine::Vector3 HipsCenter() const { return DeadPosition(); }
+    engine::Rigidbody* Body() const { return body.Get(); }
+    // Names the cannons were equipped by, one per slot ("" for an empty slot).
     const std::vector<std::string>& CannonNames() const { return cannonNames_; }
+    const std::vector<engine::Ref<Cannon>>& Cannons() const { return cannons_; }
+    Cannon* GetCannon(int index) const;
+    float Damage() const { return damage_; }
+    float Shock() const { return shock_; }
+    engine::Quaternion AimGoal() const { return aimGoal_; }
+    float LockOnRadiusAngle() const { return lockOnRadiusAngle_; }
+    // exp(-(shock + damage) * damagePidFactor / deathDamage): how much of the controllers' output acts.
+    float WeakeningFactor() const;
+
+    // A unit view direction for a screen point (pixels), equidistant with the angle from the centre.
+    static engine::Vector3 ScreenToView(engine::Vector2 screenPoint, float fovYRadian);
+    // Turns q about its own forward axis so its right axis comes closer to level.
+    static engine::Quaternion ReduceRoll(engine::Quaternion q, float adjustFactor);
+    static engine::Vector3 NormalizePointerDelta(engine::Vector2 p);
+
+    // The lock-on of one fixed step: the ray first, then widening sphere casts.
+    bool TryLockOn(engine::Rigidbody*& targetBody, engine::Vector3& localPoint, engine::Vector3 forward,
+                   engine::Vector3 eyePoint, bool forceLockOnPointEnabled);
+    // The nearest qualifying hit among hits; false when none qualifies.
+    static bool ProcessRaycastHit(engine::Rigidbody*& targetBody, engine::Vector3& localPoint,
+                                  const std::vector<engine::RaycastHit>& hits, engine::Vector3 begin,
+                                  engine::Vector3 eyePoint, bool forceLockOnPointEnabled);
+    // The goal after the down pointers' drags since the last step.
+    engine::Quaternion Aim(float fovYRadian, const Orvell::PointerState& pointerState,
+                           const ControlSettings& controlSettings) const;
+
+    // Corrects settings the player cannot work with (logged, naming source and field).
+    bool ValidateSettings(const std::string& source);
 
 private:
+    void Die();
+
     Level* level_ = nullptr;
     bool dead_ = false;
+    bool prevPointerDown_ = false;
+    engine::RuntimeOnly<std::optional<Orvell::PidController3>> bodyPid_;
+    engine::RuntimeOnly<std::optional<Orvell::PidControllerRotation>> aimPid_;
+    engine::Vector3 centerPosition_;
+    engine::Quaternion aimGoal_;
+    float damage_ = 0;
+    float shock_ = 0;
+    engine::Vector3 velocityBeforeHit_;
+    std::vector<engine::Ref<Cannon>> cannons_;
     std::vector<std::string> cannonNames_;
+    engine::Ref<engine::Node> bulletRoot_;
+    float lockOnRadiusAngle_ = 0;
+    LightingScene* lightingScene_ = nullptr;
+    std::vector<engine::RaycastHit> hits_;  // reused by every cast
 };

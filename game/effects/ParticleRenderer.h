@@ -1,28 +1,94 @@
 #pragma once
-// The game's own particle system for bullet trails. Particles come with the effects work; the
-// level flow only starts, shows, hides, clears and steps it.
-#include "engine/scene/Component.h"
+// The bullet trails: a fixed ring of particles integrated once per rendered frame on the worker
+// pool and drawn as one mesh of one triangle per particle.
+//
+// Threads: from the AddJob in ManualUpdate until the next ManualUpdate the particle arrays belong
+// to the job. Emit and Clear made in that window (bullets' frame work, fixed steps, a level load)
+// are recorded and applied in call order at the next ManualUpdate, before the next job is queued.
+#include <atomic>
+#include <cstdint>
+#include <vector>
 
-namespace Orvell {
-class SimpleThreadPool;
-}
+#include "engine/core/Color.h"
+#include "engine/core/Vector3.h"
+#include "kit/rendering/TriangleParticleRenderer.h"
+#include "kit/threading/SimpleThreadPool.h"
 
-class ParticleRenderer : public engine::Component {
+class ParticleRenderer : public Orvell::TriangleParticleRenderer {
     ENGINE_COMPONENT(ParticleRenderer)
 
     struct Settings {
-        int32_t capacity = 4096;
-        void Fields(engine::FieldVisitor& v) { Visit(v, "capacity", capacity); }
+        engine::Vector3 invisiblePosition{0, -1000, 0};
+        int32_t particleCount = 100;
+        float airResistance = 1;  // 1/s, velocity damping
+        float decay = 1;          // 1/s, radius shrink
+        void Fields(engine::FieldVisitor& v) {
+            Visit(v, "invisiblePosition", invisiblePosition);
+            Visit(v, "particleCount", particleCount);
+            Visit(v, "airResistance", airResistance);
+            Visit(v, "decay", decay);
+        }
     };
+    // 3 vertices per particle must stay addressable by 16-bit indices.
+    static constexpr int32_t kMaxParticleCount = 21845;
 
-    void ManualStart(const Settings& settings) { settings_ = settings; }
-    void ManualUpdate(float /*deltaTime*/, Orvell::SimpleThreadPool* /*pool*/) {}
-    void Clear() {}
-    void Show() { shown_ = true; }
-    void Hide() { shown_ = false; }
-    bool Shown() const { return shown_; }
+    ParticleRenderer() = default;
+    ParticleRenderer(const ParticleRenderer& o);
+    ~ParticleRenderer() override;
+
+    // A count above kMaxParticleCount is lowered to it, with an error in the log.
+    void ManualStart(const Settings& settings);
+    // With a pool: uploads what the previous job left, applies the emissions and clears recorded
+    // since, and queues the next job. Without one: integrates and uploads on the calling thread.
+    void ManualUpdate(float deltaTime, Orvell::SimpleThreadPool* threadPool);
+    // Dropped while hidden or before start; overwrites the oldest slot of the ring.
+    void Emit(engine::Vector3 position, engine::Vector3 velocity, engine::Color32 color,
+              float particleRadius);
+    // Parks every particle and restarts the ring at slot 0; radii and colours stay.
+    void Clear();
+    void OnDestroy() override;
+
+    // Main thread, for inspection; read the arrays only while no job runs (after the pool's Wait).
+    const Settings& GetSettings() const { return settings; }
+    bool HasParticles() const { return !positions->empty(); }
+    int32_t NextIndex() const { return nextIndex; }
+    bool JobPending() const { return jobPending; }
+    const std::vector<engine::Vector3>& Positions() const { return positions.value; }
+    const std::vector<engine::Vector3>& Velocities() const { return velocities.value; }
+    const std::vector<engine::Color32>& Colors() const { return colors.value; }
+    const std::vector<float>& Radii() const { return radii.value; }
 
 private:
-    Settings settings_;
-    bool shown_ = true;
+    struct EmitRequest {
+        engine::Vector3 position, velocity;
+        engine::Color32 color;
+        float radius = 0;
+    };
+
+    void InitParticles();
+    void UpdateParticles();
+    engine::Vector3 TerminalVelocity() const;
+    engine::Bounds CalcBounds() const;
+    void WriteSlot(const EmitRequest& request);
+    void ClearNow();
+    void ApplyRequests();
+    void WaitForJob();
+
+    engine::RuntimeOnly<std::vector<engine::Vector3>> positions;
+    engine::RuntimeOnly<std::vector<engine::Vector3>> velocities;
+    engine::RuntimeOnly<std::vector<engine::Color32>> colors;
+    engine::RuntimeOnly<std::vector<float>> radii;
+    Settings settings;
+    bool hasSettings = false;
+    int32_t nextIndex = 0;
+    float lastDeltaTime = 0;
+    engine::RuntimeOnly<Orvell::SimpleThreadPool::Job> updateAction;
+
+    // Requests made while the job owns the arrays: a clear, then emissions in call order. Only the
+    // last particleCount emissions can survive, so the ring of requests is particleCount long.
+    engine::RuntimeOnly<std::vector<EmitRequest>> requests;
+    int32_t requestCount = 0;  // emissions recorded, may exceed the ring's length
+    bool clearRequested = false;
+    bool jobPending = false;
+    engine::RuntimeOnly<std::atomic<bool>> jobRunning;
 };

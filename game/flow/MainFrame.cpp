@@ -13,6 +13,7 @@ void Main::Update() {
     Level* level = level_.Get();
     if (settingsScene_) {
         // The settings scene is not built yet; a loaded one would be stepped here instead of the level.
+        if (particleRenderer) particleRenderer->Hide();
     } else if (level && level->GetNode()->ActiveInHierarchy()) {
         if (particleRenderer) {
             particleRenderer->Show();
@@ -34,8 +35,8 @@ void Main::Update() {
 
 void Main::FixedUpdate() {
     float dt = engine::Time::fixedDeltaTime();
-    // Particle emission from fixed-step code must not meet the job queued last frame.
-    if (threadPool_) threadPool_->Wait();
+    // The particle job queued last frame may still run here: emissions from fixed-step code are
+    // recorded by the particle renderer and applied after the next frame's wait.
     if (settingsScene_) return;  // that scene steps its own world; the main world stays put
     Level* level = level_.Get();
     if (!level || !level->GetNode()->ActiveInHierarchy()) return;

@@ -1,12 +1,21 @@
 #include "game/host/GameComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/BulletExplosion.h"
 #include "game/combat/BulletManager.h"
+#include "game/combat/Cannon.h"
+#include "game/combat/CannonView.h"
+#include "game/combat/CollisionDetector.h"
+#include "game/combat/DummyPlayer.h"
 #include "game/combat/DynamicObject.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
+#include "game/combat/ShootTest.h"
+#include "game/combat/TestTarget.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
+#include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/ui/LevelComplete.h"
@@ -24,9 +33,20 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Enemy>();
     registry.Register<DynamicObject>();
     registry.Register<BulletManager>();
+    registry.Register<Bullet>();
+    registry.Register<BulletExplosion>();
+    registry.Register<CollisionDetector>();
+    registry.Register<TestTarget>();
     registry.Register<ParticleRenderer>();
+    registry.Register<SphereParticleEmitter>();
     registry.Register<LightingScene>();
     registry.Register<MainUi>();
+    registry.Register<Cannon>();
+    registry.Register<CannonView>();
+    registry.Register<CannonViewGatling>();
+    registry.Register<CannonViewMissile>();
+    registry.Register<DummyPlayer>();
+    registry.Register<ShootTest>();
     registry.Register<MoneyView>();
     registry.Register<TargetSight>();
     registry.Register<SettingsButton>();

@@ -1,6 +1,7 @@
 #include "kit/rendering/RenderingComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "kit/rendering/TriangleParticleRenderer.h"
 #include "kit/rendering/ViewProjector.h"
 
 namespace Orvell {
@@ -8,6 +9,7 @@ namespace Orvell {
 void RegisterRenderingComponents(engine::ComponentRegistry& registry) {
     registry.Register<ViewProjector>();
     registry.Register<BluredScreenRenderer>();
+    registry.Register<TriangleParticleRenderer>();
 }
 
 }  // namespace Orvell

@@ -4,6 +4,6 @@ class ComponentRegistry;
 }
 
 namespace Orvell {
-// ViewProjector, BluredScreenRenderer.
+// ViewProjector, BluredScreenRenderer, TriangleParticleRenderer.
 void RegisterRenderingComponents(engine::ComponentRegistry& registry);
 }  // namespace Orvell

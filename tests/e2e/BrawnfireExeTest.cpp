@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -86,6 +87,24 @@ TEST_F(BrawnfireExe, WithoutADisplayAWindowedRunStillPlaysAndDraws) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::regex_match(LastLine(r.out), kSummary)) << r.out;
     EXPECT_TRUE(fs::exists(tmp_ / "shot.png"));
+}
+
+TEST_F(BrawnfireExe, DeviceSetsTheScreenThePictureIsTakenAt) {
+    const fs::path shot = tmp_ / "phone.png";
+    RunResult r = Run({"--headless", "--frames", "2", "--data-dir", (tmp_ / "d").string(), "--device",
+                       "1080x2340", "--screenshot", shot.string()},
+                      {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ViewProjector: renderTexture created. 1080x2340"), std::string::npos) << r.err;
+    // The PNG header holds the width and height, big-endian, at bytes 16 and 20.
+    std::ifstream in(shot, std::ios::binary);
+    unsigned char header[24] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(be32(16), 1080);
+    EXPECT_EQ(be32(20), 2340);
 }
 
 TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {

@@ -66,7 +66,7 @@ public:
         engine::Log::SetConsoleEcho(false);
         engine::Time::Reset();
         const fs::path real = BRAWNFIRE_CONTENT_DIR;
-        for (const char* folder : {"Scenes", "Orvell", "Effects", "Config", "UI"})
+        for (const char* folder : {"Scenes", "Orvell", "Effects", "Config", "UI", "Materials"})
             fs::copy(real / folder, content_.path() / folder, fs::copy_options::recursive);
         fs::create_directories(content_.path() / "LevelTables");
         fs::create_directories(content_.path() / "Levels/Test");

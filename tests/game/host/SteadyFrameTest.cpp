@@ -4,9 +4,12 @@
 #include <chrono>
 #include <thread>
 
+#include "game/combat/Player.h"
+#include "kit/input/PointerState.h"
 #include "kit/services/AdService.h"
 #include "kit/services/CloudAnalyticsWrapper.h"
 #include "kit/services/SystemService.h"
+#include "tests/game/combat/ShooterScene.h"
 #include "tests/game/host/FlowHarness.h"
 #include "tests/kit/math/AllocationCounter.h"
 
@@ -67,6 +70,55 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
 }
 
 }  // namespace flow_test
+
+namespace shooter_test {
+
+// The player firing two cannons without pause at a target: once the bullet pools are warm, its fixed
+// step (lock-on, controllers, cannons, firing through the pool) and its views' frame steps allocate
+// nothing.
+TEST(SteadyFrame, ThePlayerFiringContinuouslyAllocatesNothingOnceWarm) {
+    ShooterScene s;
+    auto* player = s.Spawn<Player>("Player/Player", {0, 1.4f, 0});
+    ASSERT_NE(player, nullptr);
+    SaveData::CannonLevels levels(2, 1, 1, 1);
+    player->ManualStart(nullptr, nullptr, {"CannonRapid", "CannonHeavy"}, {&levels, &levels}, 5, nullptr);
+    ASSERT_TRUE(player->GetCannon(0) && player->GetCannon(1));
+    // Held in place, so the hits cannot knock it out of the line of fire.
+    s.Target("Target", {0, 1.4f, 12}, 1.0f)->GetComponent<engine::Rigidbody>()->isKinematic = true;
+    Orvell::PointerState pointers;
+    Player::ControlSettings control;
+    auto step = [&] {
+        player->ManualFixedUpdate(kDt, &pointers, 1.2f, &control, s.bullets, nullptr);
+        s.Step();
+        s.bullets->ManualUpdate(kDt);
+        player->ManualUpdate(kDt);
+    };
+    for (int i = 0; i < 700; ++i) step();
+    const size_t fired = s.bullets->Actives().size();
+    ASSERT_GT(fired, 0u);
+
+    // Counted over the player's own work only: the bullets and the physics world have theirs.
+    long allocations = 0;
+    int64_t shotsBefore = s.bullets->ShotCount();
+    for (int i = 0; i < 300; ++i) {
+        {
+            kit_test::AllocationCounter counter;
+            player->ManualFixedUpdate(kDt, &pointers, 1.2f, &control, s.bullets, nullptr);
+            allocations += counter.Count();
+        }
+        s.Step();
+        s.bullets->ManualUpdate(kDt);
+        {
+            kit_test::AllocationCounter counter;
+            player->ManualUpdate(kDt);
+            allocations += counter.Count();
+        }
+    }
+    EXPECT_GT(s.bullets->ShotCount(), shotsBefore + 20);  // it really kept firing
+    EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace shooter_test
 
 namespace flow_test {
 

@@ -1,0 +1,181 @@
+// One particle update of 16 384 particles on the worker (integration, vertex fill, the upload of
+// the previous frame's vertices, queueing and waiting) against a plain copy, on the same worker, of
+// the same arrays the update touches. Prints update / copy (target at most 4), and the heap
+// allocations per frame of a level-like loop with trails active: emitters emitting while the job
+// runs, updates, clears.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "game/effects/ParticleRenderer.h"
+#include "game/effects/SphereParticleEmitter.h"
+#include "kit/threading/SimpleThreadPool.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Replacing the global operators in this file lets the compiler see malloc paired with delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int kParticles = 16384;
+constexpr float kDt = 1.0f / 60;
+
+struct Trails {
+    engine::SceneManager manager;
+    engine::Scene* scene = manager.CreateScene("Bench");
+    ParticleRenderer* particles = nullptr;
+    Orvell::SimpleThreadPool pool{1, 128};
+
+    Trails() {
+        engine::Node* camNode = scene->CreateNode("Camera");
+        auto* camera = camNode->AddComponent<engine::Camera>();
+        engine::Node* node = scene->CreateNode("Particles");
+        auto* filter = node->AddComponent<engine::MeshFilter>();
+        auto* meshRenderer = node->AddComponent<engine::MeshRenderer>();
+        meshRenderer->SetSharedMaterial(std::make_shared<engine::Material>("particle"));
+        particles = node->AddComponent<ParticleRenderer>();
+        particles->camera = camera;
+        particles->renderer = meshRenderer;
+        particles->meshFilter = filter;
+        ParticleRenderer::Settings s;
+        s.particleCount = kParticles;
+        particles->ManualStart(s);
+        for (int i = 0; i < kParticles; ++i)
+            particles->Emit({0.01f * i, 1, 2}, {1, 2, 3}, engine::Color32(200, 100, 50, 255), 0.2f);
+    }
+    void Frame() {
+        pool.Wait();
+        particles->ManualUpdate(kDt, &pool);
+    }
+};
+
+void BM_ParticleUpdate(benchmark::State& state) {
+    Trails trails;
+    trails.Frame();
+    for (auto _ : state) {
+        trails.Frame();
+        trails.pool.Wait();
+    }
+}
+
+// The bytes the update reads and writes: positions, velocities, radii and colours, and the vertex
+// array it fills, copied once each on the worker.
+void BM_PlainCopy(benchmark::State& state) {
+    const size_t particleBytes = kParticles * (2 * sizeof(engine::Vector3) + sizeof(float) + 4);
+    const size_t vertexBytes = static_cast<size_t>(3 * kParticles) * 24;
+    std::vector<uint8_t> from(particleBytes + vertexBytes, 1), to(particleBytes + vertexBytes, 0);
+    Orvell::SimpleThreadPool pool(1, 128);
+    Orvell::SimpleThreadPool::Job job = [&from, &to] { std::memcpy(to.data(), from.data(), from.size()); };
+    for (auto _ : state) {
+        pool.AddJob(job);
+        pool.Wait();
+        benchmark::DoNotOptimize(to.data());
+    }
+}
+
+BENCHMARK(BM_PlainCopy)->Name("PlainCopy")->Iterations(500)->Repetitions(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParticleUpdate)
+    ->Name("ParticleUpdate")
+    ->Iterations(500)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMicrosecond);
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Median(const std::string& name) {
+        std::vector<double> v = times_[name];
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
+};
+
+// A level's frames with 40 bullets' trails: emitters run right after the job was queued, and a
+// level load clears the ring now and then.
+double AllocationsPerFrame() {
+    Trails trails;
+    std::vector<SphereParticleEmitter> emitters(40);
+    for (SphereParticleEmitter& e : emitters) {
+        e.emitRadius = 0.1f;
+        e.countPerSec = 120;
+        e.color = {1, 0.8f, 0.3f, 1};
+        e.particleRadius = 0.15f;
+        e.velocityRandomize = 0.5f;
+        e.ManualStart();
+    }
+    auto frame = [&](int f) {
+        trails.Frame();
+        for (size_t i = 0; i < emitters.size(); ++i)
+            emitters[i].ManualUpdate(kDt, trails.particles, {0.1f * static_cast<float>(i), 1, 0.05f * f}, {});
+        if (f % 600 == 599) trails.particles->Clear();
+    };
+    for (int f = 0; f < 120; ++f) frame(f);  // warm
+    constexpr int kFrames = 3000;
+    g_allocations = 0;
+    g_counting = true;
+    for (int f = 0; f < kFrames; ++f) frame(f);
+    trails.pool.Wait();
+    g_counting = false;
+    return static_cast<double>(g_allocations.load()) / kFrames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetConsoleEcho(false);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double copy = reporter.Median("PlainCopy"), update = reporter.Median("ParticleUpdate");
+    if (copy > 0 && update > 0)
+        std::printf(
+            "particle update (16384 particles on the worker / plain copy of its arrays, medians): %.3f  "
+            "(target <= 4)\n",
+            update / copy);
+    std::printf("allocations per frame with trails active: %.3f  (target 0)\n", AllocationsPerFrame());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// A physically simulated projectile fired by a cannon: flies under gravity with quadratic drag and
+// steers within its guide toward the predicted closest approach to its locked target (or back to its
+// line of sight). Hits directly on contact, or explodes when it carries a BulletExplosion. Bullets
+// are shoot targets too: enemy missiles can be locked on to and blown up.
+#include <optional>
+
+#include "engine/core/Vector3.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Node.h"
+#include "game/combat/BulletExplosion.h"
+#include "game/combat/ShootTarget.h"
+#include "game/effects/SphereParticleEmitter.h"
+#include "game/flow/EffectPlayer.h"
+#include "game/flow/SaveData.h"
+
+namespace engine {
+class Template;
+}
+class BulletManager;
+class ParticleRenderer;
+
+class Bullet : public ShootTarget {
+    ENGINE_COMPONENT(Bullet)
+
+    // --- set in the bullet template ---
+    engine::Ref<engine::Rigidbody> body;
+    float speed = 10;             // muzzle speed before upgrades and energy, units/s
+    float guide = 1;              // steering acceleration before upgrades and energy, units/s²
+    float airResistance = 0;      // quadratic drag per unit of speed
+    int32_t guidePrecision = 16;  // prediction steps of CalcError
+    float life = 16;              // seconds until the bullet returns to the pool
+    bool enemySide = false;
+    engine::Ref<BulletExplosion> explosion;
+    engine::Ref<engine::MeshRenderer> renderer;
+    engine::Ref<engine::Node> orientation;  // turned to face the flight direction
+    engine::Ref<engine::SphereCollider> collider;
+    engine::Ref<SphereParticleEmitter> particleEmitter;  // the trail; optional
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    // The template's Bullet, checked: null (with a logged error naming the file and the field) when
+    // the template has no Bullet on its root or misses a part the bullet cannot fly without.
+    static const Bullet* FromTemplate(const engine::Template& bulletTemplate);
+
+    // --- driven by the bullet manager ---
+    void ManualStart(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer,
+                     BulletManager* manager);
+    // owner: the firing cannon; its IEffectPlayer gets this bullet's effects. Returns the recoil impulse.
+    engine::Vector3 Fire(engine::Component* owner, engine::Vector3 direction, engine::Vector3 cannonToTarget,
+                         engine::Vector3 position, engine::Rigidbody* target, engine::Vector3 localPoint,
+                         const SaveData::CannonLevels* cannonLevels, float energy);
+    void ManualFixedUpdate(float deltaTime);
+    void ManualUpdate(float deltaTime);
+
+    // The miss vector at the closest approach, with this bullet's gravity use, drag and precision.
+    // Without a world gravity given, the world of the bullet's own scene (or standard gravity).
+    engine::Vector3 CalcError(float& nearestT, engine::Vector3 bulletPosition, engine::Vector3 bulletVelocity,
+                              engine::Vector3 targetPosition, engine::Vector3 targetVelocity,
+                              float antiGravityGuide) const;
+    engine::Vector3 CalcError(float& nearestT, engine::Vector3 bulletPosition, engine::Vector3 bulletVelocity,
+                              engine::Vector3 targetPosition, engine::Vector3 targetVelocity,
+                              float antiGravityGuide, engine::Vector3 worldGravity) const;
+    // The prediction itself: steps the bullet (gravity, drag) and the target (constant velocity).
+    static engine::Vector3 CalcError(float& nearestT, engine::Vector3 bulletPosition,
+                                     engine::Vector3 bulletVelocity, float bulletAirResistance,
+                                     engine::Vector3 targetPosition, engine::Vector3 targetVelocity,
+                                     engine::Vector3 gravity, int32_t guidePrecision);
+
+    void CalcExplosionForceAndDamage(engine::Vector3& force, float& damage, engine::Vector3& hitCenter,
+                                     const engine::Rigidbody* targetBody,
+                                     const engine::Collider& targetCollider) const;
+
+    static float GetInitialSpeed(float baseSpeed, int32_t speedLevel, float energy);
+    static float GetGuide(float baseGuide, int32_t guideLevel, float energy);
+
+    // --- ShootTarget ---
+    engine::Vector3 GetVelocityBeforeHit(const engine::Rigidbody* b) const override;
+    float OnBulletHit(engine::Rigidbody* hitBody, Bullet& bullet,
+                      const engine::Collision& collision) override;
+    float OnExplosionHit(engine::Rigidbody* struckBody, Bullet& bullet,
+                         engine::Collider& targetCollider) override;
+    bool Dead() const override { return Expired() || hit_; }
+    bool NonTargetable() const override { return !enemySide; }
+
+    // --- physics reports ---
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    void OnTriggerEnter(engine::Collider& other) override;
+
+    // --- views ---
+    float BaseSpeed() const { return speed; }
+    float BaseGuide() const { return guide; }
+    engine::Vector3 Center() const;
+    float ExplosionRadius() const { return explosion ? explosion->Radius() : 0; }
+    bool Expired() const { return time_ >= life; }
+    engine::Rigidbody* Body() const { return body.Get(); }
+    bool EnemySide() const { return enemySide; }
+    engine::Vector3 VelocityBeforeHit() const { return velocityBeforeHit_; }
+    const Bullet* Template() const { return template_; }
+    bool Hit() const { return hit_; }
+    float Time() const { return time_; }
+    float ActualGuide() const { return actualGuide_; }
+    float Energy() const { return energy_; }
+    int32_t FixedFrame() const { return fixedFrame_; }
+    // Fired by a cannon whose owner is not an enemy.
+    bool PlayerSide() const { return playerSide_; }
+
+    void Explode();
+
+private:
+    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength);
+    void DirectAttack(const engine::Collision& collision);
+    void CountHit(float damage);
+    engine::Vector3 WorldGravity() const;
+    bool TargetLive() const;
+
+    engine::Vector3 velocityBeforeHit_;
+    const Bullet* template_ = nullptr;
+    engine::Ref<engine::Rigidbody> target_;
+    engine::Vector3 localPoint_;
+    engine::Ref<engine::Component> owner_;
+    IEffectPlayer* ownerEffects_ = nullptr;  // owner_ as an effect player; used only while owner_ lives
+    int32_t fixedFrame_ = 0;
+    int32_t explodeFrame_ = 0;
+    float time_ = 0;
+    ParticleRenderer* particleRenderer_ = nullptr;
+    BulletManager* manager_ = nullptr;
+    std::optional<SaveData::CannonLevels> cannonLevels_;  // none: template values apply
+    float energy_ = 1;
+    engine::Vector3 initialRendererScale_{1, 1, 1};
+    bool hit_ = false;
+    float actualGuide_ = 0;
+    engine::Vector3 cannonToTarget_;
+    engine::Vector3 firePosition_;
+    bool playerSide_ = false;
+};

@@ -1,0 +1,282 @@
+#include "game/combat/Cannon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/Scene.h"
+#include "game/combat/Bullet.h"
+#include "game/combat/BulletManager.h"
+#include "game/combat/CannonView.h"
+#include "game/flow/LevelTable.h"
+#include "game/flow/Main.h"
+#include "kit/math/QuaternionUtility.h"
+#include "kit/sound/SoundManager.h"
+
+using engine::Quaternion;
+using engine::Vector3;
+
+namespace {
+constexpr float kFloatMax = 3.4028235e38f;
+// Built once: a shot must not allocate its sound's name.
+const std::string kFireSe = "大砲1";
+const std::string kFireSeX2 = "大砲1x2";
+const std::string kFireSeX4 = "大砲1x4";
+const std::string kFireSeX8 = "大砲1x8";
+}  // namespace
+
+void Cannon::Fields(engine::FieldVisitor& v) {
+    Component::Fields(v);
+    Visit(v, "settings", settings);
+    Visit(v, "bulletTemplate", bulletTemplate);
+    Visit(v, "view", view);
+    Visit(v, "gun", gun);
+    Visit(v, "joint", joint);
+    Visit(v, "gunPoint", gunPoint);
+    Visit(v, "gunMaterial", gunMaterial);
+    Visit(v, "gunRenderers", gunRenderers);
+    Visit(v, "gunEmission", gunEmission);
+}
+
+Cannon* Cannon::Load(const std::string& name, engine::Node* parent, engine::Resources* resources) {
+    if (!resources) resources = engine::Resources::Current();
+    const std::string path = kResourceFolder + name;
+    if (!resources) {
+        engine::Log::Error("Cannon.Load: no resources to read " + path + " from");
+        return nullptr;
+    }
+    std::shared_ptr<engine::Template> t = resources->Load<engine::Template>(path);
+    if (!t) {
+        engine::Log::Error("Cannon.Load: no cannon template " + path + ".json for the cannon name \"" + name +
+                           "\"");
+        return nullptr;
+    }
+    Cannon* cannon = t->InstantiateAs<Cannon>(parent);
+    if (!cannon) {
+        engine::Log::Error("Cannon.Load: " + path + ".json has no Cannon component at its root");
+        return nullptr;
+    }
+    cannon->ValidateSettings(path + ".json");
+    return cannon;
+}
+
+bool Cannon::ValidateSettings(const std::string& source) {
+    bool ok = true;
+    auto complain = [&](const char* field, const std::string& was, const char* rule, const char* using_) {
+        engine::Log::Error(source + ": Cannon.settings." + field + " is " + was + "; it must be " + rule +
+                           ", using " + using_);
+        ok = false;
+    };
+    if (settings.fireUnit < 1) {
+        complain("fireUnit", engine::Format::Str(settings.fireUnit), "at least 1", "1");
+        settings.fireUnit = 1;
+    }
+    if (!(settings.fireInterval > 0) || !std::isfinite(settings.fireInterval)) {
+        complain("fireInterval", engine::Format::Str(settings.fireInterval), "positive", "0.1");
+        settings.fireInterval = 0.1f;
+    }
+    if (!(settings.reloadInterval > 0) || !std::isfinite(settings.reloadInterval)) {
+        complain("reloadInterval", engine::Format::Str(settings.reloadInterval), "positive", "1");
+        settings.reloadInterval = 1;
+    }
+    if (!bulletTemplate) {
+        engine::Log::Error(source +
+                           ": Cannon.bulletTemplate names no bullet template; the cannon cannot fire");
+        ok = false;
+    }
+    return ok;
+}
+
+void Cannon::ManualStart(IEffectPlayer* effectPlayer, engine::Rigidbody* ownerBody, engine::Node* bulletRoot,
+                         const std::string& cannonName, const SaveData::CannonLevels* cannonLevels) {
+    if (cannonLevels)
+        cannonLevels_ = *cannonLevels;
+    else
+        cannonLevels_.reset();
+    cannonName_ = cannonName;
+    effectPlayer_ = effectPlayer;
+    ownerBody_ = ownerBody;
+    bulletRoot_ = bulletRoot;
+    // Checked once here (a broken template is logged by FromTemplate, naming its file).
+    bullet_ = bulletTemplate ? Bullet::FromTemplate(*bulletTemplate.Get()) : nullptr;
+
+    engine::Rigidbody* gunBody = gun.Get();
+    if (ownerBody != gunBody)
+        if (engine::Joint* j = joint.Get()) j->connectedBody = ownerBody;
+    gunPid_->emplace(settings.rotationPid);
+    if (gunBody) gunBody->maxAngularVelocity = kMaxAngularVelocity;
+
+    if (gunMaterial) {
+        auto copy = std::make_shared<engine::Material>(*gunMaterial.Get());
+        copy->name = "GunMaterialInstanced";
+        // The glow is written every step; the property exists from here on so that costs nothing.
+        copy->SetColor("_EmissionColor", engine::Color(0, 0, 0, 0));
+        gunMaterialInstanced_.value = copy;
+        for (auto& r : gunRenderers)
+            if (engine::MeshRenderer* renderer = r.Get()) renderer->SetSharedMaterial(copy);
+    }
+    if (CannonView* v = view.Get()) v->ManualStart();
+
+    firing_ = false;
+    energy_ = static_cast<float>(settings.fireUnit) * 0.5f;
+    gunGoal_ = gunPoint ? gunPoint->Rotation() : node().Rotation();
+}
+
+float Cannon::GetFireInterval() const {
+    if (!cannonLevels_) return settings.fireInterval;
+    return settings.fireInterval /
+           LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
+}
+
+float Cannon::GetReloadInterval() const {
+    if (!cannonLevels_) return settings.reloadInterval;
+    return settings.reloadInterval /
+           LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
+}
+
+const Bullet* Cannon::BulletPrototype() const {
+    return bullet_;
+}
+
+bool Cannon::UseGravity() const {
+    const Bullet* b = BulletPrototype();
+    return b && b->body && b->body->useGravity;
+}
+
+void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbody* newTarget,
+                               Vector3 targetLocalPoint, Quaternion ownerRotation,
+                               BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
+    const float unit = static_cast<float>(settings.fireUnit);
+    if (firing_)
+        fireTimer_ -= chargeRatio_ * deltaTime;
+    else
+        energy_ = std::min(energy_ + chargeRatio_ * unit * deltaTime / GetReloadInterval(), unit);
+
+    if (engine::Material* m = gunMaterialInstanced_->get()) {
+        float x = energy_ / unit;
+        float x4 = x * x * x * x;
+        m->SetColor("_EmissionColor", engine::Color(gunEmission.r * x4, gunEmission.g * x4,
+                                                    gunEmission.b * x4, gunEmission.a * x4));
+    }
+
+    Fire(deltaTime, triggered, newTarget, targetLocalPoint, bulletManager, particleRenderer);
+
+    if (target_.Get() != newTarget && gunPid_.value) gunPid_.value->Reset();
+    target_ = newTarget;
+
+    UpdateGunDirection(targetLocalPoint, deltaTime, ownerRotation);
+}
+
+void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 targetLocalPoint,
+                  BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
+    bool shot = false;
+    if (!firing_ && triggered) {
+        firing_ = true;
+        fireTimer_ = 0;
+        shot = true;
+    } else if (firing_ && fireTimer_ <= 0) {
+        shot = true;
+    }
+    float e = 0;
+    if (shot) {
+        fireTimer_ += GetFireInterval();
+        e = std::min(energy_, 1.0f);
+        energy_ -= e;
+    }
+    if (energy_ <= 0) firing_ = false;
+    if (!(e > 0)) return;
+
+    const Bullet* prototype = BulletPrototype();
+    engine::Node* muzzle = gunPoint.Get();
+    if (!prototype || !bulletManager || !muzzle) return;
+    engine::Rigidbody* owner = ownerBody_.Get();
+    Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
+    Vector3 recoil = bulletManager->Fire(prototype, this, particleRenderer, muzzle->Forward(), lineOfSight,
+                                         muzzle->Position(), newTarget, targetLocalPoint, Levels(), e);
+    if (owner) owner->AddForce(recoil * settings.recoilFactor, engine::ForceMode::Impulse);
+    PlayFireSound(recoil);
+}
+
+Cannon::FireSound Cannon::ChooseFireSound(float p) {
+    if (p >= 8) return {&kFireSeX8, p * 0.125f};
+    if (p >= 4) return {&kFireSeX4, p * 0.25f};
+    if (p >= 2) return {&kFireSeX2, p * 0.5f};
+    return {&kFireSe, p};
+}
+
+void Cannon::PlayFireSound(Vector3 recoil) const {
+    Main* main = Main::Instance();
+    Orvell::SoundManager* sound = main ? main->SoundManager() : nullptr;
+    if (!sound) return;
+    float p = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f)) / GetFireInterval();
+    FireSound s = ChooseFireSound(p);
+    float volume = 5 * std::log10(recoil.Magnitude()) - 20;
+    sound->PlaySe(*s.name, volume, false, false, s.pitch, 0);
+}
+
+void Cannon::UpdateGunDirection(Vector3 localPoint, float deltaTime, Quaternion ownerRotation) {
+    const Vector3 right = Orvell::QuaternionUtility::Right(ownerRotation);
+    gunError_ = Vector3(kFloatMax, kFloatMax, kFloatMax);
+    engine::Node* muzzle = gunPoint.Get();
+    const Bullet* prototype = BulletPrototype();
+    engine::Rigidbody* targetBody = target_.Get();
+
+    if (targetBody && muzzle && prototype) {
+        Vector3 p = targetBody->node().TransformPoint(localPoint);
+        float s = prototype->speed;
+        float g = prototype->guide;
+        if (cannonLevels_) {
+            s *= std::sqrt(LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Speed())));
+            g *= LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Guide()));
+        }
+        engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node());
+        float gravity = world ? world->Gravity().Magnitude() : 9.81f;
+        float antiGravity = std::max(0.0f, g - gravity);
+        Vector3 muzzlePosition = muzzle->Position();
+        Vector3 targetVelocity = targetBody->Velocity();
+        float nearestT = 0;
+        Vector3 e0 = prototype->CalcError(nearestT, muzzlePosition, muzzle->Forward() * s, p, targetVelocity,
+                                          antiGravity);
+        int k = engine::Random::Range(0, 2);
+        Quaternion q =
+            Quaternion::AngleAxis(
+                (static_cast<float>(k) - 0.5f) * (settings.gunAngleSearchSpeed * 2 * deltaTime), right) *
+            muzzle->Rotation();
+        Vector3 e1 = prototype->CalcError(nearestT, muzzlePosition, Orvell::QuaternionUtility::Forward(q) * s,
+                                          p, targetVelocity, antiGravity);
+        if (e1.Magnitude() < e0.Magnitude()) {
+            gunGoal_ = q;
+            gunError_ = e1;
+        } else {
+            gunError_ = e0;
+        }
+    } else {
+        gunGoal_ = Quaternion::AngleAxis(UseGravity() ? -22.5f : 0.0f, right) * ownerRotation;
+    }
+
+    engine::Rigidbody* gunBody = gun.Get();
+    if (!gunBody || !muzzle || !gunPid_.value) return;
+    Vector3 torque = gunPid_.value->Update(muzzle->Rotation(), gunGoal_, deltaTime, 1);
+    gunBody->AddTorque(torque, engine::ForceMode::Acceleration);
+}
+
+void Cannon::ManualUpdate(float deltaTime) {
+    CannonView* v = view.Get();
+    if (!v) return;
+    const float unit = static_cast<float>(settings.fireUnit);
+    float r = energy_ >= 1 ? 1.0f : energy_ / unit;
+    v->ManualUpdate(deltaTime, r);
+}
+
+void Cannon::Detach() {
+    if (engine::Joint* j = joint.Get()) engine::Destroy(j);
+    if (engine::Rigidbody* g = gun.Get()) g->node().SetActive(false);
+}
+
+void Cannon::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
+    if (effectPlayer_) effectPlayer_->PlayEffect(type, point, strength);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// A physics scene that reads the game's templates (the real content, or a copy with extra files):
+// what the player, cannon and dummy tests stand their actors in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRegistration.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/RenderAssets.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Template.h"
+#include "game/combat/BulletManager.h"
+#include "game/combat/ShootTarget.h"
+#include "game/host/GameComponents.h"
+
+namespace shooter_test {
+
+namespace fs = std::filesystem;
+constexpr float kDt = 0.02f;
+
+// A shoot target whose role answers the test sets.
+class FakeTarget : public ShootTarget {
+    ENGINE_COMPONENT(FakeTarget)
+    bool dead = false;
+    bool nonTargetable = false;
+    bool connected = true;
+    bool lockOnPoint = false;
+    engine::Vector3 GetVelocityBeforeHit(const engine::Rigidbody*) const override { return {}; }
+    float OnBulletHit(engine::Rigidbody*, Bullet&, const engine::Collision&) override { return 0; }
+    float OnExplosionHit(engine::Rigidbody*, Bullet&, engine::Collider&) override { return 0; }
+    bool Dead() const override { return dead; }
+    bool NonTargetable() const override { return nonTargetable; }
+    bool IsConnected(const engine::Rigidbody*) const override { return connected; }
+    bool LockOnPointEnabled() const override { return lockOnPoint; }
+};
+
+// A content folder of the test's own: copies of the real folders named, plus files the test writes.
+class ContentCopy {
+public:
+    explicit ContentCopy(std::initializer_list<const char*> folders) {
+        std::random_device rd;
+        path_ =
+            fs::temp_directory_path() / ("brawnfire-shooters-" + std::to_string(rd()) + std::to_string(rd()));
+        const fs::path real = BRAWNFIRE_CONTENT_DIR;
+        fs::create_directories(path_);
+        for (const char* f : folders) fs::copy(real / f, path_ / f, fs::copy_options::recursive);
+    }
+    ~ContentCopy() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    void Write(const std::string& file, const std::string& text) const {
+        fs::create_directories((path_ / file).parent_path());
+        std::ofstream(path_ / file) << text;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class ShooterScene {
+public:
+    explicit ShooterScene(const fs::path& content = BRAWNFIRE_CONTENT_DIR)
+        : resources_(content), templates_(registry_, &resources_) {
+        engine::Log::SetConsoleEcho(false);
+        engine::Time::Reset();
+        engine::Screen::Reset();
+        engine::Random::InitState(7);
+        engine::RegisterPhysicsComponents(registry_);
+        engine::RegisterRenderComponents(registry_);
+        RegisterGameComponents(registry_);
+        registry_.Register<FakeTarget>();
+        engine::RegisterRenderLoaders(resources_);
+        templates_.RegisterWith(resources_);
+        previous_ = engine::Resources::Current();
+        engine::Resources::SetCurrent(&resources_);
+        scene = manager.CreateScene("Shooters");
+        world = scene->AddSystem<engine::PhysicsWorld>();
+        bullets = scene->CreateNode("Bullets")->AddComponent<BulletManager>();
+        bullets->ManualStart();
+    }
+    ~ShooterScene() {
+        engine::Resources::SetCurrent(previous_);
+        engine::Log::SetConsoleEcho(true);
+    }
+
+    template <class T>
+    T* Spawn(const std::string& path, engine::Vector3 position, engine::Node* parent = nullptr) {
+        auto t = resources_.Load<engine::Template>(path);
+        if (!t) return nullptr;
+        engine::Node* n = parent ? t->Instantiate(parent) : t->Instantiate(scene);
+        n->SetPosition(position);
+        return n->GetComponent<T>();
+    }
+
+    // A sphere body carrying a FakeTarget.
+    FakeTarget* Target(const std::string& name, engine::Vector3 position, float radius = 0.5f) {
+        engine::Node* n = scene->CreateNode(name);
+        n->SetPosition(position);
+        auto* rb = n->AddComponent<engine::Rigidbody>();
+        rb->useGravity = false;
+        n->AddComponent<engine::SphereCollider>()->radius = radius;
+        return n->AddComponent<FakeTarget>();
+    }
+
+    engine::BoxCollider* StaticBox(const std::string& name, engine::Vector3 position, engine::Vector3 size) {
+        engine::Node* n = scene->CreateNode(name);
+        n->SetPosition(position);
+        auto* c = n->AddComponent<engine::BoxCollider>();
+        c->size = size;
+        return c;
+    }
+
+    // The bullets' step, then the world's: the order the game keeps.
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            bullets->ManualFixedUpdate(kDt);
+            world->Step(kDt);
+            manager.EndOfFrame();
+        }
+    }
+
+    engine::Resources& resources() { return resources_; }
+    engine::LogCapture& log() { return log_; }
+
+    engine::LogCapture log_;
+    engine::ComponentRegistry registry_;
+    engine::Resources resources_;
+    engine::TemplateLoader templates_;
+    engine::Resources* previous_ = nullptr;
+    engine::SceneManager manager;
+    engine::Scene* scene = nullptr;
+    engine::PhysicsWorld* world = nullptr;
+    BulletManager* bullets = nullptr;
+};
+
+}  // namespace shooter_test
