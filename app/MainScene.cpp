@@ -3,7 +3,9 @@
 #include <climits>
 
 #include "app/PointerTape.h"
+#include "app/bot/AutoplayBot.h"
 #include "engine/core/Log.h"
+#include "game/combat/BulletManager.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 
@@ -16,6 +18,8 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     // Headless runs draw offscreen only when a picture is wanted.
     settings.graphics = !options.headless || options.screenshot.has_value();
     settings.levelEndLimit = options.levels.value_or(0);
+    settings.abForced = options.abForced;
+    if (options.scene) settings.mainScene = "Scenes/" + *options.scene;
     settings.device = options.device;
     settings.offline = options.offline;
     settings.offlineAt = options.offlineAt ? static_cast<double>(*options.offlineAt) : -1.0;
@@ -32,6 +36,10 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     // its analytics on the same frame, however busy the machine.
     host_->CloudSdk().UseGameClock(options.headless);
     app_.AddSystem(host_.get(), 0);
+    if (options.autoplay) {
+        bot_ = std::make_unique<bot::AutoplayBot>(*host_);
+        host_->SetPointerFeeder(bot_.get());
+    }
     if (!options.headless && !HasWindow() && !options.screenshot) {
         // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.
         engine::Log::Warning("brawnfire: no window to show; the game plays on without drawing");
@@ -64,10 +72,16 @@ void MainScene::FillSummary(RunSummary& summary) const {
         summary.level = main->GetSaveData().levelIndex;
         summary.money = main->GetSaveData().money;
     }
+    if (const BulletManager* bullets = host_->GetBulletManager()) {
+        summary.shots = bullets->ShotCount();
+        summary.hits = bullets->HitCount();
+    }
 }
 
 void MainScene::UsePointerTape(PointerTape* tape) {
-    host_->SetPointerFeeder(tape);
+    // The bot plays through the tape (and is recorded), unless the tape replays in its place.
+    if (tape) tape->SetInner(bot_.get());
+    host_->SetPointerFeeder(tape ? static_cast<IPointerFeeder*>(tape) : bot_.get());
 }
 
 int MainScene::FailedSaves() const {

@@ -11,6 +11,9 @@
 
 class GameHost;
 class PointerTape;
+namespace bot {
+class AutoplayBot;
+}
 
 // What a headless run reports in its last line.
 struct RunSummary {
@@ -19,6 +22,8 @@ struct RunSummary {
     int64_t failed = 0;
     int64_t level = 0;
     double money = 0;
+    int64_t shots = 0;  // bullets fired by the player's side
+    int64_t hits = 0;   // bullet and explosion hits on shoot targets
 };
 
 class MainScene {
@@ -48,4 +53,5 @@ public:
 private:
     engine::Application& app_;
     std::unique_ptr<GameHost> host_;
+    std::unique_ptr<bot::AutoplayBot> bot_;
 };

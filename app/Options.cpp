@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/loop/CommandLine.h"
+#include "game/config/AbTests.h"
 
 namespace {
 
@@ -38,7 +41,35 @@ bool ParseWords(const std::optional<std::string>& device, const std::optional<st
     return true;
 }
 
+// The --ab values, "NAME=VALUE" each; false with the reason in error.
+bool ParseAbValues(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+    for (const std::string& a : args) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            error = "--ab '" + a + "': give NAME=VALUE";
+            return false;
+        }
+        std::string name = a.substr(0, eq), value = a.substr(eq + 1);
+        if (!AbTests::IsValidForcedValue(name, value, error)) {
+            error = "--ab: " + error;
+            return false;
+        }
+        o.abForced.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
 }  // namespace
+
+bool IsValidSceneName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
 
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, std::string& message) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -55,6 +86,24 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--screenshot", "FILE", "write a PNG of a frame", o.screenshot);
     cl.AddString("--record", "FILE", "write every pointer event with its frame number to FILE", o.record);
     cl.AddString("--replay", "FILE", "feed the pointer events of FILE instead of the real pointer", o.replay);
+    cl.AddString("--scene", "NAME", "run content/Scenes/NAME.json instead of the main scene", o.scene);
+    // --ab may be given several times; the parser keeps one value per option, so it is taken out first.
+    std::optional<std::string> abListed;
+    cl.AddString("--ab", "NAME=VALUE",
+                 "force an A/B test's value for this run only (repeatable; an unknown name or value lists "
+                 "the valid ones)",
+                 abListed);
+    std::vector<const char*> rest;
+    std::vector<std::string> abArgs;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0 && arg == "--ab" && i + 1 < argc)
+            abArgs.emplace_back(argv[++i]);
+        else if (i > 0 && arg.rfind("--ab=", 0) == 0)
+            abArgs.push_back(arg.substr(5));
+        else
+            rest.push_back(argv[i]);
+    }
     cl.AddString("--device", "NAME|WxH[@DPI]", "run as this phone: a preset below, or its pixels and dpi",
                  device);
     cl.AddFlag("--offline", "start with no network connection", o.offline);
@@ -74,7 +123,7 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     const std::string usage = [&] {
         return cl.Usage() + "\ndevice presets:\n" + engine::DevicePresetList();
     }();
-    if (!cl.Parse(argc, argv)) {
+    if (!cl.Parse(static_cast<int>(rest.size()), rest.data())) {
         message = "brawnfire: " + cl.Error() + "\n" + usage;
         return ParseOutcome::Error;
     }
@@ -87,7 +136,10 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
         return ParseOutcome::Help;
     }
     std::string error;
-    if (!ParseWords(device, adFault, adViewer, o, error)) {
+    if (o.scene && !IsValidSceneName(*o.scene))
+        error = "--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'";
+    if (!error.empty() || !ParseWords(device, adFault, adViewer, o, error) ||
+        !ParseAbValues(abArgs, o, error)) {
         message = "brawnfire: " + error + "\n" + usage;
         return ParseOutcome::Error;
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/DeviceProfile.h"
 #include "engine/sdk/AdNetworkSdk.h"
@@ -22,6 +24,8 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
     std::optional<std::string> record;      // pointer events by frame, written to this file
     std::optional<std::string> replay;      // pointer events by frame, fed from this file
+    std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
+    std::vector<std::pair<std::string, std::string>> abForced;  // --ab NAME=VALUE, in order given
 
     // The phone to run as: its screen, dpi, refresh rate and safe area.
     std::optional<engine::DeviceProfile> device;
@@ -36,6 +40,10 @@ struct AppOptions {
     std::optional<AdViewer> adViewer;  // default: Watch headless, None in a window
     bool consentRequired = false;      // the ad network says the consent rules apply
 };
+
+// A scene name names a file in content/Scenes: letters, digits, '_' and '-' only, so that it cannot
+// reach outside that folder.
+bool IsValidSceneName(const std::string& name);
 
 enum class ParseOutcome { Run, Help, Error };
 

@@ -26,7 +26,8 @@ constexpr int64_t kLevelRunFrameCap = 60 * 60 * 60;
 std::string SummaryLine(const RunSummary& s, double wallSeconds) {
     return "summary frames=" + std::to_string(s.frames) + " cleared=" + std::to_string(s.cleared) +
            " failed=" + std::to_string(s.failed) + " level=" + std::to_string(s.level) +
-           " money=" + engine::Format::Str(s.money) + " wall=" + engine::Format::F(wallSeconds, 2);
+           " money=" + engine::Format::Str(s.money) + " shots=" + std::to_string(s.shots) +
+           " hits=" + std::to_string(s.hits) + " wall=" + engine::Format::F(wallSeconds, 2);
 }
 
 int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallStart) {

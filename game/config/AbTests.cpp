@@ -1,5 +1,6 @@
 #include "game/config/AbTests.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -66,20 +67,78 @@ const Orvell::HyperCasual::AbTestEntry* AbTests::Lookup(std::string_view name) c
 }
 
 void AbTests::FetchAssigned(Orvell::HyperCasual::SystemService& s) {
-    interstitialInterval_ = s.GetTestGroupIntValue(Lookup("InterstitialInterval"));
-    dragReversed_ = s.GetTestGroupBoolValue(Lookup("DragReversed"));
-    dragSensitivity_ = s.GetTestGroupFloatValue(Lookup("DragSensitivity"));
-    tapRotation_ = static_cast<float>(s.GetTestGroupIntValue(Lookup("TapRotation"))) * 0.01f;
-    soundVersion_ = s.GetTestGroupIntValue(Lookup("SoundVersion"));
-    levelTableName_ = s.GetTestGroupStringValue(Lookup("LevelTable"));
-    noConnectionPauseTorrelanceSeconds_ = s.GetTestGroupIntValue(Lookup("NoConnectionPause"));
-    fireOnUp_ = s.GetTestGroupBoolValue(Lookup("FireOnUp"));
-    levelIndexViewEnabled_ = s.GetTestGroupBoolValue(Lookup("LevelIndexView"));
-    lockOnPointEnabled_ = s.GetTestGroupBoolValue(Lookup("LockOnPoint"));
-    mainUiVersion_ = s.GetTestGroupIntValue(Lookup("MainUi"));
-    newItemSceneVersion_ = s.GetTestGroupIntValue(Lookup("NewItemScene"));
-    levelCompleteVersion_ = s.GetTestGroupIntValue(Lookup("LevelComplete"));
-    levelMoveVersion_ = s.GetTestGroupIntValue(Lookup("LevelMove"));
-    manualFireEnabled_ = s.GetTestGroupBoolValue(Lookup("ManualFire"));
-    lightingName_ = s.GetTestGroupStringValue(Lookup("Lighting"));
+    for (const ForcedValue& f : forced_) engine::Log::Info("AbTests: " + f.first + " forced to " + f.second);
+    interstitialInterval_ = IntValue(s, "InterstitialInterval");
+    dragReversed_ = BoolValue(s, "DragReversed");
+    dragSensitivity_ = FloatValue(s, "DragSensitivity");
+    tapRotation_ = static_cast<float>(IntValue(s, "TapRotation")) * 0.01f;
+    soundVersion_ = IntValue(s, "SoundVersion");
+    levelTableName_ = StringValue(s, "LevelTable");
+    noConnectionPauseTorrelanceSeconds_ = IntValue(s, "NoConnectionPause");
+    fireOnUp_ = BoolValue(s, "FireOnUp");
+    levelIndexViewEnabled_ = BoolValue(s, "LevelIndexView");
+    lockOnPointEnabled_ = BoolValue(s, "LockOnPoint");
+    mainUiVersion_ = IntValue(s, "MainUi");
+    newItemSceneVersion_ = IntValue(s, "NewItemScene");
+    levelCompleteVersion_ = IntValue(s, "LevelComplete");
+    levelMoveVersion_ = IntValue(s, "LevelMove");
+    manualFireEnabled_ = BoolValue(s, "ManualFire");
+    lightingName_ = StringValue(s, "Lighting");
+}
+
+const std::string* AbTests::Forced(std::string_view name) const {
+    for (const ForcedValue& f : forced_)
+        if (f.first == name) return &f.second;
+    return nullptr;
+}
+
+std::string AbTests::StringValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const {
+    if (const std::string* v = Forced(name)) return *v;
+    return s.GetTestGroupStringValue(Lookup(name));
+}
+
+int AbTests::IntValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const {
+    if (const std::string* v = Forced(name)) return std::atoi(v->c_str());
+    return s.GetTestGroupIntValue(Lookup(name));
+}
+
+bool AbTests::BoolValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const {
+    if (const std::string* v = Forced(name)) return *v == "on";
+    return s.GetTestGroupBoolValue(Lookup(name));
+}
+
+float AbTests::FloatValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const {
+    if (const std::string* v = Forced(name)) return static_cast<float>(std::atof(v->c_str()));
+    return s.GetTestGroupFloatValue(Lookup(name));
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> AbTests::ListTests() {
+    AbTests registry;
+    registry.CreateEntries();
+    std::vector<std::pair<std::string, std::vector<std::string>>> tests;
+    for (const auto& [text, value] : kTestNames) {
+        (void)value;
+        if (const Orvell::HyperCasual::AbTestEntry* e = registry.Entry(text))
+            tests.emplace_back(std::string(text), e->values);
+    }
+    return tests;
+}
+
+bool AbTests::IsValidForcedValue(const std::string& name, const std::string& value, std::string& error) {
+    const auto tests = ListTests();
+    std::string names;
+    for (const auto& [test, values] : tests) {
+        if (test == name) {
+            std::string valid;
+            for (const std::string& v : values) {
+                if (v == value) return true;
+                valid += (valid.empty() ? "" : ", ") + v;
+            }
+            error = "A/B test " + name + " has no value '" + value + "'; valid: " + valid;
+            return false;
+        }
+        names += (names.empty() ? "" : ", ") + test;
+    }
+    error = "no A/B test named '" + name + "'; valid: " + names;
+    return false;
 }

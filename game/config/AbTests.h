@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kit/services/AbTestsBase.h"
 
@@ -32,6 +34,15 @@ public:
 
     void FetchAssigned(Orvell::HyperCasual::SystemService& systemService) override;
 
+    // Values that replace the assigned ones for this run only (QA and balance runs), by test name.
+    // Each is logged when it is applied.
+    using ForcedValue = std::pair<std::string, std::string>;
+    void SetForcedValues(std::vector<ForcedValue> values) { forced_ = std::move(values); }
+    // Every registered test with its values, in registration order.
+    static std::vector<std::pair<std::string, std::vector<std::string>>> ListTests();
+    // True when name is a registered test and value one of its values; else error says what is valid.
+    static bool IsValidForcedValue(const std::string& name, const std::string& value, std::string& error);
+
     int InterstitialInterval() const { return interstitialInterval_; }
     bool DragReversed() const { return dragReversed_; }
     float DragSensitivity() const { return dragSensitivity_; }
@@ -59,6 +70,14 @@ private:
     }
     // The registered entry of a test; a name that was never registered is logged.
     const Orvell::HyperCasual::AbTestEntry* Lookup(std::string_view name) const;
+    // The forced value of a test, or null.
+    const std::string* Forced(std::string_view name) const;
+    std::string StringValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const;
+    int IntValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const;
+    bool BoolValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const;
+    float FloatValue(Orvell::HyperCasual::SystemService& s, std::string_view name) const;
+
+    std::vector<ForcedValue> forced_;
 
     int interstitialInterval_ = 0;
     bool dragReversed_ = false;

@@ -2,6 +2,9 @@
 // What the app hands to the game's controller: the facilities it reaches outside the scene.
 // Not owned; everything outlives the controller.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class Application;
@@ -15,4 +18,6 @@ struct GameContext {
     engine::KeyValueStore* store = nullptr;
     // Stop the app after this many level endings (0: play on).
     int64_t levelEndLimit = 0;
+    // A/B values forced for this run only (name, value), already checked against the registry.
+    std::vector<std::pair<std::string, std::string>> abForced;
 };

@@ -18,6 +18,7 @@
 #include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
+#include "game/host/SandboxDriver.h"
 #include "game/ui/LevelComplete.h"
 #include "game/ui/LevelController.h"
 #include "game/ui/LevelIndexView.h"
@@ -47,6 +48,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<CannonViewMissile>();
     registry.Register<DummyPlayer>();
     registry.Register<ShootTest>();
+    registry.Register<SandboxDriver>();
     registry.Register<MoneyView>();
     registry.Register<TargetSight>();
     registry.Register<SettingsButton>();

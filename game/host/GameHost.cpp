@@ -16,9 +16,11 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiLoaders.h"
+#include "game/combat/BulletManager.h"
 #include "game/config/AdKeysBrawnfire.h"
 #include "game/flow/Main.h"
 #include "game/host/GameComponents.h"
+#include "game/host/SandboxDriver.h"
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/CpiTestKit.h"
@@ -108,9 +110,10 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     gameContext_.resources = &resources;
     gameContext_.store = &store_;
     gameContext_.levelEndLimit = settings.levelEndLimit;
+    gameContext_.abForced = settings.abForced;
 
     if (!BuildMainScene(settings.mainScene))
-        engine::Log::Error("GameHost: the main scene " + settings.mainScene + " could not be built");
+        engine::Log::Error("GameHost: the scene " + settings.mainScene + " could not be built");
 }
 
 GameHost::~GameHost() {
@@ -164,12 +167,11 @@ bool GameHost::BuildMainScene(const std::string& path) {
     std::vector<Orvell::SoundManager*> sounds;
     root->GetComponentsInChildren(sounds, true);
     for (auto* s : sounds) s->SetResources(&resources_);
+    root_ = root;
+    bullets_ = root->GetComponentInChildren<BulletManager>(true);
+    sandbox_ = root->GetComponentInChildren<SandboxDriver>(true);
     main_ = root->GetComponentInChildren<Main>(true);
-    if (!main_) {
-        engine::Log::Error("GameHost: the main scene has no Main component");
-        return false;
-    }
-    main_->SetContext(&gameContext_);
+    if (main_) main_->SetContext(&gameContext_);
     return true;
 }
 

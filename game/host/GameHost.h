@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/loop/Application.h"
@@ -31,7 +33,9 @@
 #include "game/host/PointerFeeder.h"
 #include "kit/services/ServiceContext.h"
 
+class BulletManager;
 class Main;
+class SandboxDriver;
 
 struct GameHostSettings {
     std::filesystem::path dataDir;
@@ -39,7 +43,8 @@ struct GameHostSettings {
     bool graphics = true;  // headless runs may still render offscreen (for screenshots)
     int width = 720;
     int height = 1280;
-    int64_t levelEndLimit = 0;  // 0: play on
+    int64_t levelEndLimit = 0;                                  // 0: play on
+    std::vector<std::pair<std::string, std::string>> abForced;  // A/B values forced for this run
     std::string mainScene = "Scenes/Main";
 
     // Run as if on this phone: its screen size, dpi, refresh rate and safe area.
@@ -66,9 +71,15 @@ public:
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
 
-    // False when the main scene could not be built (logged); the app then runs nothing.
-    bool Ok() const { return main_ != nullptr; }
+    // False when the scene could not be built (logged); the app then runs nothing.
+    bool Ok() const { return root_ != nullptr; }
+    // The scene's controller: Main in the game's own scene, a sandbox driver in a test scene; either
+    // may be absent (a scene that drives itself).
     Main* GetMain() const { return main_; }
+    SandboxDriver* GetSandboxDriver() const { return sandbox_; }
+    // The scene's bullet pool, or null.
+    BulletManager* GetBulletManager() const { return bullets_; }
+    engine::Node* SceneRoot() const { return root_; }
     // Not owned; asked every frame until set back to null.
     void SetPointerFeeder(IPointerFeeder* feeder) { feeder_ = feeder; }
     engine::SceneManager& Scenes() { return scenes_; }
@@ -120,7 +131,10 @@ private:
     Orvell::HyperCasual::ServiceContext serviceContext_;
     GameContext gameContext_;
     engine::Scene* mainScene_ = nullptr;
+    engine::Node* root_ = nullptr;
     Main* main_ = nullptr;
+    SandboxDriver* sandbox_ = nullptr;
+    BulletManager* bullets_ = nullptr;
     IPointerFeeder* feeder_ = nullptr;
     bool drawEnabled_ = true;
     float consentShownSeconds_ = 0;

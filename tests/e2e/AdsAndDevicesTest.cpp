@@ -31,7 +31,8 @@ fs::path Folder(const std::string& name) {
 GameRun Play(const std::string& name, std::vector<std::string> args) {
     GameRun r;
     r.data = Folder(name);
-    args.insert(args.end(), {"--headless", "--data-dir", r.data.string()});
+    args.insert(args.end(), {"--headless", "--data-dir", r.data.string(), "--content",
+                             e2e::QuickLevelsContent().string()});
     r.result = e2e::RunGame(args, r.data);
     return r;
 }

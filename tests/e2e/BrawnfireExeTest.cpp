@@ -45,7 +45,7 @@ protected:
 };
 
 const std::regex kSummary(
-    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) wall=\d+\.\d\d)");
+    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) shots=(\d+) hits=(\d+) wall=\d+\.\d\d)");
 
 }  // namespace
 
@@ -109,7 +109,8 @@ TEST_F(BrawnfireExe, DeviceSetsTheScreenThePictureIsTakenAt) {
 
 TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
     const std::string data = (tmp_ / "game").string();
-    RunResult first = Run({"--headless", "--levels", "5", "--data-dir", data});
+    const std::string quick = e2e::QuickLevelsContent().string();
+    RunResult first = Run({"--headless", "--levels", "5", "--data-dir", data, "--content", quick});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     std::smatch m;
     std::string line = LastLine(first.out);
@@ -119,7 +120,7 @@ TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
     const double money = std::stod(m[5]);
     EXPECT_GT(money, 0);
 
-    RunResult second = Run({"--headless", "--levels", "5", "--data-dir", data});
+    RunResult second = Run({"--headless", "--levels", "5", "--data-dir", data, "--content", quick});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     line = LastLine(second.out);
     ASSERT_TRUE(std::regex_match(line, m, kSummary)) << line;
@@ -131,18 +132,34 @@ TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
 TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--record", "--replay", "--help"})
+    for (const char* option :
+         {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content", "--autoplay",
+          "--screenshot", "--scene", "--ab", "--record", "--replay", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
     const std::string data = (tmp_ / "d").string();
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"--headless", "extra"}, {"--frames"},
-        {"--frames", "ten"}, {"--frames", "-5"},      {"--seed", "4294967296"},
-        {"--data-dir"},      {"--headless=1"},        {"--content", (tmp_ / "no such folder").string()},
-        {"--levels", "0"},   {"--frames", "0"},
+        {"--bogus"},
+        {"--headless", "extra"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-5"},
+        {"--seed", "4294967296"},
+        {"--data-dir"},
+        {"--headless=1"},
+        {"--content", (tmp_ / "no such folder").string()},
+        {"--scene", "../Scenes/Main"},
+        {"--scene", ""},
+        {"--scene", "a/b"},
+        {"--ab", "LevelTable"},
+        {"--ab", "=27"},
+        {"--ab", "LevelTable=99"},
+        {"--ab", "NoSuchTest=on"},
+        {"--ab", "LevelTable=27", "--ab", "LevelMove=maybe"},
+        {"--levels", "0"},
+        {"--frames", "0"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
@@ -156,6 +173,26 @@ TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
     }
     RunResult unknown = Run({"--bogus"});
     EXPECT_NE(unknown.err.find("usage: brawnfire"), std::string::npos) << unknown.err;
+}
+
+TEST_F(BrawnfireExe, AbForcesAValueForOneRunAndListsTheValidOnes) {
+    const std::string data = (tmp_ / "ab").string();
+    RunResult forced = Run(
+        {"--headless", "--frames", "2", "--data-dir", data, "--ab", "LevelTable=28", "--ab=LevelMove=19"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    const std::string log = forced.out + forced.err;
+    EXPECT_NE(log.find("AbTests: LevelTable forced to 28"), std::string::npos) << log;
+    EXPECT_NE(log.find("AbTests: LevelMove forced to 19"), std::string::npos);
+    EXPECT_EQ(log.find("LevelTable (28) not found"), std::string::npos);
+    // The next run without it is back to the assigned value: nothing forced is kept.
+    RunResult plain = Run({"--headless", "--frames", "2", "--data-dir", data});
+    EXPECT_EQ((plain.out + plain.err).find("forced to"), std::string::npos);
+
+    RunResult badValue = Run({"--ab", "LevelTable=99", "--data-dir", data});
+    EXPECT_EQ(badValue.exitCode, 2);
+    EXPECT_NE(badValue.err.find("valid: 25, 27, 28"), std::string::npos) << badValue.err;
+    RunResult badName = Run({"--ab", "Nope=1", "--data-dir", data});
+    EXPECT_NE(badName.err.find("LevelTable"), std::string::npos) << badName.err;
 }
 
 TEST_F(BrawnfireExe, UnusableDataFolderIsReported) {

@@ -47,7 +47,11 @@ TEST(DataFolder, HeadlessRunLeavesTheServicesRecordAndTheAnalyticsInOrder) {
     const fs::path data = fs::temp_directory_path() / ("brawnfire_data_" + std::to_string(::getpid()));
     fs::remove_all(data);
     fs::create_directories(data);
-    ASSERT_EQ(e2e::RunGame({"--headless", "--levels", "2", "--data-dir", data.string()}, data).exitCode, 0);
+    ASSERT_EQ(e2e::RunGame({"--headless", "--levels", "2", "--data-dir", data.string(), "--content",
+                            e2e::QuickLevelsContent().string()},
+                           data)
+                  .exitCode,
+              0);
 
     // The services record holds the game's progress as text inside it.
     auto record = Query(data / "store.sqlite",

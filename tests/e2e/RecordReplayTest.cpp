@@ -34,7 +34,7 @@ protected:
     static std::string SummaryWithoutWall(const std::string& out) {
         std::smatch m;
         static const std::regex summary(
-            R"((summary frames=\d+ cleared=\d+ failed=\d+ level=\d+ money=\S+) wall=)");
+            R"((summary frames=\d+ cleared=\d+ failed=\d+ level=\d+ money=\S+ shots=\d+ hits=\d+) wall=)");
         return std::regex_search(out, m, summary) ? m[1].str() : std::string();
     }
 
@@ -50,36 +50,45 @@ protected:
 
 }  // namespace
 
-// A scripted drag and a two-finger tap go in by --replay; the recording of that run, replayed on a fresh
-// install, plays the same game: same summary (but for wall time) and the same saved record.
-TEST_F(RecordReplay, AReplayedRunPrintsTheSameSummaryAndSavesTheSameRecord) {
-    const fs::path script = tmp_ / "script.txt", recording = tmp_ / "recording.txt";
-    std::ofstream(script)
-        << "# a drag, then two fingers\n"
-           "30 -1 down 360 300\n31 -1 move 380.5 310.25\n32 -1 move 420 330\n40 -1 up 420 330\n"
-           "90 0 down 100 100\n90 1 down 600 900\n95 1 up 600 900\n96 0 up 100 100\n";
+// The autoplay bot's pointer events over a few levels, recorded and replayed on a fresh install, play
+// the same game: the same summary (but for wall time) and the same saved record.
+TEST_F(RecordReplay, AReplayedAutoplayRunPrintsTheSameSummaryAndSavesTheSameRecord) {
+    const fs::path recording = tmp_ / "recording.txt";
     const std::vector<std::string> common = {"--headless", "--levels", "3", "--seed", "11"};
     auto args = [&](std::vector<std::string> extra) {
         std::vector<std::string> all = common;
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
     };
-    e2e::RunResult recorded = Run(args(
-        {"--replay", script.string(), "--record", recording.string(), "--data-dir", (tmp_ / "a").string()}));
+    e2e::RunResult recorded =
+        Run(args({"--autoplay", "--record", recording.string(), "--data-dir", (tmp_ / "a").string()}));
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err.substr(0, 2000);
     e2e::RunResult replayed =
         Run(args({"--replay", recording.string(), "--data-dir", (tmp_ / "b").string()}));
     ASSERT_EQ(replayed.exitCode, 0);
 
-    // Every scripted event went through the real pointer path and into the recording.
     std::ifstream in(recording);
     int events = 0;
     for (std::string line; std::getline(in, line);) events += !line.empty() && line[0] != '#';
-    EXPECT_EQ(events, 8);
+    EXPECT_GT(events, 0) << "the bot moved no pointer";
 
     ASSERT_FALSE(SummaryWithoutWall(recorded.out).empty()) << recorded.out;
     EXPECT_EQ(SummaryWithoutWall(replayed.out), SummaryWithoutWall(recorded.out));
     EXPECT_EQ(GameRecord(tmp_ / "b"), GameRecord(tmp_ / "a"));
+}
+
+// A scripted drag and a two-finger tap go through the real pointer path into the recording.
+TEST_F(RecordReplay, ScriptedEventsTakeThePointerPathIntoTheRecording) {
+    const fs::path script = tmp_ / "script.txt", recording = tmp_ / "recording.txt";
+    const std::string events =
+        "30 -1 down 360 300\n31 -1 move 380.5 310.25\n32 -1 move 420 330\n40 -1 up 420 330\n"
+        "90 0 down 100 100\n90 1 down 600 900\n95 1 up 600 900\n96 0 up 100 100\n";
+    std::ofstream(script) << "# a drag, then two fingers\n" << events;
+    e2e::RunResult r = Run({"--headless", "--frames", "120", "--replay", script.string(), "--record",
+                            recording.string(), "--data-dir", (tmp_ / "a").string()});
+    ASSERT_EQ(r.exitCode, 0);
+    std::string body = e2e::ReadFile(recording);
+    EXPECT_EQ(body.substr(body.find('\n') + 1), events);
 }
 
 TEST_F(RecordReplay, AnUnreadableReplayIsAUsageError) {

@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
 #include "game/flow/Level.h"
+#include "tests/game/robots/RobotScene.h"
 
 namespace {
 
@@ -33,18 +34,21 @@ protected:
     }
     void TearDown() override { engine::Log::SetConsoleEcho(true); }
 
-    // A level node with a player and the given number of enemies.
-    Level* Make(int enemies) {
+    // A level node with a player, the given number of shipped walkers and robots with no parts.
+    Level* Make(int enemies, int broken = 0) {
         engine::Node* root = scene->CreateNode("Level");
         Level* level = root->AddComponent<Level>();
         root->AddChild("Player")->AddComponent<Player>();
-        for (int i = 0; i < enemies; ++i) root->AddChild("Enemy")->AddComponent<Enemy>();
+        for (int i = 0; i < enemies; ++i) walker->Instantiate(root)->SetLocalPosition({0, 0, 8.0f + 2 * i});
+        for (int i = 0; i < broken; ++i) root->AddChild("Broken")->AddComponent<Enemy>();
         return level;
     }
     void Start(Level* level, std::shared_ptr<engine::Template> hit = nullptr) {
         level->ManualStart(&owner, hit, nullptr, {"CannonDefault"}, {nullptr}, 1.5f, 10, nullptr);
     }
 
+    robots_test::Content content;
+    std::shared_ptr<engine::Template> walker = content.Load("Robots/Walker");
     engine::SceneManager manager;
     engine::Scene* scene = manager.CreateScene("Main");
     RecordingOwner owner;
@@ -84,6 +88,19 @@ TEST_F(LevelTest, ClearsOnlyOnceEveryEnemyIsDeadAndStaysCleared) {
     level->ManualUpdate(0.016f);
     EXPECT_TRUE(level->Cleared());  // never reset
     EXPECT_TRUE(level->Failed());
+}
+
+TEST_F(LevelTest, ABrokenRobotIsLeftOutAndTheLevelPlaysOnWithoutIt) {
+    engine::LogCapture log;
+    Level* level = Make(1, 1);
+    Start(level);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Level/Broken: Enemy.hips is not set"));
+    level->ManualUpdate(0.016f);
+    EXPECT_FALSE(level->Cleared());
+    level->Enemies()[0]->Die();
+    level->ManualUpdate(0.016f);
+    EXPECT_TRUE(level->Cleared());
+    EXPECT_EQ(owner.deaths, 1) << "a robot left out pays nothing";
 }
 
 TEST_F(LevelTest, ForceClearKillsEveryEnemyOnce) {

@@ -39,12 +39,16 @@ private:
     fs::path path_;
 };
 
-// A level with a player and, when asked, enemies (which only die when told to).
+// A level with a player and, when asked, walkers on a floor so far away that they neither reach
+// nor hit the player while a test runs (they only die when told to).
 inline std::string LevelJson(const std::string& name, int enemies = 0) {
     std::string children = R"({"name": "Player", "position": [0, 1, 0], "components": [{"type": "Player"}]})";
-    for (int i = 0; i < enemies; ++i)
+    if (enemies > 0)
         children +=
-            R"(, {"name": "Enemy", "position": [0, 1, 8], "components": [{"type": "Enemy", "money": 10}]})";
+            R"(, {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [300, 1, 300]}]})";
+    for (int i = 0; i < enemies; ++i)
+        children += R"(, {"template": "Robots/Walker", "name": "Enemy", "position": [)" +
+                    std::to_string(3 * i) + R"(, 0, 80]})";
     return R"({"name": ")" + name + R"(", "components": [{"type": "Level"}], "children": [)" + children +
            "]}";
 }
@@ -66,7 +70,8 @@ public:
         engine::Log::SetConsoleEcho(false);
         engine::Time::Reset();
         const fs::path real = BRAWNFIRE_CONTENT_DIR;
-        for (const char* folder : {"Scenes", "Orvell", "Effects", "Config", "UI", "Materials"})
+        for (const char* folder :
+             {"Scenes", "Orvell", "Effects", "Config", "UI", "Materials", "Robots", "Cannons"})
             fs::copy(real / folder, content_.path() / folder, fs::copy_options::recursive);
         fs::create_directories(content_.path() / "LevelTables");
         fs::create_directories(content_.path() / "Levels/Test");

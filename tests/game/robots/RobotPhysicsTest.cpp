@@ -1,0 +1,98 @@
+// The shipped robots in a real world: they stand, walk to the player, hit it, stop when legless,
+// and the flyer flies until it is near the player.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/robots/RobotScene.h"
+
+namespace {
+
+using namespace robots_test;
+
+const char* const kKinds[] = {"Walker", "Brawler", "Scout", "Flyer", "Gunner"};
+
+TEST(RobotPhysics, EveryKindStandsUprightForTenSecondsWithoutAPlayer) {
+    for (const char* kind : kKinds) {
+        SCOPED_TRACE(kind);
+        RobotScene s;
+        Enemy* e = s.AddRobot(kind, {0, 0, 0});
+        ASSERT_NE(e, nullptr);
+        const float startHeight = e->head->Position().y;
+        float worstTilt = 0;
+        for (int i = 0; i < 500; ++i) {
+            s.Step();
+            worstTilt = std::max(worstTilt, TiltDegrees(*e->hips));
+        }
+        EXPECT_LT(worstTilt, 15.0f);
+        EXPECT_GT(e->head->Position().y, startHeight * 0.85f);
+        EXPECT_LT(HorizontalDistance(e->hips->Position(), {0, 0, 0}), 0.5f);
+        EXPECT_FALSE(e->Dead());
+    }
+}
+
+TEST(RobotPhysics, AWalkerTenUnitsAwayReachesThePlayerAndHitsIt) {
+    RobotScene s;
+    Player* player = s.AddPlayer({0, 1.2f, 10});
+    Enemy* e = s.AddRobot("Walker", {0, 0, 0}, 180);  // facing away: it has to turn first
+    ASSERT_NE(e, nullptr);
+    float closest = 100;
+    for (int i = 0; i < 3000 && player->Damage() == 0; ++i) {
+        s.Step();
+        closest = std::min(closest, HorizontalDistance(e->hips->Position(), player->Position()));
+    }
+    EXPECT_LT(closest, 1.5f);
+    EXPECT_GT(player->Damage(), 0.0f);
+    EXPECT_LT(TiltDegrees(*e->hips), 30.0f);
+}
+
+TEST(RobotPhysics, AWalkerWithoutLegsStopsWalking) {
+    // The same walk with and without legs: once they are cut the trunk lies and at most crawls.
+    float travelled[2] = {0, 0};
+    for (int legless = 0; legless < 2; ++legless) {
+        RobotScene s;
+        s.AddPlayer({0, 1.2f, 30});
+        Enemy* e = s.AddRobot("Walker", {0, 0, 0});
+        ASSERT_NE(e, nullptr);
+        s.Seconds(1);
+        if (legless) {
+            // Just past the limit, so that main stays below its own.
+            for (engine::Rigidbody* leg : {e->upperLegL.Get(), e->upperLegR.Get()})
+                e->OnDamage(leg, e->settings.maxDamage.upperLegL + 1);
+            ASSERT_FALSE(e->IsConnected(e->lowerLegL.Get()));
+            ASSERT_FALSE(e->Dead()) << "main " << e->GetDamage().main;
+        }
+        s.Seconds(2);  // the legless one falls and settles
+        const Vector3 from = e->hips->Position();
+        s.Seconds(6);
+        travelled[legless] = HorizontalDistance(e->hips->Position(), from);
+        if (legless) {
+            EXPECT_LT(e->hips->Position().y, 0.6f) << "it no longer stands";
+        }
+    }
+    EXPECT_GT(travelled[0], 1.5f);
+    EXPECT_LT(travelled[1], travelled[0] * 0.5f) << travelled[1] << " against " << travelled[0];
+}
+
+TEST(RobotPhysics, AFlyerRisesOutsideTheLandingCylinderAndLandsInsideIt) {
+    RobotScene s;
+    Player* player = s.AddPlayer({0, 1.2f, 14});
+    Enemy* e = s.AddRobot("Flyer", {0, 0, 0});
+    ASSERT_NE(e, nullptr);
+    float highest = 0;
+    float fastestPropeller = 0;
+    bool landed = false;
+    for (int i = 0; i < 3000 && !landed; ++i) {
+        s.Step();
+        highest = std::max(highest, e->hips->Position().y);
+        fastestPropeller = std::max(fastestPropeller, e->PropellerVelocity());
+        const bool inside = HorizontalDistance(e->hips->WorldCenterOfMass(), player->Position()) <
+                            e->settings.landCylinderRadius;
+        landed = inside && e->GroundPointCount() > 0;
+    }
+    EXPECT_GT(highest, 2.5f);
+    EXPECT_GT(fastestPropeller, 0.0f);
+    EXPECT_TRUE(landed);
+}
+
+}  // namespace
