@@ -170,7 +170,8 @@ TEST_F(Robustness, OddStoredValuesAreMadeSafeAndBadFieldsCostOnlyThemselves) {
         fs::path data = tmp_ / c.label;
         ASSERT_EQ(Run({"--headless", "--frames", "2", "--data-dir", data.string()}).exitCode, 0);
         WriteGameRecord(data, c.userData);
-        e2e::RunResult r = Run({"--headless", "--levels", "1", "--data-dir", data.string()});
+        // Start-up reads, repairs and saves the record; a few seconds of play are enough.
+        e2e::RunResult r = Run({"--headless", "--frames", "300", "--data-dir", data.string()});
         ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
         EXPECT_NE(r.err.find(c.logged), std::string::npos);
         nlohmann::json game = GameRecord(data);
