@@ -56,15 +56,13 @@ PhysicsWorld::Impl::~Impl() {
         j->joint->rec_.value = nullptr;
     }
     for (auto& c : colliders) {
-        if (c->triggerInWorld) world.removeCollisionObject(c->triggerObject.get());
-        c->triggerInWorld = false;
+        RemoveTrigger(*c);
         if (c->staticActor && c->staticActor->inWorld) world.removeRigidBody(c->staticActor->body.get());
         c->collider->world_.value = nullptr;
         c->collider->rec_.value = nullptr;
     }
     for (auto& b : bodies) {
-        if (b->inWorld) world.removeRigidBody(b->body.get());
-        b->inWorld = false;
+        RemoveBody(*b);
         b->rb->world_.value = nullptr;
         b->rb->rec_.value = nullptr;
     }
@@ -130,6 +128,7 @@ void PhysicsWorld::Step(float dt) {
     m.stepping = true;
     m.SyncScene();
     m.ApplyForces(dt);
+    m.KeepParkedStaged();
     m.world.stepSimulation(dt, 0);
     m.PostStep();
     m.Report();
@@ -266,12 +265,11 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
     // Its colliders go static or to another body at the next step.
     for (auto& c : m.colliders)
         if (c->attached == &rb) {
-            if (c->triggerInWorld) m.world.removeCollisionObject(c->triggerObject.get());
-            c->triggerInWorld = false;
+            m.RemoveTrigger(*c);
             c->active = false;
             c->attached = nullptr;
         }
-    if (a->inWorld) m.world.removeRigidBody(a->body.get());
+    m.RemoveBody(*a);
     auto it = std::find_if(m.bodies.begin(), m.bodies.end(), [a](auto& p) { return p.get() == a; });
     if (it != m.bodies.end()) m.bodies.erase(it);
     m.CountComponent(rb.GetNode(), -1);
@@ -285,14 +283,20 @@ void PhysicsWorld::Unregister(Collider& col) {
     Impl& m = *impl_;
     ColliderRec* c = col.world_.value == this ? col.rec_.value : nullptr;
     if (!c) return;
-    if (c->triggerInWorld) m.world.removeCollisionObject(c->triggerObject.get());
-    c->triggerInWorld = false;
+    m.RemoveTrigger(*c);
     if (c->staticActor && c->staticActor->inWorld) m.world.removeRigidBody(c->staticActor->body.get());
+    // A compound kept for a body's return must not point at this shape any more.
+    for (auto& b : m.bodies)
+        if (b->compound && c->shape && b->body->getCollisionShape() != b->compound.get())
+            for (int i = 0; i < b->compound->getNumChildShapes(); ++i)
+                if (b->compound->getChildShape(i) == c->shape.get()) {
+                    b->compound.reset();
+                    break;
+                }
     // A body built around this shape lets go of it now and is rebuilt at the next step.
     if (ActorRec* a = m.RecOf(c->attached)) {
         if (std::find(a->solids.begin(), a->solids.end(), c) != a->solids.end()) {
-            if (a->inWorld) m.world.removeRigidBody(a->body.get());
-            a->inWorld = false;
+            m.RemoveBody(*a);
             a->body->setCollisionShape(&m.emptyShape);
             a->compound.reset();
             a->solids.clear();

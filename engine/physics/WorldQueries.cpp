@@ -21,7 +21,7 @@ struct Filter {
     // The cheap test on a whole object; compound bodies are tested per collider later.
     bool Object(const btCollisionObject* o) const {
         const ObjectTag* t = TagOf(o);
-        if (!t) return false;
+        if (!t || t->parked) return false;
         if (t->trigger) return Accepts(*t->trigger);
         if (t->actor && t->actor->staticCollider) return Accepts(*t->actor->staticCollider);
         return true;

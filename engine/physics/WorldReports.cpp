@@ -16,7 +16,7 @@ namespace detail {
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     const ObjectTag* a = TagOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
     const ObjectTag* b = TagOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
-    if (!a || !b) return false;
+    if (!a || !b || a->parked || b->parked) return false;
     if (!(collides[a->layer] & (1u << b->layer))) return false;
     if (a->body && a->body == b->body) return false;  // parts of one body
     if (a->trigger || b->trigger) return a->body || b->body;

@@ -183,7 +183,7 @@ bool PhysicsWorld::Impl::ResizeTriggerInPlace(ColliderRec& c, Rigidbody* attache
     ActorRec* body = RecOf(attached);
     if (attached && (!body || body->dirty || !body->inWorld)) return false;
     static_cast<btSphereShape*>(c.shape.get())->setUnscaledRadius(key.radius);
-    c.key = key;
+    c.key = c.shapeKey = key;
     btTransform local = MakeTransform(key.position, key.rotation);
     btCollisionObject& o = *c.triggerObject;
     o.setWorldTransform(body ? body->body->getWorldTransform() * body->principalInv * local : local);
@@ -199,34 +199,37 @@ void PhysicsWorld::Impl::RebuildDirty() {
         if (up->active && up->key.trigger)
             if (ActorRec* a = RecOf(up->attached); a && a->dirty) up->dirty = true;
 
-    // 1. Take out of the Bullet world whatever is rebuilt, before any shape is replaced.
+    // 1. Park whatever is rebuilt (its pairs go), before any shape is replaced.
     for (auto& a : bodies)
         if (a->dirty && a->inWorld) {
-            world.removeRigidBody(a->body.get());
+            Park(*a->body, a->tag);
             a->inWorld = false;
+            a->parked = true;
         }
     for (auto& up : colliders) {
         ColliderRec& c = *up;
         if (!c.dirty) continue;
-        if (c.triggerInWorld) world.removeCollisionObject(c.triggerObject.get());
+        if (c.triggerInWorld) {
+            Park(*c.triggerObject, c.triggerTag);
+            c.triggerParked = true;
+        }
         c.triggerInWorld = false;
         if (c.staticActor && c.staticActor->inWorld) world.removeRigidBody(c.staticActor->body.get());
         if (c.staticActor) c.staticActor->inWorld = false;
     }
-    // 2. New shapes; static colliders and static triggers go back in.
+    // 2. Shapes (the old one while its size serves); static colliders and static triggers go back in.
     for (auto& up : colliders) {
         ColliderRec& c = *up;
-        if (!c.dirty) continue;
-        c.shape.reset();
-        if (!c.active) continue;
-        c.shape = CreateShape(c.key);
+        if (!c.dirty || !c.active) continue;
+        if (!c.shape || !ReuseShape(*c.shape, c.shapeKey, c.key)) c.shape = CreateShape(c.key);
+        c.shapeKey = c.key;
         if (c.attached) continue;
         if (c.key.trigger)
             BuildTrigger(c);
         else
             BuildStatic(c);
     }
-    // 3. Bodies (compound shapes around the new child shapes), then the triggers that follow them.
+    // 3. Bodies (compound shapes around the child shapes), then the triggers that follow them.
     for (auto& a : bodies)
         if (a->dirty) RebuildBody(*a);
     for (auto& up : colliders) {
@@ -236,15 +239,82 @@ void PhysicsWorld::Impl::RebuildDirty() {
     }
 }
 
+void PhysicsWorld::Impl::Park(btCollisionObject& o, ObjectTag& tag) {
+    // Its pairs go (not just their contacts): the filter keeps new ones away while it is parked.
+    broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(o.getBroadphaseHandle(),
+                                                                                &dispatcher);
+    tag.parked = true;
+    o.forceActivationState(DISABLE_SIMULATION);
+}
+
+void PhysicsWorld::Impl::Unpark(btCollisionObject& o, ObjectTag& tag) {
+    tag.parked = false;
+    world.updateSingleAabb(&o);
+    // Pairs are only looked for when a box moves; a body turned on where it was needs the search.
+    btBroadphaseProxy* p = o.getBroadphaseHandle();
+    broadphase.setAabbForceUpdate(p, p->m_aabbMin, p->m_aabbMax, &dispatcher);
+}
+
+// Bullet moves a box it has not seen updated for two steps into its resting tree, and back when it
+// moves again; each move allocates a tree node. Parked boxes are updated in place to stay put.
+void PhysicsWorld::Impl::KeepParkedStaged() {
+    auto touch = [this](btCollisionObject& o) {
+        btBroadphaseProxy* p = o.getBroadphaseHandle();
+        broadphase.setAabb(p, p->m_aabbMin, p->m_aabbMax, &dispatcher);
+    };
+    for (auto& a : bodies)
+        if (a->parked) touch(*a->body);
+    for (auto& c : colliders)
+        if (c->triggerParked) touch(*c->triggerObject);
+}
+
+void PhysicsWorld::Impl::RemoveBody(ActorRec& a) {
+    if (a.inWorld || a.parked) world.removeRigidBody(a.body.get());
+    a.inWorld = a.parked = a.tag.parked = false;
+}
+
+void PhysicsWorld::Impl::RemoveTrigger(ColliderRec& c) {
+    if (c.triggerInWorld || c.triggerParked) world.removeCollisionObject(c.triggerObject.get());
+    c.triggerInWorld = c.triggerParked = c.triggerTag.parked = false;
+}
+
+void PhysicsWorld::Impl::SetBodyShape(ActorRec& a) {
+    if (a.solids.empty()) {
+        a.body->setCollisionShape(&emptyShape);
+        return;
+    }
+    if (a.solids.size() == 1) {
+        a.body->setCollisionShape(a.solids[0]->shape.get());
+        return;
+    }
+    // The same solids with the same keys: the compound built for them still holds.
+    bool same = a.compound && a.compound->getNumChildShapes() == static_cast<int>(a.solids.size());
+    for (size_t i = 0; same && i < a.solids.size(); ++i)
+        same = a.compound->getChildShape(static_cast<int>(i)) == a.solids[i]->shape.get() &&
+               a.compoundKeys[i] == a.solids[i]->key;
+    if (!same) {
+        a.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(a.solids.size()));
+        a.compoundKeys.clear();
+        for (ColliderRec* c : a.solids) {
+            a.compound->addChildShape(a.principalInv * MakeTransform(c->key.position, c->key.rotation),
+                                      c->shape.get());
+            a.compoundKeys.push_back(c->key);
+        }
+    }
+    a.body->setCollisionShape(a.compound.get());
+}
+
 void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
     a.dirty = false;
     ++a.buildEpoch;
     writeOrderDirty = true;
     a.solids.clear();
     a.triggers.clear();
-    a.compound.reset();
-    a.body->setCollisionShape(&emptyShape);
-    if (!a.wanted) return;
+    if (!a.wanted) {
+        // Off: parked (or never in) with no shape of anyone's; the compound waits for its return.
+        a.body->setCollisionShape(&emptyShape);
+        return;
+    }
     Rigidbody& rb = *a.rb;
     Node& n = rb.node();
     for (auto& up : colliders)
@@ -253,16 +323,7 @@ void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
     ComputeMassLayout(a.solids, a.principal, a.unitInertia);
     a.principalInv = a.principal.inverse();
     a.principalIsIdentity = a.principal == btTransform::getIdentity();
-    if (a.solids.size() == 1) {
-        a.body->setCollisionShape(a.solids[0]->shape.get());
-    } else if (a.solids.size() > 1) {
-        a.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(a.solids.size()));
-        for (ColliderRec* c : a.solids)
-            a.compound->addChildShape(a.principalInv * MakeTransform(c->key.position, c->key.rotation),
-                                      c->shape.get());
-        a.body->setCollisionShape(a.compound.get());
-    }
-
+    SetBodyShape(a);
     bool wasKinematic = a.kinematic;
     a.kinematic = rb.isKinematic;
     a.layer = n.layer;
@@ -271,6 +332,9 @@ void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
     a.body->setCollisionFlags(flags);
     if (a.kinematic) {
         a.body->setMassProps(0, btVector3(0, 0, 0));
+        // Massless reads as static to Bullet, which files statics apart when a body joins its
+        // world; never static, a parked body can turn kinematic or dynamic in place.
+        a.body->setCollisionFlags(a.body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
         a.body->forceActivationState(DISABLE_DEACTIVATION);
     } else {
         a.body->setMassProps(a.mass, a.unitInertia * a.mass);
@@ -296,7 +360,11 @@ void PhysicsWorld::Impl::RebuildBody(ActorRec& a) {
     a.body->setInterpolationLinearVelocity(a.body->getLinearVelocity());
     a.body->setInterpolationAngularVelocity(a.body->getAngularVelocity());
     a.body->updateInertiaTensor();
-    world.addRigidBody(a.body.get(), 1, -1);
+    if (a.parked)
+        Unpark(*a.body, a.tag);
+    else
+        world.addRigidBody(a.body.get(), 1, -1);
+    a.parked = false;
     a.inWorld = true;
 }
 
@@ -347,7 +415,11 @@ void PhysicsWorld::Impl::BuildTrigger(ColliderRec& c) {
     btTransform local = MakeTransform(c.key.position, c.key.rotation);
     o.setWorldTransform(body ? body->body->getWorldTransform() * body->principalInv * local : local);
     o.setInterpolationWorldTransform(o.getWorldTransform());
-    world.addCollisionObject(&o, 1, -1);
+    if (c.triggerParked)
+        Unpark(o, c.triggerTag);
+    else
+        world.addCollisionObject(&o, 1, -1);
+    c.triggerParked = false;
     c.triggerInWorld = true;
 }
 

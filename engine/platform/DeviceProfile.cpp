@@ -10,9 +10,12 @@ namespace {
 
 // Common screens of the phones the game is tuned on (portrait pixels, dpi, refresh rate, insets).
 const DeviceProfile kPresets[] = {
-    {"pixel7", 1080, 2400, 416, 90, 118, 63, 0, 0},   {"galaxy-s23", 1080, 2340, 425, 120, 110, 0, 0, 0},
-    {"galaxy-a14", 1080, 2408, 400, 60, 96, 0, 0, 0}, {"iphone15", 1179, 2556, 460, 60, 177, 102, 0, 0},
-    {"iphone-se", 750, 1334, 326, 60, 60, 0, 0, 0},   {"budget-720p", 720, 1600, 270, 60, 70, 0, 0, 0},
+    {"phone-fhd-90", 1080, 2400, 416, 90, 118, 63, 0, 0},
+    {"phone-fhd-120", 1080, 2340, 425, 120, 110, 0, 0, 0},
+    {"phone-fhd-60", 1080, 2408, 400, 60, 96, 0, 0, 0},
+    {"phone-notch", 1179, 2556, 460, 60, 177, 102, 0, 0},
+    {"phone-small", 750, 1334, 326, 60, 60, 0, 0, 0},
+    {"budget-720p", 720, 1600, 270, 60, 70, 0, 0, 0},
     {"tablet-10", 1200, 1920, 224, 60, 48, 0, 0, 0},
 };
 
@@ -59,7 +62,7 @@ std::optional<DeviceProfile> ParseDeviceProfile(std::string_view text) {
 std::string DevicePresetList() {
     std::string s;
     for (const DeviceProfile& p : kPresets) {
-        s += "  " + p.name + std::string(p.name.size() < 12 ? 12 - p.name.size() : 1, ' ') +
+        s += "  " + p.name + std::string(p.name.size() < 14 ? 14 - p.name.size() : 1, ' ') +
              std::to_string(p.width) + "x" + std::to_string(p.height) + " @" +
              std::to_string(static_cast<int>(p.dpi)) + " dpi, " + std::to_string(p.refreshRate) + " Hz\n";
     }

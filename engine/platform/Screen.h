@@ -20,7 +20,8 @@ struct ScreenState {
     bool fullScreen = false;
     // -1: as fast as the display presents (vsync); otherwise frames per second the loop aims at.
     int targetFrameRate = -1;
-    // Area not covered by notches or rounded corners, in the pixels above; empty means the whole screen.
+    // Area not covered by notches or rounded corners, in native (drawable) pixels; empty means the
+    // whole screen. Read through Screen::safeArea(), which follows a lowered rendering resolution.
     Rect safeArea;
 };
 
@@ -31,10 +32,8 @@ public:
     static float dpi() { return state_.dpi; }
     static int currentRefreshRate() { return state_.refreshRate; }
     static bool fullScreen() { return state_.fullScreen; }
-    static Rect safeArea() {
-        if (state_.safeArea.width > 0 && state_.safeArea.height > 0) return state_.safeArea;
-        return Rect(0, 0, static_cast<float>(state_.width), static_cast<float>(state_.height));
-    }
+    // In rendering pixels, like pointer positions.
+    static Rect safeArea();
     static int nativeWidth() { return state_.nativeWidth; }
     static int nativeHeight() { return state_.nativeHeight; }
 

@@ -177,7 +177,7 @@ TEST(Device, PresetsAreListedAndBadScreensRefused) {
     const e2e::RunResult help = e2e::RunGame({"--help"}, data);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("device presets:"), std::string::npos);
-    EXPECT_NE(help.out.find("pixel7"), std::string::npos);
+    EXPECT_NE(help.out.find("phone-fhd-90"), std::string::npos);
     for (const char* bad : {"1080", "0x100", "1080x2340@0", "phone", "1080x2340@", "12x34x56"}) {
         const e2e::RunResult r = e2e::RunGame({"--headless", "--frames", "1", "--device", bad}, data);
         EXPECT_EQ(r.exitCode, 2) << bad;

@@ -30,6 +30,7 @@ struct ObjectTag {
     const Rigidbody* body = nullptr;  // the body moving this object; null for static scenery
     int layer = 0;
     bool dynamic = false;  // moved by a non-kinematic body
+    bool parked = false;   // kept in Bullet's world while off, so that turning it on again allocates nothing
 };
 
 // What a collider looked like when its Bullet shape was built. Poses are relative to the body's
@@ -53,11 +54,14 @@ struct ColliderRec {
     bool sizeErrorLogged = false;
     Rigidbody* attached = nullptr;
     ShapeKey key;
+    // Kept while the collider is off, and reused while its size stays (a sphere is resized).
     std::unique_ptr<btCollisionShape> shape;
+    ShapeKey shapeKey;  // what shape was built or last resized for
     // Trigger colliders are objects of their own that follow their body.
     std::unique_ptr<btCollisionObject> triggerObject;
     bool triggerInWorld = false;
-    bool dirty = false;  // its own Bullet objects (shape, trigger object, static actor) rebuild
+    bool triggerParked = false;  // in Bullet's world, hidden from pairs and queries
+    bool dirty = false;          // its own Bullet objects (shape, trigger object, static actor) rebuild
     ObjectTag triggerTag;
     uint32_t listenEpoch = 0;
     size_t listenComponents = 0;
@@ -72,10 +76,12 @@ struct ActorRec {
     ColliderRec* staticCollider = nullptr;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<ColliderRec*> solids;  // in creation order; compound child i is solids[i]
+    std::vector<ShapeKey> compoundKeys;  // the solids' keys when the compound was built
+    std::vector<ColliderRec*> solids;    // in creation order; compound child i is solids[i]
     std::vector<ColliderRec*> triggers;
     ObjectTag tag;
     bool inWorld = false;
+    bool parked = false;  // in Bullet's world but off: no pairs, no queries, not simulated
     bool dirty = true;
     uint32_t buildEpoch = 0;  // bumped whenever the Bullet frame may have moved
 

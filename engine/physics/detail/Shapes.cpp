@@ -112,6 +112,22 @@ std::unique_ptr<btCollisionShape> CreateShape(const ShapeKey& k) {
     return nullptr;
 }
 
+bool ReuseShape(btCollisionShape& shape, const ShapeKey& built, const ShapeKey& want) {
+    if (built.shape != want.shape) return false;
+    switch (want.shape) {
+        case ColliderShape::Sphere:
+            if (built.radius != want.radius)
+                static_cast<btSphereShape&>(shape).setUnscaledRadius(want.radius);
+            return true;
+        case ColliderShape::Capsule:
+            return built.radius == want.radius && built.halfSegment == want.halfSegment &&
+                   built.axis == want.axis;
+        case ColliderShape::Box:
+            return built.halfExtents == want.halfExtents;
+    }
+    return false;
+}
+
 void ComputeMassLayout(const std::vector<ColliderRec*>& solids, btTransform& principal,
                        btVector3& unitInertia) {
     if (solids.empty()) {

@@ -19,6 +19,9 @@ bool ComputeShapeKey(const Collider& collider, const Node& node, const Node* bod
 
 std::unique_ptr<btCollisionShape> CreateShape(const ShapeKey& key);
 
+// Whether a shape built for `built` serves for `want` (a sphere is resized to it).
+bool ReuseShape(btCollisionShape& shape, const ShapeKey& built, const ShapeKey& want);
+
 // Centre of mass and principal axes of uniformly dense solids (relative to the body node's rigid
 // frame), and the principal inertia per unit mass.
 void ComputeMassLayout(const std::vector<ColliderRec*>& solids, btTransform& principal,

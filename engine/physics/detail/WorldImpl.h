@@ -117,6 +117,14 @@ struct PhysicsWorld::Impl {
     bool ResizeTriggerInPlace(detail::ColliderRec& c, Rigidbody* attached, const detail::ShapeKey& key);
     void RebuildDirty();
     void RebuildBody(detail::ActorRec& a);
+    void SetBodyShape(detail::ActorRec& a);
+    // Taking an object out of Bullet's world and putting it back allocates (broadphase proxy and
+    // tree nodes), so objects that turn off are parked instead: hidden from pairs and queries.
+    void Park(btCollisionObject& o, detail::ObjectTag& tag);
+    void Unpark(btCollisionObject& o, detail::ObjectTag& tag);
+    void KeepParkedStaged();
+    void RemoveBody(detail::ActorRec& a);
+    void RemoveTrigger(detail::ColliderRec& c);
     void BuildStatic(detail::ColliderRec& c);
     void BuildTrigger(detail::ColliderRec& c);
     void SyncJoints();

@@ -141,3 +141,122 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A pooled shot: fired dynamic with a small fuse trigger on a child, made kinematic where it
+// strikes while its blast trigger grows, then put away until it is fired again.
+struct PooledShot final : Component {
+    ENGINE_COMPONENT(PooledShot)
+public:
+    Rigidbody* body = nullptr;
+    SphereCollider* solid = nullptr;
+    SphereCollider* blast = nullptr;
+    int age = 0;
+    int struck = -1;  // age at the strike
+    int blastEnters = 0;
+    void OnCollisionEnter(const Collision&) override {
+        if (struck < 0) struck = age;
+    }
+    void OnTriggerEnter(Collider&) override { ++blastEnters; }
+};
+
+struct BlastTally final : Component {
+    ENGINE_COMPONENT(BlastTally)
+public:
+    int enters = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+};
+
+TEST(Allocation, PooledShotsFiredStruckAndPutAwayAllocateNothing) {
+    ASSERT_TRUE(gBulletHooked);
+    PhysicsScene s;
+    s.Floor();
+    s.StaticBox("Target", {0, 1, 8}, {2, 2, 1});
+    // A heavy box beside the target, kept awake, that the blasts push around.
+    Rigidbody* crate = s.Sphere("Crate", {1.6f, 0.5f, 7.5f}, 0.5f, 20);
+    BlastTally* crateTally = crate->node().AddComponent<BlastTally>();
+
+    constexpr int kPool = 16;
+    std::vector<PooledShot*> pool, idle, flying;
+    pool.reserve(kPool);
+    idle.reserve(kPool);
+    flying.reserve(kPool);
+    for (int i = 0; i < kPool; ++i) {
+        Node* n = s.NodeAt("Shot" + std::to_string(i), {0, -50, 0});
+        auto* shot = n->AddComponent<PooledShot>();
+        shot->body = n->AddComponent<Rigidbody>();
+        shot->body->isKinematic = true;
+        shot->body->useGravity = false;
+        shot->solid = n->AddComponent<SphereCollider>();
+        shot->solid->radius = 0.1f;
+        Node* blastNode = s.scene->CreateNode("Blast", n);
+        shot->blast = blastNode->AddComponent<SphereCollider>();
+        shot->blast->isTrigger = true;
+        shot->blast->radius = 0.1f;
+        n->SetActive(false);
+        pool.push_back(shot);
+        idle.push_back(shot);
+    }
+
+    int fired = 0, strikes = 0;
+    auto step = [&](int i) {
+        if (i % 2 == 0 && !idle.empty()) {
+            PooledShot* shot = idle.front();  // the longest put away, so that every shot takes turns
+            idle.erase(idle.begin());
+            shot->node().SetActive(true);
+            shot->age = 0;
+            shot->struck = -1;
+            shot->solid->enabled = true;
+            shot->blast->enabled = true;
+            shot->blast->radius = 0.15f;
+            shot->body->isKinematic = false;
+            float side = 0.3f * static_cast<float>(fired % 5 - 2);
+            shot->body->SetPosition({side, 1, 0});
+            shot->body->SetVelocity({0, 0, 40});
+            flying.push_back(shot);
+            ++fired;
+        }
+        size_t kept = 0;
+        for (PooledShot* shot : flying) {
+            ++shot->age;
+            if (shot->struck >= 0) {
+                if (shot->struck + 1 == shot->age) {
+                    ++strikes;
+                    shot->body->isKinematic = true;
+                    shot->solid->enabled = false;
+                }
+                int blastAge = shot->age - shot->struck;
+                if (blastAge < 8)
+                    shot->blast->radius = 0.15f + 0.2f * static_cast<float>(blastAge);
+                else
+                    shot->blast->enabled = false;
+            }
+            if (shot->age >= 24) {
+                shot->node().SetActive(false);
+                idle.push_back(shot);
+            } else {
+                flying[kept++] = shot;
+            }
+        }
+        flying.resize(kept);
+        s.Step();
+    };
+    for (int i = 0; i < 300; ++i) step(i);  // warm-up: every shot has flown, struck and gone back
+
+    int strikesBefore = strikes, firedBefore = fired, crateBefore = crateTally->enters;
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 300; i < 600; ++i) step(i);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    // The measured steps did the whole round: shots fired, struck the target, blasts reached the crate.
+    EXPECT_GT(fired - firedBefore, 100);
+    EXPECT_GT(strikes - strikesBefore, 100);
+    EXPECT_GT(crateTally->enters - crateBefore, 20);
+    for (PooledShot* shot : pool) EXPECT_GT(shot->blastEnters, 0) << shot->node().name;
+}
+
+}  // namespace
+}  // namespace physics_test

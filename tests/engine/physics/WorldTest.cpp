@@ -203,5 +203,68 @@ TEST(World, InactiveBodiesLeaveTheWorldAndComeBackWithTheirVelocity) {
     EXPECT_EQ(s.world->SimulatedBodyCount(), 1);
 }
 
+// Whatever turns off in place and on again where it was must meet what it touches as before:
+// resting on the floor, inside a trigger, and hidden from casts while off.
+TEST(World, ThingsTurnedOffAndOnWhereTheyAreTouchAgain) {
+    struct Case {
+        const char* name;
+        void (*turn)(Rigidbody& ball, Collider& zone, bool on);
+        bool hiddenWhileOff;
+        int floorEnters, zoneEnters;  // once back on (the zone counts each of the ball's colliders)
+    };
+    const Case cases[] = {
+        {"node inactive", [](Rigidbody& b, Collider&, bool on) { b.node().SetActive(on); }, true, 1, 2},
+        {"body disabled", [](Rigidbody& b, Collider&, bool on) { b.enabled = on; }, true, 1, 2},
+        {"colliders disabled",
+         [](Rigidbody& b, Collider&, bool on) {
+             std::vector<Collider*> cs;
+             b.node().GetComponentsInChildren<Collider>(cs, true);
+             for (Collider* c : cs) c->enabled = on;
+         },
+         true, 1, 2},
+        // Kinematic, it leaves the static floor but stays in the zone.
+        {"made kinematic", [](Rigidbody& b, Collider&, bool on) { b.isKinematic = !on; }, false, 1, 0},
+        {"zone disabled", [](Rigidbody&, Collider& z, bool on) { z.enabled = on; }, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene s;
+        BoxCollider* floor = s.Floor();
+        BoxCollider* zone = s.StaticBox("Zone", {0, 0.5f, 0}, {4, 1, 4});
+        zone->isTrigger = true;
+        // A dumbbell lying on the floor: two spheres, so a compound body.
+        Rigidbody* ball = s.Sphere("Ball", {0, 0.5f, 0});
+        Node* end = s.scene->CreateNode("End", &ball->node());
+        end->SetLocalPosition({1, 0, 0});
+        end->AddComponent<SphereCollider>()->radius = 0.5f;
+        std::vector<Recorder::Call> log;
+        Record(&ball->node(), log);
+        s.Step(20);
+        ASSERT_FALSE(log.empty());
+
+        c.turn(*ball, *zone, false);
+        s.Step(3);
+        RaycastHit hit;
+        ASSERT_TRUE(s.world->Raycast(Ray({1, 5, 0}, {0, -1, 0}), hit, PhysicsWorld::kUnlimited, Layers::kAll,
+                                     QueryTriggers::Ignore));
+        EXPECT_EQ(hit.collider == floor, c.hiddenWhileOff);
+        log.clear();
+        c.turn(*ball, *zone, true);
+        s.Step(20);
+        EXPECT_NEAR(ball->node().Position().y, 0.5f, 0.02f);
+        EXPECT_NEAR(end->Position().y, 0.5f, 0.02f);
+        int floorEnters = 0, zoneEnters = 0;
+        for (const Recorder::Call& call : log) {
+            floorEnters += call.kind == "enter" && call.other == "Floor";
+            zoneEnters += call.kind == "trigger" && call.other == "Zone";
+        }
+        EXPECT_EQ(floorEnters, c.floorEnters);
+        EXPECT_EQ(zoneEnters, c.zoneEnters);
+        ASSERT_TRUE(s.world->Raycast(Ray({1, 5, 0}, {0, -1, 0}), hit, PhysicsWorld::kUnlimited, Layers::kAll,
+                                     QueryTriggers::Ignore));
+        EXPECT_EQ(hit.rigidbody, ball);
+    }
+}
+
 }  // namespace
 }  // namespace physics_test

@@ -17,8 +17,8 @@ TEST(DeviceProfileTest, PresetsAndScreensInText) {
     } cases[] = {
         {"1080x2340@420", true, 1080, 2340, 420},
         {"720x1280", true, 720, 1280, 160},
-        {"pixel7", true, 1080, 2400, 416},
-        {"iphone-se", true, 750, 1334, 326},
+        {"phone-fhd-90", true, 1080, 2400, 416},
+        {"phone-small", true, 750, 1334, 326},
         {"1080", false, 0, 0, 0},
         {"0x100", false, 0, 0, 0},
         {"1080x2340@0", false, 0, 0, 0},
@@ -43,12 +43,19 @@ TEST(DeviceProfileTest, PresetsAndScreensInText) {
 TEST(DeviceProfileTest, ScreenReportsThePhonesFacts) {
     engine::Screen::Reset();
     engine::Screen::SetNativeSize(1080, 2400);
-    engine::ApplyDeviceProfile(*ParseDeviceProfile("pixel7"));
+    engine::ApplyDeviceProfile(*ParseDeviceProfile("phone-fhd-90"));
     EXPECT_EQ(engine::Screen::dpi(), 416);
     EXPECT_EQ(engine::Screen::currentRefreshRate(), 90);
     engine::Rect safe = engine::Screen::safeArea();
     EXPECT_EQ(safe.y, 63);
     EXPECT_EQ(safe.height, 2400 - 118 - 63);
+    // A lowered rendering resolution keeps the insets where they are on the glass: the HUD's safe
+    // rectangle is laid out in rendering pixels.
+    engine::Screen::SetResolution(540, 1200, true);
+    safe = engine::Screen::safeArea();
+    EXPECT_FLOAT_EQ(safe.y, 31.5f);
+    EXPECT_FLOAT_EQ(safe.y + safe.height, 1200 - 59);
+    EXPECT_FLOAT_EQ(safe.width, 540);
     engine::Screen::Reset();
 }
 
