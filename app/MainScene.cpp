@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "app/PointerTape.h"
 #include "app/bot/AutoplayBot.h"
 #include "engine/core/Log.h"
 #include "game/combat/BulletManager.h"
@@ -31,6 +32,9 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     settings.viewerSkipsRewarded = viewer == AdViewer::Skip;
     settings.consentRequired = options.consentRequired;
     host_ = std::make_unique<GameHost>(app, resources, settings);
+    // Headless runs count the cloud stand-in's dependency check in game time: the same run then sends
+    // its analytics on the same frame, however busy the machine.
+    host_->CloudSdk().UseGameClock(options.headless);
     app_.AddSystem(host_.get(), 0);
     if (options.autoplay) {
         bot_ = std::make_unique<bot::AutoplayBot>(*host_);
@@ -72,6 +76,20 @@ void MainScene::FillSummary(RunSummary& summary) const {
         summary.shots = bullets->ShotCount();
         summary.hits = bullets->HitCount();
     }
+}
+
+void MainScene::UsePointerTape(PointerTape* tape) {
+    // The bot plays through the tape (and is recorded), unless the tape replays in its place.
+    if (tape) tape->SetInner(bot_.get());
+    host_->SetPointerFeeder(tape ? static_cast<IPointerFeeder*>(tape) : bot_.get());
+}
+
+int MainScene::FailedSaves() const {
+    return host_->Store().FailedSaves();
+}
+
+std::string MainScene::LastSaveError() const {
+    return host_->Store().LastSaveError();
 }
 
 bool MainScene::SaveScreenshot(const std::string& path) const {

@@ -2,6 +2,7 @@
 // The main scene: the whole game built into the Application.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/Options.h"
 #include "app/Paths.h"
@@ -9,6 +10,7 @@
 #include "engine/resources/Resources.h"
 
 class GameHost;
+class PointerTape;
 namespace bot {
 class AutoplayBot;
 }
@@ -39,6 +41,12 @@ public:
     bool HasWindow() const;
     // The game's progress so far (frames are counted by main).
     void FillSummary(RunSummary& summary) const;
+    // Pointer events go through the tape (recorded, or replayed in place of the real ones). Not owned;
+    // null detaches it.
+    void UsePointerTape(PointerTape* tape);
+    // Saves of the store that failed so far, and why the last one did.
+    int FailedSaves() const;
+    std::string LastSaveError() const;
     // PNG of the last frame drawn; false (logged) when there is nothing to read.
     bool SaveScreenshot(const std::string& path) const;
 

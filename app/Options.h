@@ -22,6 +22,8 @@ struct AppOptions {
     std::optional<std::string> contentDir;
     bool autoplay = false;                  // for the game: a bot plays
     std::optional<std::string> screenshot;  // for the renderer: PNG of a chosen frame
+    std::optional<std::string> record;      // pointer events by frame, written to this file
+    std::optional<std::string> replay;      // pointer events by frame, fed from this file
     std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
     std::vector<std::pair<std::string, std::string>> abForced;  // --ab NAME=VALUE, in order given
 

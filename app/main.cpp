@@ -7,10 +7,13 @@
 #include <system_error>
 #include <thread>
 
+#include "app/DataFolderLock.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
 #include "app/Paths.h"
+#include "app/PointerTape.h"
 #include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/loop/Application.h"
 #include "engine/resources/Resources.h"
@@ -39,19 +42,49 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
     }
     paths.contentDir = ResolveContentDir(options.contentDir);
 
-    if (options.seed) engine::Random::InitState(static_cast<uint32_t>(*options.seed));
+    // Two games writing one store would undo each other's progress.
+    DataFolderLock lock;
+    std::string lockProblem;
+    switch (lock.Acquire(paths.dataDir, lockProblem)) {
+        case DataFolderLock::Result::Locked:
+            break;
+        case DataFolderLock::Result::HeldByAnother:
+            std::fprintf(stderr, "brawnfire: another game is running on the data folder %s\n",
+                         paths.dataDir.c_str());
+            return 1;
+        case DataFolderLock::Result::Unavailable:
+            // Nothing can be saved there either; the run says so when it ends.
+            std::fprintf(stderr, "brawnfire: cannot lock the data folder %s: %s\n", paths.dataDir.c_str(),
+                         lockProblem.c_str());
+            break;
+    }
+
+    // Every install draws its own A/B groups and effects; the logged seed repeats a run.
+    const uint32_t seed = options.seed ? static_cast<uint32_t>(*options.seed) : engine::Random::EntropySeed();
+    engine::Random::InitState(seed);
+    engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
+                      std::to_string(seed) + ")");
+
+    PointerTape tape;
+    if (std::string why; !tape.Open(options.record, options.replay, why)) {
+        std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
+        return 2;
+    }
 
     engine::Resources resources(paths.contentDir);
     engine::Resources::SetCurrent(&resources);
     engine::Application app;
 
     RunSummary summary;
+    int failedSaves = 0;
+    std::string saveError;
     {
         MainScene scene(app, resources, options, paths);
         if (!scene.Ok()) {
             std::fprintf(stderr, "brawnfire: the game could not be built (see the log)\n");
             return 1;
         }
+        if (tape.Active()) scene.UsePointerTape(&tape);
         // --levels alone plays until that many level endings, within an hour of game time.
         const int64_t frames = options.frames.value_or(
             options.headless ? (options.levels ? kLevelRunFrameCap : kDefaultHeadlessFrames) : INT64_MAX);
@@ -73,11 +106,24 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
         }
         scene.FillSummary(summary);
         if (options.screenshot) scene.SaveScreenshot(*options.screenshot);
+        failedSaves = scene.FailedSaves();
+        saveError = scene.LastSaveError();
+        scene.UsePointerTape(nullptr);
+    }
+    if (!tape.Finish()) {
+        std::fprintf(stderr, "brawnfire: the recording %s could not be written completely\n",
+                     options.record ? options.record->c_str() : "");
+        return 1;
     }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("%s\n", SummaryLine(summary, wall).c_str());
     std::fflush(stdout);
+    if (failedSaves > 0) {
+        std::fprintf(stderr, "brawnfire: %d saves failed (last: %s); progress of this run may be lost\n",
+                     failedSaves, saveError.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -34,6 +34,10 @@ function(brawnfire_tests name)
     BRAWNFIRE_CONTENT_DIR="${BRAWNFIRE_CONTENT_DIR}"
     BRAWNFIRE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
+  set(labels "")
+  if(name IN_LIST BRAWNFIRE_TSAN_SUITES)
+    set(labels LABELS tsan)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BRAWNFIRE_CONTENT_DIR=${BRAWNFIRE_CONTENT_DIR}")
+    PROPERTIES ENVIRONMENT "BRAWNFIRE_CONTENT_DIR=${BRAWNFIRE_CONTENT_DIR}" ${labels})
 endfunction()

@@ -1,6 +1,10 @@
 #include "engine/core/Random.h"
 
+#include <sys/random.h>
+
+#include <chrono>
 #include <cmath>
+#include <random>
 
 #include "engine/core/Mathf.h"
 
@@ -13,6 +17,15 @@ void Random::InitState(uint32_t seed) {
     state_.s2 = state_.s1 * 1812433253u + 1u;
     state_.s3 = state_.s2 * 1812433253u + 1u;
     if ((state_.s0 | state_.s1 | state_.s2 | state_.s3) == 0) state_.s3 = 1;
+}
+
+uint32_t Random::EntropySeed() {
+    uint32_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+    // No entropy pool yet (very early boot): the library's source, mixed with the clock.
+    std::random_device device;
+    auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return device() ^ static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(ticks >> 32);
 }
 
 uint32_t Random::Next() {

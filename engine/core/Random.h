@@ -15,6 +15,8 @@ public:
     };
 
     static void InitState(uint32_t seed);
+    // A seed from the operating system's entropy, for runs that were given none.
+    static uint32_t EntropySeed();
     static State GetState() { return state_; }
     static void SetState(State s) { state_ = s; }
 

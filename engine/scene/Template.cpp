@@ -180,7 +180,7 @@ struct TemplateBuild {
         return true;
     }
 
-    bool AddChildren(const json& object, Node& node, const std::string& place) {
+    bool AddChildren(const json& object, Node& node, const std::string& place, int depth) {
         auto it = object.find("children");
         if (it == object.end()) return true;
         if (!it->is_array()) {
@@ -188,7 +188,8 @@ struct TemplateBuild {
             return false;
         }
         for (size_t i = 0; i < it->size(); ++i) {
-            std::unique_ptr<Node> child = BuildNode((*it)[i], place + ".children[" + std::to_string(i) + "]");
+            std::unique_ptr<Node> child =
+                BuildNode((*it)[i], place + ".children[" + std::to_string(i) + "]", depth + 1);
             if (!child) return false;
             node.AdoptChild(std::move(child));
         }
@@ -233,7 +234,13 @@ struct TemplateBuild {
         return true;
     }
 
-    std::unique_ptr<Node> BuildNode(const json& object, const std::string& place) {
+    std::unique_ptr<Node> BuildNode(const json& object, const std::string& place, int depth) {
+        // Building recurses per level: a limit keeps a hostile file from exhausting the stack.
+        if (depth > TemplateLoader::kMaxDepth) {
+            Error("", "nodes are nested " + std::to_string(depth) + " deep, more than the limit of " +
+                          std::to_string(TemplateLoader::kMaxDepth));
+            return nullptr;
+        }
         if (!object.is_object()) {
             Error(place, "expected a node object");
             return nullptr;
@@ -257,7 +264,7 @@ struct TemplateBuild {
         if (!ApplyHeader(object, *node, place)) return nullptr;
         std::string here = place.empty() ? node->name : place + "(" + node->name + ")";
         if (!AddComponents(object, *node, here)) return nullptr;
-        if (!AddChildren(object, *node, here)) return nullptr;
+        if (!AddChildren(object, *node, here, depth)) return nullptr;
         return node;
     }
 
@@ -286,7 +293,7 @@ std::shared_ptr<Template> TemplateLoader::Parse(std::string_view text, const std
     if (!ParseJson(text, doc, &parseError)) {
         build.Error("", parseError);
     } else {
-        root = build.BuildNode(doc, "");
+        root = build.BuildNode(doc, "", 1);
         if (root && !build.ResolveRefs(*root)) root.reset();
     }
     if (!root || !build.errors.empty()) {

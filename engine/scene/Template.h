@@ -47,6 +47,9 @@ private:
 
 class TemplateLoader {
 public:
+    // Nodes nested deeper than this are refused (the file and the depth are logged).
+    static constexpr int kMaxDepth = 256;
+
     TemplateLoader(const ComponentRegistry& registry, Resources* resources)
         : registry_(registry), resources_(resources) {}
 

@@ -47,6 +47,12 @@ void CloudAnalyticsSdk::ReleaseDependencyCheck() {
 }
 
 void CloudAnalyticsSdk::WaitForDependencyCheck() {
+    if (pendingDone_) {
+        ReleaseDependencyCheck();
+        CheckDone done = std::move(pendingDone_);
+        pendingDone_ = nullptr;
+        done(pendingStatus_);
+    }
     if (!checkThread_.joinable()) return;
     ReleaseDependencyCheck();
     checkThread_.join();
@@ -59,6 +65,12 @@ bool CloudAnalyticsSdk::CheckAndFixDependenciesAsync(CheckDone done, std::string
     }
     WaitForDependencyCheck();
     ++checksStarted_;
+    if (gameClock_) {
+        pendingDone_ = done ? std::move(done) : [](DependencyStatus) {};
+        pendingStatus_ = checkResult_;
+        pendingSeconds_ = std::chrono::duration<double>(checkDelay_).count();
+        return true;
+    }
     // The thread gets its own copies: nothing of the SDK object is touched off the main thread.
     checkThread_ =
         std::thread([delay = checkDelay_, status = checkResult_, gate = gate_, done = std::move(done)] {
@@ -70,6 +82,19 @@ bool CloudAnalyticsSdk::CheckAndFixDependenciesAsync(CheckDone done, std::string
             if (done) done(status);
         });
     return true;
+}
+
+void CloudAnalyticsSdk::Advance(double seconds) {
+    if (!pendingDone_) return;
+    pendingSeconds_ -= seconds;
+    if (pendingSeconds_ > 0) return;
+    {
+        std::lock_guard lock(gate_->mutex);
+        if (gate_->held) return;
+    }
+    CheckDone done = std::move(pendingDone_);
+    pendingDone_ = nullptr;
+    done(pendingStatus_);
 }
 
 bool CloudAnalyticsSdk::LogEvent(std::string_view name) {

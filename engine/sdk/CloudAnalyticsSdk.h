@@ -60,10 +60,17 @@ public:
     CloudAnalyticsSdk& operator=(const CloudAnalyticsSdk&) = delete;
 
     // Starts the dependency check; `done` is called once, on the SDK's thread, after the check
-    // delay. False (with the reason in *why) when the check could not be started.
+    // delay (with the game clock: on the main thread, from Advance, once that much game time has
+    // passed). False (with the reason in *why) when the check could not be started.
     bool CheckAndFixDependenciesAsync(CheckDone done, std::string* why = nullptr);
     // Blocks until a running check has called back (releasing a held one). For tests and shutdown.
     void WaitForDependencyCheck();
+
+    // Headless runs count the check delay in game time, so the same run completes it on the same frame.
+    // Set before the check starts.
+    void UseGameClock(bool on) { gameClock_ = on; }
+    // Game time passed (main thread); completes a game-clock check whose delay is over and not held.
+    void Advance(double seconds);
 
     // An event by name alone, or with parameters; an empty slot in the list is skipped.
     bool LogEvent(std::string_view name);
@@ -96,6 +103,11 @@ private:
     bool failCheckStart_ = false;
     bool failUserProperties_ = false;
     int checksStarted_ = 0;
+    bool gameClock_ = false;
+    // A game-clock check waiting for its delay.
+    CheckDone pendingDone_;
+    DependencyStatus pendingStatus_ = DependencyStatus::Available;
+    double pendingSeconds_ = 0;
 };
 
 }  // namespace engine::sdk

@@ -64,7 +64,9 @@ bool EventLog::Open(const std::filesystem::path& dataDir) {
         return false;
     }
     if (sqlite3_prepare_v2(db_, "INSERT INTO events (source, kind, name, params) VALUES (?1, ?2, ?3, ?4)", -1,
-                           &insert_, nullptr) != SQLITE_OK) {
+                           &insert_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "DELETE FROM events WHERE id <= (SELECT MAX(id) FROM events) - ?1", -1,
+                           &trim_, nullptr) != SQLITE_OK) {
         Fail("cannot prepare " + path_.string() + ": " + sqlite3_errmsg(db_));
         Close();
         return false;
@@ -74,7 +76,8 @@ bool EventLog::Open(const std::filesystem::path& dataDir) {
 
 void EventLog::Close() {
     sqlite3_finalize(insert_);
-    insert_ = nullptr;
+    sqlite3_finalize(trim_);
+    insert_ = trim_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -101,6 +104,11 @@ bool EventLog::Append(std::string_view source, std::string_view kind, std::strin
         Fail("cannot append to " + path_.string() + ": " + why);
         return false;
     }
+    // One indexed delete per row keeps the table at its bound (also a file left by an older build).
+    sqlite3_bind_int64(trim_, 1, maxRows_);
+    if (sqlite3_step(trim_) != SQLITE_DONE)
+        Fail("cannot trim " + path_.string() + ": " + sqlite3_errmsg(db_));
+    sqlite3_reset(trim_);
     return true;
 }
 

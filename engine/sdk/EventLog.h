@@ -7,6 +7,8 @@
 // `params` is a JSON object with the parameters in the order they were given. Every value goes in
 // through bound statement parameters; nothing a caller passes becomes part of the SQL text.
 //
+// The table keeps at most a bounded number of rows; the oldest are dropped first.
+//
 // Main thread only. When the file cannot be opened or written the stand-ins keep working and the
 // rows are dropped (the first failure is logged).
 #include <cstdint>
@@ -44,6 +46,10 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     const std::filesystem::path& FilePath() const { return path_; }
 
+    // Rows kept at most: like an SDK queue that has uploaded them, the oldest go first.
+    static constexpr int64_t kDefaultMaxRows = 5000;
+    void SetMaxRows(int64_t rows) { maxRows_ = rows > 0 ? rows : 1; }
+
     // Appends one row and commits it. False when the row could not be written.
     bool Append(std::string_view source, std::string_view kind, std::string_view name,
                 const nlohmann::ordered_json& params);
@@ -57,7 +63,9 @@ private:
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* trim_ = nullptr;
     bool failureLogged_ = false;
+    int64_t maxRows_ = kDefaultMaxRows;
 };
 
 }  // namespace engine::sdk

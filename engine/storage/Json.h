@@ -42,6 +42,11 @@ std::string WriteJson(RecordFields record, bool pretty);
 bool ReadJsonText(std::string_view text, RecordFields record, std::string* error);
 bool ReadJsonNode(const nlohmann::ordered_json& node, RecordFields record, std::string* error);
 
+// How far a forgiving read got: every field, every field but the bad ones (named in the message), or
+// nothing because the text is not a JSON object.
+enum class ReadOutcome { Ok, Partial, Unreadable };
+ReadOutcome ReadJsonTextLenient(std::string_view text, RecordFields record, std::string* problems);
+
 // Compact text by default; pretty indents by two spaces.
 template <detail::HasFields T>
 std::string ToJson(const T& record, bool pretty = false) {
@@ -58,6 +63,21 @@ bool FromJson(std::string_view text, T& record, std::string* error = nullptr) {
         return true;
     } else {
         return ReadJsonText(text, RecordFields::Of(record), error);
+    }
+}
+
+// Like FromJson, but one bad field does not cost the others: the good fields are applied, the bad
+// ones keep their current values and are named in *problems (Partial). Unreadable text leaves the
+// record as it was. For stored progress, where keeping most of a record beats a fresh one.
+template <detail::HasFields T>
+ReadOutcome FromJsonLenient(std::string_view text, T& record, std::string* problems = nullptr) {
+    if constexpr (std::is_copy_constructible_v<T> && std::is_move_assignable_v<T>) {
+        T copy = record;
+        ReadOutcome outcome = ReadJsonTextLenient(text, RecordFields::Of(copy), problems);
+        if (outcome != ReadOutcome::Unreadable) record = std::move(copy);
+        return outcome;
+    } else {
+        return ReadJsonTextLenient(text, RecordFields::Of(record), problems);
     }
 }
 

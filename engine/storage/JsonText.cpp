@@ -168,6 +168,26 @@ bool ReadJsonText(std::string_view text, RecordFields record, std::string* error
     return ReadJsonNode(root, record, error);
 }
 
+ReadOutcome ReadJsonTextLenient(std::string_view text, RecordFields record, std::string* problems) {
+    ordered_json root;
+    if (!ParseJson(text, root, problems)) return ReadOutcome::Unreadable;
+    if (!root.is_object()) {
+        if (problems)
+            *problems = std::string("JSON: expected an object at the top, found ") + root.type_name();
+        return ReadOutcome::Unreadable;
+    }
+    try {
+        JsonReader reader(root);
+        record.fields(record.record, reader);
+        if (reader.Ok()) return ReadOutcome::Ok;
+        if (problems) *problems = reader.ErrorText();
+        return ReadOutcome::Partial;
+    } catch (const std::exception& e) {
+        if (problems) *problems = std::string("JSON read failed: ") + e.what();
+        return ReadOutcome::Unreadable;
+    }
+}
+
 bool ReadJsonNode(const ordered_json& node, RecordFields record, std::string* error) {
     if (!node.is_object()) {
         if (error) *error = std::string("JSON: expected an object at the top, found ") + node.type_name();

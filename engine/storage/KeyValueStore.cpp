@@ -26,10 +26,62 @@ std::string UtcStamp() {
     return buf;
 }
 
+std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
 // Companion files SQLite keeps next to a database; they belong to the file they sit beside.
 constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
+constexpr const char* kCreateCurrent =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL, checksum INTEGER)";
+constexpr const char* kCreatePrevious =
+    "CREATE TABLE IF NOT EXISTS kv_prev (key TEXT PRIMARY KEY NOT NULL, value NOT NULL, checksum INTEGER)";
+
+// One stored row read back: its value when the kind is ours and the checksum (if any) matches.
+struct RowCheck {
+    bool ok = false;
+    std::string problem;
+};
+
+RowCheck ReadRow(sqlite3_stmt* stmt, const std::string& key, int valueColumn, bool hasChecksum,
+                 std::variant<int64_t, std::string>& out) {
+    int kind = sqlite3_column_type(stmt, valueColumn);
+    std::string bytes;
+    bool isText = false;
+    if (kind == SQLITE_INTEGER) {
+        int64_t i = sqlite3_column_int64(stmt, valueColumn);
+        bytes = std::to_string(i);
+        out = i;
+    } else if (kind == SQLITE_TEXT) {
+        bytes = ColumnBytes(stmt, valueColumn);
+        isText = true;
+        out = bytes;
+    } else {
+        const char* name = kind == SQLITE_BLOB ? "a blob" : kind == SQLITE_FLOAT ? "a real number" : "null";
+        return {false, "holds " + std::string(name) + ", not a string or an integer"};
+    }
+    if (hasChecksum && sqlite3_column_type(stmt, valueColumn + 1) != SQLITE_NULL &&
+        sqlite3_column_int64(stmt, valueColumn + 1) != KeyValueStore::Checksum(key, isText, bytes))
+        return {false, "fails its checksum"};
+    return {true, {}};
+}
+
 }  // namespace
+
+int64_t KeyValueStore::Checksum(std::string_view key, bool isText, std::string_view valueBytes) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    mix(isText ? 't' : 'i');
+    for (char c : key) mix(static_cast<unsigned char>(c));
+    mix(0);
+    for (char c : valueBytes) mix(static_cast<unsigned char>(c));
+    return static_cast<int64_t>(h);
+}
 
 KeyValueStore::~KeyValueStore() {
     Close();
@@ -38,6 +90,8 @@ KeyValueStore::~KeyValueStore() {
 bool KeyValueStore::Open(const std::filesystem::path& dataDir) {
     Close();
     path_ = dataDir / kFileName;
+    failedSaves_ = 0;
+    lastSaveError_.clear();
 
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -49,17 +103,30 @@ bool KeyValueStore::Open(const std::filesystem::path& dataDir) {
     std::string why;
     OpenResult result = OpenFile(why);
     if (result == OpenResult::Corrupt) {
+        std::map<std::string, Value, std::less<>> salvaged;
+        Salvage(salvaged);
         CloseFile();
         values_.clear();
+        damaged_.clear();
         std::string aside;
         if (!MoveAside(aside)) {
-            Log::Error("KeyValueStore: database " + path_.string() + " is corrupt (" + why +
-                       ") and could not be moved aside; keeping values in memory only");
+            Log::Error("KeyValueStore: database " + path_.string() + " is unusable (" + why +
+                       ") and could not be moved aside; keeping the " + std::to_string(salvaged.size()) +
+                       " records that still read in memory only");
+            values_ = std::move(salvaged);
             return false;
         }
         Log::Error("KeyValueStore: database " + path_.string() + " is corrupt (" + why + "); kept it as " +
-                   aside + " and started a fresh one");
+                   aside + ", started a fresh one and carried over " + std::to_string(salvaged.size()) +
+                   " records that still read");
         result = OpenFile(why);
+        if (result == OpenResult::Ok) {
+            for (auto& [key, value] : salvaged) {
+                pending_.insert_or_assign(key, true);
+                values_.insert_or_assign(key, std::move(value));
+            }
+            Save();
+        }
     }
     if (result != OpenResult::Ok) {
         CloseFile();
@@ -68,6 +135,8 @@ bool KeyValueStore::Open(const std::filesystem::path& dataDir) {
                    "; keeping values in memory only");
         return false;
     }
+    // Records repaired from their previous generation are written back at once.
+    if (!pending_.empty()) Save();
     return true;
 }
 
@@ -76,12 +145,14 @@ void KeyValueStore::Close() {
     CloseFile();
     values_.clear();
     pending_.clear();
+    damaged_.clear();
 }
 
 void KeyValueStore::CloseFile() {
-    sqlite3_finalize(upsert_);
-    sqlite3_finalize(erase_);
-    upsert_ = erase_ = nullptr;
+    for (sqlite3_stmt** s : {&upsert_, &erase_, &erasePrev_, &keepPrev_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -109,14 +180,19 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
     // Rollback journal with the directory synced too: a commit that returned is on disk.
     if (!Exec("PRAGMA journal_mode=DELETE", why) || !Exec("PRAGMA synchronous=EXTRA", why)) return failed();
 
+    // A file we can only read would fail every save while the player plays on.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "it opens read-only";
+        return OpenResult::Corrupt;
+    }
+
+    // The full check: the quick one passes files whose indexes no longer match their tables.
     sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return failed();
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check(20)", -1, &check, nullptr) != SQLITE_OK)
+        return failed();
     rc = sqlite3_step(check);
     std::string verdict;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(check, 0);
-        verdict = text ? reinterpret_cast<const char*>(text) : "";
-    }
+    if (rc == SQLITE_ROW) verdict = ColumnBytes(check, 0);
     sqlite3_finalize(check);
     if (rc != SQLITE_ROW) return failed();
     if (verdict != "ok") {
@@ -128,43 +204,145 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
         return OpenResult::Corrupt;
     }
 
-    if (!Exec("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)", why))
-        return failed();
+    if (!PrepareSchema(why)) return OpenResult::Corrupt;
+    OpenResult loaded = LoadRows(why);
+    if (loaded != OpenResult::Ok) return loaded;
 
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &select, nullptr) != SQLITE_OK) {
-        // Our table exists but has another shape: not a file this store wrote.
-        why = sqlite3_errmsg(db_);
-        return OpenResult::Corrupt;
-    }
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        auto keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-        std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-        switch (sqlite3_column_type(select, 1)) {
-            case SQLITE_INTEGER:
-                values_[key] = static_cast<int64_t>(sqlite3_column_int64(select, 1));
-                break;
-            case SQLITE_TEXT: {
-                auto text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-                values_[key] =
-                    std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select, 1)));
-                break;
-            }
-            default:
-                Log::Warning("KeyValueStore: ignoring value of unknown kind under key \"" + key + "\"");
-        }
-    }
-    sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) return failed();
-
-    if (sqlite3_prepare_v2(db_,
-                           "INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                           -1, &upsert_, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &erase_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db_,
+            "INSERT INTO kv (key, value, checksum) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value, checksum = excluded.checksum",
+            -1, &upsert_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "DELETE FROM kv WHERE key = ?1", -1, &erase_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "DELETE FROM kv_prev WHERE key = ?1", -1, &erasePrev_, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db_,
+                           "INSERT OR REPLACE INTO kv_prev (key, value, checksum) "
+                           "SELECT key, value, checksum FROM kv WHERE key = ?1",
+                           -1, &keepPrev_, nullptr) != SQLITE_OK) {
         return failed();
     }
     return OpenResult::Ok;
+}
+
+bool KeyValueStore::PrepareSchema(std::string& why) {
+    if (!Exec(kCreateCurrent, why)) return false;
+    // Files from before checksums have kv (key, value) only: give them the column, rows stay as they are.
+    bool hasKey = false, hasValue = false, hasChecksum = false;
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &info, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        return false;
+    }
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        std::string column = ColumnBytes(info, 1);
+        hasKey |= column == "key";
+        hasValue |= column == "value";
+        hasChecksum |= column == "checksum";
+    }
+    sqlite3_finalize(info);
+    // Nothing is changed in a file that is not ours.
+    if (!hasKey || !hasValue) {
+        why = "table kv has columns of another kind";
+        return false;
+    }
+    if (!hasChecksum && !Exec("ALTER TABLE kv ADD COLUMN checksum INTEGER", why)) return false;
+    return Exec(kCreatePrevious, why);
+}
+
+KeyValueStore::OpenResult KeyValueStore::LoadRows(std::string& why) {
+    std::map<std::string, Value, std::less<>> previous;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, value, checksum FROM kv_prev", -1, &select, nullptr) !=
+        SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        return OpenResult::Corrupt;  // our table exists but has another shape: not a file this store wrote
+    }
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        std::string key = ColumnBytes(select, 0);
+        Value value;
+        if (ReadRow(select, key, 1, true, value).ok) previous[key] = std::move(value);
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        why = sqlite3_errmsg(db_);
+        return OpenResult::Corrupt;
+    }
+
+    if (sqlite3_prepare_v2(db_, "SELECT key, value, checksum FROM kv", -1, &select, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        return OpenResult::Corrupt;
+    }
+    struct Damaged {
+        std::string key;
+        Value value;
+        std::string problem;
+    };
+    std::vector<Damaged> damaged;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        std::string key = ColumnBytes(select, 0);
+        Value value;
+        RowCheck row = ReadRow(select, key, 1, true, value);
+        if (row.ok) {
+            values_[key] = std::move(value);
+            continue;
+        }
+        int kind = sqlite3_column_type(select, 1);
+        if (kind != SQLITE_INTEGER && kind != SQLITE_TEXT) {
+            // A kind this store never writes: the file was changed by something else.
+            sqlite3_finalize(select);
+            why = "record \"" + key + "\" " + row.problem;
+            return OpenResult::Corrupt;
+        }
+        damaged.push_back({std::move(key), std::move(value), std::move(row.problem)});
+    }
+    // Damaged bytes of one record: keep them aside and fall back to the previous generation.
+    const std::string stamp = UtcStamp();
+    for (Damaged& d : damaged) {
+        std::string asideKey = d.key + ".corrupt-" + stamp;
+        for (int n = 2; values_.count(asideKey); ++n)
+            asideKey = d.key + ".corrupt-" + stamp + "-" + std::to_string(n);
+        values_[asideKey] = std::move(d.value);
+        pending_[asideKey] = true;
+        damaged_.insert(d.key);
+        auto prev = previous.find(d.key);
+        if (prev != previous.end()) {
+            values_[d.key] = prev->second;
+            pending_[d.key] = true;
+        } else {
+            values_.erase(d.key);
+            pending_[d.key] = false;
+        }
+        Log::Error("KeyValueStore: record \"" + d.key + "\" in " + path_.string() + " " + d.problem +
+                   "; kept it as \"" + asideKey + "\"" +
+                   (prev != previous.end() ? "; loaded the previous generation"
+                                           : "; there is no previous generation to load"));
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        why = sqlite3_errmsg(db_);
+        return OpenResult::Corrupt;
+    }
+    return OpenResult::Ok;
+}
+
+void KeyValueStore::Salvage(std::map<std::string, Value, std::less<>>& out) {
+    if (!db_) return;
+    auto readAll = [&](const char* sql, bool hasChecksum) {
+        sqlite3_stmt* select = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &select, nullptr) != SQLITE_OK) return false;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            std::string key = ColumnBytes(select, 0);
+            Value value;
+            if (ReadRow(select, key, 1, hasChecksum, value).ok) out[key] = std::move(value);
+        }
+        sqlite3_finalize(select);
+        return true;
+    };
+    // Previous generations first, so a current record that still reads replaces its predecessor.
+    readAll("SELECT key, value, checksum FROM kv_prev", true);
+    if (!readAll("SELECT key, value, checksum FROM kv", true)) readAll("SELECT key, value FROM kv", false);
 }
 
 bool KeyValueStore::MoveAside(std::string& aside) {
@@ -214,6 +392,13 @@ bool KeyValueStore::HasKey(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
 
+std::vector<std::string> KeyValueStore::KeysStartingWith(std::string_view prefix) const {
+    std::vector<std::string> keys;
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+        keys.push_back(it->first);
+    return keys;
+}
+
 void KeyValueStore::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
@@ -221,35 +406,67 @@ void KeyValueStore::DeleteKey(std::string_view key) {
     pending_.insert_or_assign(std::string(key), false);
 }
 
+std::string KeyValueStore::KeepAside(std::string_view key, std::string_view what, std::string_view text) {
+    std::string base = std::string(key) + "." + std::string(what) + "-" + UtcStamp();
+    std::string asideKey = base;
+    for (int n = 2; HasKey(asideKey); ++n) asideKey = base + "-" + std::to_string(n);
+    SetString(asideKey, text);
+    return Save() ? asideKey : std::string();
+}
+
+bool KeyValueStore::FailSave(const std::string& why) {
+    ++failedSaves_;
+    lastSaveError_ = why;
+    Log::Error("KeyValueStore: save to " + path_.string() + " failed: " + why);
+    return false;
+}
+
 bool KeyValueStore::Save() {
     if (pending_.empty()) return true;
     if (!db_) {
+        ++failedSaves_;
+        lastSaveError_ = "no database file is open";
         Log::Error("KeyValueStore: cannot save, no database file is open");
         return false;
     }
     std::string why;
-    if (!Exec("BEGIN IMMEDIATE", why)) {
-        Log::Error("KeyValueStore: save to " + path_.string() + " failed: " + why);
-        return false;
-    }
+    if (!Exec("BEGIN IMMEDIATE", why)) return FailSave(why);
     bool ok = true;
-    for (const auto& [key, isSet] : pending_) {
-        sqlite3_stmt* stmt = isSet ? upsert_ : erase_;
-        sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-        if (isSet) {
-            const Value& value = values_.find(key)->second;
-            if (auto* i = std::get_if<int64_t>(&value)) {
-                sqlite3_bind_int64(stmt, 2, *i);
-            } else {
-                const std::string& s = std::get<std::string>(value);
-                sqlite3_bind_text64(stmt, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
-            }
-        }
+    auto step = [&](sqlite3_stmt* stmt) {
         int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) why = sqlite3_errmsg(db_);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) {
+        return rc == SQLITE_DONE;
+    };
+    for (const auto& [key, isSet] : pending_) {
+        if (!isSet) {
+            for (sqlite3_stmt* stmt : {erase_, erasePrev_}) {
+                sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+                ok = ok && step(stmt);
+            }
+            if (!ok) break;
+            continue;
+        }
+        // The generation on disk becomes the previous one, unless it is the damaged one.
+        if (!damaged_.count(key)) {
+            sqlite3_bind_text64(keepPrev_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+            if (!step(keepPrev_)) {
+                ok = false;
+                break;
+            }
+        }
+        sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+        const Value& value = values_.find(key)->second;
+        if (auto* i = std::get_if<int64_t>(&value)) {
+            sqlite3_bind_int64(upsert_, 2, *i);
+            sqlite3_bind_int64(upsert_, 3, Checksum(key, false, std::to_string(*i)));
+        } else {
+            const std::string& s = std::get<std::string>(value);
+            sqlite3_bind_text64(upsert_, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+            sqlite3_bind_int64(upsert_, 3, Checksum(key, true, s));
+        }
+        if (!step(upsert_)) {
             ok = false;
             break;
         }
@@ -258,10 +475,10 @@ bool KeyValueStore::Save() {
     if (!ok) {
         std::string ignored;
         if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK", ignored);
-        Log::Error("KeyValueStore: save to " + path_.string() + " failed: " + why);
-        return false;
+        return FailSave(why);
     }
     pending_.clear();
+    damaged_.clear();
     return true;
 }
 

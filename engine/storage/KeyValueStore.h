@@ -5,17 +5,26 @@
 // transaction and waits until it is on disk. A crash before Save() loses the unsaved changes and
 // nothing else. Close() (and the destructor) save what is pending.
 //
-// A database file that is not readable as ours is moved aside as "store.sqlite.corrupt-<UTC time>"
-// (kept for inspection), an error is logged, and a fresh file takes its place. When no file can be
-// used at all the store keeps working in memory and Save() reports false with a logged error.
+// Every record carries a checksum, and the file keeps the previous saved generation of each key
+// (table kv_prev). A record that fails its checksum at open is kept aside under
+// "<key>.corrupt-<UTC time>" and the previous generation is used instead (logged), so random damage
+// costs at most the last save. Files written before checksums existed read as they are.
+//
+// A file that is not usable as ours (not a database, fails a full integrity check, opens read-only,
+// another schema, a record of a kind we never write) is moved aside as
+// "store.sqlite.corrupt-<UTC time>", the records that still read and pass their checksums are carried
+// into a fresh file, and an error is logged. When no file can be used at all the store keeps what it
+// could read in memory and Save() reports false with a logged error.
 //
 // Main thread only. The owner (the app) opens it and hands a plain pointer to whoever needs it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,29 +54,52 @@ public:
     void SetString(std::string_view key, std::string_view value);
     void SetInt(std::string_view key, int32_t value);
     bool HasKey(std::string_view key) const;
+    // Every key that begins with prefix, in key order (finds copies kept aside).
+    std::vector<std::string> KeysStartingWith(std::string_view prefix) const;
     void DeleteKey(std::string_view key);
+
+    // Stores text that a reader could not use under "<key>.<what>-<UTC time>" (a key that never
+    // overwrites an earlier copy) and saves at once. Returns the key used; empty when the save failed.
+    std::string KeepAside(std::string_view key, std::string_view what, std::string_view text);
 
     // Commits every change since the last Save to disk (fsync'ed). True on success, or when
     // nothing changed; on failure logs an error and keeps the changes for the next Save.
     bool Save();
     bool HasUnsavedChanges() const { return !pending_.empty(); }
+    // Saves that failed since Open, and the reason of the last one.
+    int FailedSaves() const { return failedSaves_; }
+    const std::string& LastSaveError() const { return lastSaveError_; }
+
+    // Checksum of one record as stored beside it (FNV-1a over kind, key and value).
+    static int64_t Checksum(std::string_view key, bool isText, std::string_view valueBytes);
 
 private:
     using Value = std::variant<int64_t, std::string>;
     enum class OpenResult { Ok, Corrupt, Failed };
 
     OpenResult OpenFile(std::string& why);
+    bool PrepareSchema(std::string& why);
+    OpenResult LoadRows(std::string& why);
+    // Best-effort read of every record that passes its checksum, from a file that may be damaged.
+    void Salvage(std::map<std::string, Value, std::less<>>& out);
     void CloseFile();
     bool MoveAside(std::string& aside);
     bool Exec(const char* sql, std::string& why);
+    bool FailSave(const std::string& why);
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
+    sqlite3_stmt* erasePrev_ = nullptr;
+    sqlite3_stmt* keepPrev_ = nullptr;
     std::map<std::string, Value, std::less<>> values_;
     // Keys changed since the last Save; true when the key was set, false when deleted.
     std::map<std::string, bool, std::less<>> pending_;
+    // Keys whose stored row is damaged: the next Save must not keep it as the previous generation.
+    std::set<std::string, std::less<>> damaged_;
+    int failedSaves_ = 0;
+    std::string lastSaveError_;
 };
 
 }  // namespace engine

@@ -210,8 +210,9 @@ double LevelTable::CalcEnemyKillValue(int levelIndex, float baseValue) const {
 
 float LevelTable::CalcEnemyMultiplier(int levelIndex) const {
     if (levelIndex < 0) return 1.0f;
-    float f =
-        enemyUpgradeFactor / 0.04987526f * (std::sqrt(static_cast<float>(levelIndex + 100)) - 10.0f) + 1.0f;
+    float f = enemyUpgradeFactor / 0.04987526f *
+                  (std::sqrt(static_cast<float>(int64_t{levelIndex} + 100)) - 10.0f) +
+              1.0f;
     return WrapIndex(levelIndex) < enemyMultiplierForOldBegin ? f : f * enemyMultiplierForOld;
 }
 

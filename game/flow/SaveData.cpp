@@ -1,8 +1,10 @@
 #include "game/flow/SaveData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 
 using Item = SaveData::CannonLevels::Item;
@@ -25,16 +27,16 @@ int32_t SaveData::CannonLevels::Get(Item item) const {
 void SaveData::CannonLevels::Upgrade(Item item) {
     switch (item) {
         case Item::Reload:
-            ++reload;
+            if (reload < MaxCannonLevel) ++reload;
             break;
         case Item::Speed:
-            ++speed;
+            if (speed < MaxCannonLevel) ++speed;
             break;
         case Item::Guide:
-            ++guide;
+            if (guide < MaxCannonLevel) ++guide;
             break;
         case Item::Explosion:
-            ++explosion;
+            if (explosion < MaxCannonLevel) ++explosion;
             break;
         default:
             break;
@@ -140,11 +142,13 @@ bool SaveData::HasSomethingNew() const {
 }
 
 void SaveData::IncrementLevelIndex() {
-    if (levelIndex == temporaryLevelIndex) ++levelIndex;
-    ++temporaryLevelIndex;
+    // Saturates: progress at the limit stays there instead of wrapping to a negative level.
+    if (levelIndex == temporaryLevelIndex && levelIndex < MaxLevelIndex) ++levelIndex;
+    if (temporaryLevelIndex < MaxLevelIndex) ++temporaryLevelIndex;
 }
 
 void SaveData::OverrideLevelIndex(int32_t value) {
+    value = std::clamp(value, -MaxLevelIndex, MaxLevelIndex);
     temporaryLevelIndex = value;
     levelIndex = std::max(levelIndex, value);
 }
@@ -154,7 +158,14 @@ void SaveData::SetTemporaryLevelIndex(int32_t value) {
 }
 
 void SaveData::ModifyMoney(double value) {
-    money = std::max(money + value, 0.0);
+    // A NaN amount would stick for good (max(NaN, 0) is NaN); it changes nothing instead.
+    double next = money + value;
+    if (std::isnan(next)) {
+        engine::Log::Warning("SaveData.ModifyMoney: ignored an amount that is not a number");
+        return;
+    }
+    // The largest finite balance, not infinity: infinity would be stored as null and come back as nothing.
+    money = std::clamp(next, 0.0, std::numeric_limits<double>::max());
 }
 
 void SaveData::SetUpgradeLimit(double priceMinRewarded, double priceMinMoney, double moneyRatio) {
@@ -172,4 +183,43 @@ bool SaveData::CareCompatibility(bool saveDataIsNew) {
     }
     version = Version;
     return true;
+}
+
+namespace {
+
+int32_t ClampInt(const char* name, int32_t value, int32_t low, int32_t high) {
+    if (value >= low && value <= high) return value;
+    int32_t clamped = std::clamp(value, low, high);
+    engine::Log::Warning(std::string("SaveData: stored ") + name + " " + std::to_string(value) +
+                         " is out of range; using " + std::to_string(clamped));
+    return clamped;
+}
+
+double ClampMoney(const char* name, double value, double fallback) {
+    if (std::isfinite(value) && value >= 0) return value;
+    double safe = std::isnan(value) || value < 0 ? fallback : std::numeric_limits<double>::max();
+    engine::Log::Warning(std::string("SaveData: stored ") + name + " " + engine::Format::Str(value) +
+                         " is out of range; using " + engine::Format::Str(safe));
+    return safe;
+}
+
+}  // namespace
+
+void SaveData::CannonLevels::ClampLoaded() {
+    reload = ClampInt("cannon level reload", reload, 0, MaxCannonLevel);
+    speed = ClampInt("cannon level speed", speed, 0, MaxCannonLevel);
+    explosion = ClampInt("cannon level explosion", explosion, 0, MaxCannonLevel);
+    guide = ClampInt("cannon level guide", guide, 0, MaxCannonLevel);
+}
+
+void SaveData::ClampLoaded() {
+    levelIndex = ClampInt("levelIndex", levelIndex, 0, MaxLevelIndex);
+    temporaryLevelIndex = ClampInt("temporaryLevelIndex", temporaryLevelIndex, -MaxLevelIndex, MaxLevelIndex);
+    money = ClampMoney("money", money, 0);
+    upgradePriceMinRewarded = ClampMoney("upgradePriceMinRewarded", upgradePriceMinRewarded, 0);
+    upgradePriceMinMoney = ClampMoney("upgradePriceMinMoney", upgradePriceMinMoney, 0);
+    if (!std::isfinite(upgradePriceMoneyRatio)) {
+        engine::Log::Warning("SaveData: stored upgradePriceMoneyRatio is not a finite number; using 1");
+        upgradePriceMoneyRatio = 1;
+    }
 }

@@ -10,6 +10,10 @@
 class SaveData {
 public:
     static constexpr int32_t Version = 19;
+    // Largest level index and upgrade level kept: far beyond any real play, and far enough below the
+    // int32 limit that level moves and table arithmetic on them cannot overflow.
+    static constexpr int32_t MaxLevelIndex = 1'000'000'000;
+    static constexpr int32_t MaxCannonLevel = 1'000'000;
 
     // One cannon's four upgrade counters, shared with cannons, bullets and explosions.
     class CannonLevels {
@@ -47,10 +51,13 @@ public:
             Visit(v, "speed", speed);
             Visit(v, "explosion", explosion);
             Visit(v, "guide", guide);
+            if (v.IsReading()) ClampLoaded();
         }
         bool operator==(const CannonLevels&) const = default;
 
     private:
+        void ClampLoaded();
+
         int32_t reload = 0;
         int32_t speed = 0;
         int32_t explosion = 0;
@@ -97,6 +104,7 @@ public:
         Visit(v, "upgradePriceMinMoney", upgradePriceMinMoney);
         Visit(v, "upgradePriceMoneyRatio", upgradePriceMoneyRatio);
         Visit(v, "version", version);
+        if (v.IsReading()) ClampLoaded();
     }
 
     // --- read-only views ---
@@ -145,6 +153,10 @@ public:
     void DegradeTo0() { version = temporaryLevelIndex = 0; }
 
 private:
+    // Stored values out of range become safe ones (each logged as a warning): indexes within
+    // [0, MaxLevelIndex] (a replayed index may be negative down to -MaxLevelIndex), money finite and
+    // not negative, offer tuning finite.
+    void ClampLoaded();
     Cannon* Find(const std::string& name);
     const Cannon* Find(const std::string& name) const;
 };

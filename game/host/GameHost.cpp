@@ -230,6 +230,7 @@ void GameHost::FixedStep(float) {
 void GameHost::Update(float /*dt*/) {
     scenes_.Update();
     if (attributionSdk_) attributionSdk_->DispatchCallbacks(engine::Time::unscaledDeltaTime());
+    if (cloudSdk_) cloudSdk_->Advance(engine::Time::unscaledDeltaTime());
     UpdateStandIns();
     if (audio_) audio_->Update(engine::Time::unscaledDeltaTime());
 }

@@ -87,6 +87,7 @@ public:
     engine::Renderer* GetRenderer() const { return renderer_.get(); }
     engine::Display* GetDisplay() const { return display_.get(); }
     engine::KeyValueStore& Store() { return store_; }
+    engine::sdk::CloudAnalyticsSdk& CloudSdk() { return *cloudSdk_; }
     bool QuitRequested() const { return display_ && display_->QuitRequested(); }
     // Frames are drawn unless switched off (nobody can see an offscreen frame nobody reads).
     void SetDrawEnabled(bool on) { drawEnabled_ = on; }

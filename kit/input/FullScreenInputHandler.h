@@ -5,11 +5,11 @@
 // also records the pointer's position, in pixels and divided by the shorter screen side.
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <vector>
 
 #include "engine/render/Camera.h"
 #include "engine/ui/EventData.h"
+#include "kit/input/PointerView.h"
 
 namespace Orvell {
 
@@ -54,10 +54,7 @@ class FullScreenInputHandler final : public engine::BaseRaycaster {
 
     // Every pointer ever cast inside the screen, in the order its id was first seen. A view, not a
     // copy: do not keep it across a cast.
-    auto GetPointers() const {
-        return pointers_.value |
-               std::views::transform([](const std::unique_ptr<Pointer>& p) -> const Pointer& { return *p; });
-    }
+    auto GetPointers() const { return PointerView<Pointer, Pointer>(pointers_.value); }
 
 private:
     engine::RuntimeOnly<engine::Vector2> screenPosition_;

@@ -4,11 +4,11 @@
 // is the motion since the previous fixed step.
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <vector>
 
 #include "kit/input/FullScreenInputHandler.h"
 #include "kit/input/IPointer.h"
+#include "kit/input/PointerView.h"
 
 namespace Orvell {
 
@@ -22,10 +22,7 @@ public:
     bool AnyDown() const;
 
     // Every entry, pressed or not, in the order its id was first mentioned.
-    auto GetPointers() const {
-        return pointers_ |
-               std::views::transform([](const std::unique_ptr<Pointer>& p) -> const IPointer& { return *p; });
-    }
+    auto GetPointers() const { return PointerView<IPointer, Pointer>(pointers_); }
 
 private:
     class Pointer final : public IPointer {

@@ -1,6 +1,7 @@
 #include "kit/services/CpiTestKit.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -37,11 +38,21 @@ void CpiTestKit::EnsureStarted() {
     if (!text.empty()) {
         engine::Log::Info("CpiTestKit: " + text);
         SaveData loaded;
-        std::string error;
-        if (engine::FromJson(text, loaded, &error))
-            saveData_ = loaded;
-        else
-            engine::Log::Exception("CpiTestKit: unreadable save data: " + error);
+        std::string problems;
+        engine::ReadOutcome outcome = engine::FromJsonLenient(text, loaded, &problems);
+        if (outcome != engine::ReadOutcome::Unreadable) saveData_ = loaded;
+        if (outcome != engine::ReadOutcome::Ok) {
+            // Kept under a key of its own before the next save replaces it.
+            const bool unreadable = outcome == engine::ReadOutcome::Unreadable;
+            std::string aside =
+                store->KeepAside(playerPrefsSaveDataKey, unreadable ? "unreadable" : "partial", text);
+            std::string kept =
+                aside.empty() ? std::string("could not keep it aside") : "kept it under \"" + aside + "\"";
+            if (unreadable)
+                engine::Log::Exception("CpiTestKit: unreadable save data: " + problems + "; " + kept);
+            else
+                engine::Log::Warning("CpiTestKit: save data read in part (" + problems + "); " + kept);
+        }
     }
     bool firstOpen = false;
     if (!saveData_) {
@@ -87,7 +98,7 @@ void CpiTestKit::OnLevelEnd(bool justLooped) {
         analytics_->AddEvent(Analytics::EventType::LevelEnd,
                              {Analytics::Param("level_index", saveData_->levelIndex),
                               Analytics::Param("total_play_time", saveData_->totalPlayTime)});
-    saveData_->levelIndex += 1;
+    if (saveData_->levelIndex < std::numeric_limits<int32_t>::max()) saveData_->levelIndex += 1;
     Save();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/core/Fields.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "kit/services/Analytics.h"
@@ -25,6 +26,11 @@ struct CpiTestKitSaveData {
     void Fields(engine::FieldVisitor& v) {
         Visit(v, "totalPlayTime", totalPlayTime);
         Visit(v, "levelIndex", levelIndex);
+        // Stored play time that is not a number would stay so for good.
+        if (v.IsReading() && !(totalPlayTime >= 0 && totalPlayTime <= 1e15)) {
+            engine::Log::Warning("CpiTestKit: stored totalPlayTime is out of range; counting from 0");
+            totalPlayTime = 0;
+        }
     }
 };
 

@@ -134,19 +134,26 @@ void SystemService::LoadSaveData() {
     bool loaded = false;
     if (!text.empty()) {
         SaveData record;
-        std::string error;
-        if (engine::FromJson(text, record, &error)) {
+        std::string problems;
+        engine::ReadOutcome outcome = engine::FromJsonLenient(text, record, &problems);
+        if (outcome != engine::ReadOutcome::Unreadable) {
             record.Verify(resolutionSettings.defaultRenderDpi);
             saveData_ = std::move(record);
             loaded = true;
-        } else {
-            // The game's progress lives inside this text: keep it before a fresh record replaces it.
-            store->SetString(kUnreadableSaveDataKey, text);
-            bool kept = store->Save();
-            Log::Exception("SystemService: unreadable save data (" + error + "); " +
-                           (kept ? std::string("kept it under \"") + kUnreadableSaveDataKey + "\""
-                                 : std::string("could not keep it aside")) +
-                           " and started a fresh record");
+        }
+        if (outcome != engine::ReadOutcome::Ok) {
+            // The game's progress lives inside this text: keep it before the next save replaces it.
+            const bool unreadable = outcome == engine::ReadOutcome::Unreadable;
+            std::string aside =
+                store->KeepAside(playerPrefsSaveDataKey, unreadable ? "unreadable" : "partial", text);
+            std::string kept =
+                aside.empty() ? std::string("could not keep it aside") : "kept it under \"" + aside + "\"";
+            if (unreadable)
+                Log::Exception("SystemService: unreadable save data (" + problems + "); " + kept +
+                               " and started a fresh record");
+            else
+                Log::Warning("SystemService: save data read in part (" + problems + "); " + kept +
+                             "; the bad fields keep their defaults");
         }
     }
     if (!loaded) {
@@ -155,6 +162,20 @@ void SystemService::LoadSaveData() {
         int64_t installTime = GetInstallTimestamp();
         analytics_->AddEvent("ov_first_open", {Analytics::Param("install_time", installTime)});
     }
+}
+
+void SystemService::KeepUserDataAside(bool unreadable, const std::string& problems) const {
+    engine::KeyValueStore* store = context_ ? context_->store : nullptr;
+    std::string aside =
+        store ? store->KeepAside(kUserDataKey, unreadable ? "unreadable" : "partial", saveData_.userData)
+              : std::string();
+    std::string kept =
+        aside.empty() ? std::string("could not keep it aside") : "kept it under \"" + aside + "\"";
+    if (unreadable)
+        Log::Exception("SystemService.LoadUserData: unreadable user data: " + problems + "; " + kept);
+    else
+        Log::Warning("SystemService.LoadUserData: user data read in part (" + problems + "); " + kept +
+                     "; the bad fields keep their defaults");
 }
 
 bool SystemService::Save() {
@@ -242,6 +263,13 @@ void SystemService::SendAttributionEvent() {
 }
 
 void SystemService::OnDestroy() {
+    // Events still queued at exit are written out, not dropped: a backend still checking its
+    // dependencies is given the time to finish.
+    if (analytics_ && cloudAnalytics_) {
+        if (cloudAnalytics_->Initializing() && context_ && context_->cloudSdk)
+            context_->cloudSdk->WaitForDependencyCheck();
+        analytics_->ManualUpdate();
+    }
     started_ = false;
 }
 

@@ -96,8 +96,10 @@ public:
 
     static constexpr const char* playerPrefsSaveDataKey = "Orvell.HyperCasual.SystemService.SaveData";
     // Where an unreadable record is kept before a fresh one replaces it.
+    // (followed by "-<UTC time>", so a later copy never overwrites an earlier one).
     static constexpr const char* kUnreadableSaveDataKey =
         "Orvell.HyperCasual.SystemService.SaveData.unreadable";
+    static constexpr const char* kUserDataKey = "Orvell.HyperCasual.SystemService.SaveData.userData";
 
     SystemService();
     // A copy keeps the scene settings, references and the context; the running state starts afresh.
@@ -158,17 +160,18 @@ public:
 
     // --- the game's user data ---
     bool HasUserData() const { return !saveData_.userData.empty(); }
-    // A default T when the slot is empty or unreadable (logged); the stored text is left as it is.
+    // A default T when the slot is empty or unreadable (logged). One bad field costs only that field
+    // (logged as a warning). Either way the stored text is first kept aside under a key of its own, so
+    // the save that follows cannot lose it.
     template <class T>
     T LoadUserData() const {
-        if (!HasUserData()) return T{};
         T data{};
-        std::string error;
-        if (!engine::FromJson(saveData_.userData, data, &error)) {
-            engine::Log::Exception("SystemService.LoadUserData: unreadable user data: " + error);
-            return T{};
-        }
-        return data;
+        if (!HasUserData()) return data;
+        std::string problems;
+        engine::ReadOutcome outcome = engine::FromJsonLenient(saveData_.userData, data, &problems);
+        if (outcome == engine::ReadOutcome::Ok) return data;
+        KeepUserDataAside(outcome == engine::ReadOutcome::Unreadable, problems);
+        return outcome == engine::ReadOutcome::Unreadable ? T{} : data;
     }
     // Stores the record as JSON in the slot and saves; false (logged) when the save failed.
     template <class T>
@@ -267,6 +270,7 @@ private:
     int64_t GetInstallTimestamp() const;
     int64_t GetDirectoryCreateTimestamp(const std::filesystem::path& path) const;
     void LoadSaveData();
+    void KeepUserDataAside(bool unreadable, const std::string& problems) const;
 
     void InitializeAbTests(std::span<const AbTestEntry* const> entries);
     void InitializeAbTest(const AbTestEntry* entry);

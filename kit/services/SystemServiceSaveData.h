@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
+#include "engine/core/Log.h"
 #include "engine/render/QualitySettings.h"
 
 namespace Orvell::HyperCasual {
@@ -46,6 +47,11 @@ struct SystemServiceSaveData {
         Visit(v, "userData", userData);
         Visit(v, "prevFps", prevFps);
         Visit(v, "prevRenderDpi", prevRenderDpi);
+        // Stored play time that is not a number would stay so for good.
+        if (v.IsReading() && !(totalPlayTime >= 0 && totalPlayTime <= 1e15)) {
+            engine::Log::Warning("SystemService: stored totalPlayTime is out of range; counting from 0");
+            totalPlayTime = 0;
+        }
     }
 };
 

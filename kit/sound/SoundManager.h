@@ -166,9 +166,9 @@ private:
 
         void RequestPlay(const std::shared_ptr<SoundManager::Clip>& clip, float baseVolume,
                          float volumeModifier, bool loop, float pitch, float delay, float fadeDuration,
-                         bool startWithPaused, float silenceDb, double now);
-        void ManualUpdate(float deltaTime, float volumeModifier, float silenceDb);
-        void Stop(float fadeDuration, float silenceDb);
+                         bool startWithPaused, float silence, double now);
+        void ManualUpdate(float deltaTime, float volumeModifier, float silence);
+        void Stop(float fadeDuration, float silence);
         void StopImmediately();
         void EndPause() { paused = false; }
         void SetPitch(float pitch);

@@ -22,8 +22,7 @@ bool SoundManager::Channel::Looping() const {
 
 void SoundManager::Channel::RequestPlay(const std::shared_ptr<SoundManager::Clip>& clip, float baseVolume,
                                         float volumeModifier, bool loop, float pitch, float delaySeconds,
-                                        float fadeDuration, bool startWithPaused, float silenceDb,
-                                        double now) {
+                                        float fadeDuration, bool startWithPaused, float silence, double now) {
     if (clip->Exception) return;
     StopImmediately();
     BaseVolume = Volume = baseVolume;
@@ -40,29 +39,29 @@ void SoundManager::Channel::RequestPlay(const std::shared_ptr<SoundManager::Clip
         fadeSpeed = 0;
         fadedVolume = baseVolume;
     } else {
-        fadeSpeed = (baseVolume - silenceDb) / fadeDuration;  // a fade-in from silence
-        fadedVolume = silenceDb;
+        fadeSpeed = (baseVolume - silence) / fadeDuration;  // a fade-in from silence
+        fadedVolume = silence;
     }
     if (s) s->SetVolume(FromDecibel(fadedVolume + volumeModifier));
     delay = delaySeconds;
     paused = startWithPaused;
-    ManualUpdate(0, volumeModifier, silenceDb);
+    ManualUpdate(0, volumeModifier, silence);
     EstimatedEndTime = loop ? kEndOfTime : now + clip->Length();
 }
 
-void SoundManager::Channel::ManualUpdate(float deltaTime, float volumeModifier, float silenceDb) {
+void SoundManager::Channel::ManualUpdate(float deltaTime, float volumeModifier, float silence) {
     if (paused) return;
     if (playRequested && !TryPlay(deltaTime)) return;
     if (!Playing) return;
     // A zero step leaves the level alone (an instant fade times 0 would be NaN).
     if (fadeSpeed != 0 && deltaTime != 0) {
         float v = fadedVolume + fadeSpeed * deltaTime;
-        if (v < silenceDb)
-            v = silenceDb;
+        if (v < silence)
+            v = silence;
         else if (v > 0)
             v = 0;  // a fade-in rises at its rate up to 0 dB, not to the base volume
         fadedVolume = v;
-        if (fadedVolume <= silenceDb && fadeSpeed < 0) {
+        if (fadedVolume <= silence && fadeSpeed < 0) {
             StopImmediately();
             return;
         }
@@ -102,9 +101,9 @@ void SoundManager::Channel::UpdateVolume(float volumeModifier) {
     }
 }
 
-void SoundManager::Channel::Stop(float fadeDuration, float silenceDb) {
+void SoundManager::Channel::Stop(float fadeDuration, float silence) {
     // Always downwards: a duration of 0 (or a base volume already at silence) stops at the next step.
-    float speed = fadeDuration > 0 ? (silenceDb - BaseVolume) / fadeDuration : -INFINITY;
+    float speed = fadeDuration > 0 ? (silence - BaseVolume) / fadeDuration : -INFINITY;
     if (!(speed < 0)) speed = -INFINITY;
     fadeSpeed = speed;
 }

@@ -132,8 +132,9 @@ TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
 TEST_F(BrawnfireExe, HelpListsTheOptions) {
     RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content",
-                               "--autoplay", "--screenshot", "--scene", "--ab", "--help"})
+    for (const char* option :
+         {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content", "--autoplay",
+          "--screenshot", "--scene", "--ab", "--record", "--replay", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -157,6 +158,8 @@ TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
         {"--ab", "LevelTable=99"},
         {"--ab", "NoSuchTest=on"},
         {"--ab", "LevelTable=27", "--ab", "LevelMove=maybe"},
+        {"--levels", "0"},
+        {"--frames", "0"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;

@@ -198,6 +198,24 @@ TEST_F(TemplateTest, BadInputLogsFileAndPlaceAndGivesNone) {
     }
 }
 
+// Nesting up to the limit builds; one level more (or 15 000) is refused without exhausting the stack.
+TEST_F(TemplateTest, NestingDeeperThanTheLimitIsRefusedNamingFileAndDepth) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i) text += R"({"name": "N", "children": [)";
+        text += R"({"name": "Leaf"})";
+        for (int i = 1; i < depth; ++i) text += "]}";
+        return text;
+    };
+    EXPECT_NE(loader->Parse(nested(TemplateLoader::kMaxDepth), "Deep"), nullptr);
+    for (int depth : {TemplateLoader::kMaxDepth + 1, 15000}) {
+        LogCapture capture;
+        EXPECT_EQ(loader->Parse(nested(depth), "Deep"), nullptr);
+        EXPECT_TRUE(capture.Contains("Template Deep"));
+        EXPECT_TRUE(capture.Contains("nested " + std::to_string(TemplateLoader::kMaxDepth + 1) + " deep"));
+    }
+}
+
 TEST_F(TemplateTest, SelfNestingAndMissingFilesAreErrors) {
     Write("Loop.json", R"({"name": "L", "children": [{"template": "Loop"}]})");
     LogCapture capture;

@@ -258,3 +258,41 @@ TEST(AttributionSdkTest, MaskHidesAllButAShortPrefix) {
 }
 
 }  // namespace
+
+TEST(EventLogTest, KeepsABoundedNumberOfRowsDroppingTheOldestFirst) {
+    TempDir dir;
+    EventLog log;
+    ASSERT_TRUE(log.Open(dir.path()));
+    log.SetMaxRows(10);
+    for (int i = 0; i < 25; ++i) log.Append("cloud", "event", "e" + std::to_string(i), {});
+    auto rows = EventLog::ReadAll(log.FilePath());
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows.front().name, "e15");
+    EXPECT_EQ(rows.back().name, "e24");
+}
+
+TEST(CloudAnalyticsSdkTest, GameClockCompletesTheCheckOnTheFrameItsDelayEnds) {
+    CloudAnalyticsSdk sdk(nullptr);
+    sdk.UseGameClock(true);
+    sdk.SetCheckDelay(std::chrono::milliseconds(40));
+    int calls = 0;
+    std::thread::id caller;
+    ASSERT_TRUE(sdk.CheckAndFixDependenciesAsync([&](DependencyStatus) {
+        ++calls;
+        caller = std::this_thread::get_id();
+    }));
+    sdk.Advance(1.0 / 60);
+    sdk.Advance(1.0 / 60);
+    EXPECT_EQ(calls, 0);  // 33 ms of game time, however long the machine took
+    sdk.Advance(1.0 / 60);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(caller, std::this_thread::get_id());
+
+    // A held check waits past its delay; shutdown completes a pending one at once.
+    sdk.HoldDependencyCheck();
+    ASSERT_TRUE(sdk.CheckAndFixDependenciesAsync([&](DependencyStatus) { ++calls; }));
+    sdk.Advance(1);
+    EXPECT_EQ(calls, 1);
+    sdk.WaitForDependencyCheck();
+    EXPECT_EQ(calls, 2);
+}

@@ -178,7 +178,7 @@ TEST_F(KeyValueStoreTest, CorruptFileIsKeptAsideAndReplaced) {
             KeyValueStore store;
             ASSERT_TRUE(store.Open(dir));
             EXPECT_TRUE(capture.Contains(LogType::Error, "corrupt"));
-            EXPECT_FALSE(store.HasKey("key1"));
+            // Records that still read and pass their checksums may be carried over; the file is not reused.
             store.SetInt("fresh", 7);
             ASSERT_TRUE(store.Save());
         }
@@ -216,4 +216,190 @@ TEST_F(KeyValueStoreTest, UnusableFolderKeepsValuesInMemoryAndReportsSave) {
     EXPECT_FALSE(store.Save());
     EXPECT_TRUE(capture.Contains(LogType::Error, "cannot save"));
     EXPECT_TRUE(store.HasUnsavedChanges());
+}
+
+namespace {
+
+void Sql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Two saves of "progress" (so a previous generation exists) and one other record.
+void TwoGenerations(const fs::path& dir) {
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(dir));
+    store.SetString("progress", "level 1");
+    store.SetInt("other", 5);
+    ASSERT_TRUE(store.Save());
+    store.SetString("progress", "level 2");
+    ASSERT_TRUE(store.Save());
+}
+
+}  // namespace
+
+TEST_F(KeyValueStoreTest, DamagedRecordFallsBackToItsPreviousGenerationAndIsKeptAside) {
+    TwoGenerations(Dir());
+    // One changed byte in the stored value, the checksum left as it was.
+    Sql(Dir() / KeyValueStore::kFileName, "UPDATE kv SET value = 'level 3' WHERE key = 'progress'");
+    LogCapture capture;
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_EQ(store.GetString("progress"), "level 1");
+        EXPECT_EQ(store.GetInt("other"), 5);
+        EXPECT_TRUE(capture.Contains(LogType::Error, "previous generation"));
+        auto aside = store.KeysStartingWith("progress.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(store.GetString(aside[0]), "level 3");
+        // The repair is on disk already, and the next save keeps the good generation as the previous one.
+        store.SetString("progress", "level 4");
+        ASSERT_TRUE(store.Save());
+    }
+    Sql(Dir() / KeyValueStore::kFileName, "UPDATE kv SET value = 'garbage' WHERE key = 'progress'");
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetString("progress"), "level 1");
+    EXPECT_EQ(store.KeysStartingWith("progress.corrupt-").size(), 2u);
+}
+
+TEST_F(KeyValueStoreTest, UnusableFilesAreMovedAsideAndTheirGoodRecordsCarriedOver) {
+    struct Case {
+        const char* label;
+        void (*damage)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"record stored as a blob",
+         [](const fs::path& f) { Sql(f, "UPDATE kv SET value = x'00ff' WHERE key = 'other'"); }},
+        {"header makes it read-only",
+         [](const fs::path& f) {
+             std::string bytes = ReadFile(f);
+             bytes[18] = 3;  // written by a newer format: this library may only read it
+             WriteFile(f, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path dir = Dir() / c.label;
+        TwoGenerations(dir);
+        c.damage(dir / KeyValueStore::kFileName);
+        LogCapture capture;
+        {
+            KeyValueStore store;
+            ASSERT_TRUE(store.Open(dir));
+            EXPECT_TRUE(capture.Contains(LogType::Error, "corrupt"));
+            EXPECT_EQ(store.GetString("progress"), "level 2");
+            store.SetString("progress", "level 3");
+            ASSERT_TRUE(store.Save());
+        }
+        EXPECT_EQ(CorruptCopies(dir).size(), 1u);
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(dir));
+        EXPECT_EQ(store.GetString("progress"), "level 3");
+    }
+}
+
+TEST_F(KeyValueStoreTest, StoresWrittenBeforeChecksumsStillRead) {
+    fs::path file = Dir() / KeyValueStore::kFileName;
+    Sql(file,
+        "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+        "INSERT INTO kv VALUES ('levelIndex', 12), ('record', '{\"a\":1}')");
+    LogCapture capture;
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_EQ(store.GetInt("levelIndex"), 12);
+        EXPECT_EQ(store.GetString("record"), "{\"a\":1}");
+        store.SetInt("levelIndex", 13);
+        ASSERT_TRUE(store.Save());
+    }
+    EXPECT_EQ(capture.Count(LogType::Error), 0);
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetInt("levelIndex"), 13);
+}
+
+TEST_F(KeyValueStoreTest, KeptAsideCopiesNeverOverwriteEachOtherAndFailedSavesAreCounted) {
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    std::string first = store.KeepAside("rec", "unreadable", "one");
+    std::string second = store.KeepAside("rec", "unreadable", "two");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(store.GetString(first), "one");
+    EXPECT_EQ(store.GetString(second), "two");
+    EXPECT_EQ(store.FailedSaves(), 0);
+
+    KeyValueStore nowhere;
+    LogCapture capture;
+    fs::path notADir = Dir() / "plain-file";
+    WriteFile(notADir, "x");
+    EXPECT_FALSE(nowhere.Open(notADir));
+    nowhere.SetInt("k", 1);
+    EXPECT_FALSE(nowhere.Save());
+    EXPECT_FALSE(nowhere.Save());
+    EXPECT_EQ(nowhere.FailedSaves(), 2);
+    EXPECT_FALSE(nowhere.LastSaveError().empty());
+}
+
+// Random bytes changed anywhere in a store: opening never crashes, the game never goes on writing into
+// a file that fails the full integrity check, and every value it reads is one that was saved.
+TEST_F(KeyValueStoreTest, RandomlyDamagedStoresAreNeverUsedWhileBroken) {
+    fs::path pristine = Dir() / "pristine";
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(pristine));
+        for (int generation = 1; generation <= 2; ++generation) {
+            for (int i = 0; i < 40; ++i)
+                store.SetString("key" + std::to_string(i),
+                                std::string(60, static_cast<char>('a' + generation)));
+            ASSERT_TRUE(store.Save());
+        }
+    }
+    const std::string bytes = ReadFile(pristine / KeyValueStore::kFileName);
+    uint32_t random = 12345;
+    auto next = [&random] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    LogCapture quiet;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        fs::path dir = Dir() / ("damaged" + std::to_string(trial));
+        fs::create_directories(dir);
+        std::string damaged = bytes;
+        for (int n = 1 + static_cast<int>(next() % 8); n > 0; --n)
+            damaged[next() % damaged.size()] = static_cast<char>(next());
+        WriteFile(dir / KeyValueStore::kFileName, damaged);
+        {
+            KeyValueStore store;
+            if (!store.Open(dir)) continue;
+            for (int i = 0; i < 40; ++i) {
+                std::string key = "key" + std::to_string(i);
+                if (!store.HasKey(key)) continue;
+                std::string value = store.GetString(key);
+                EXPECT_TRUE(value == std::string(60, 'b') || value == std::string(60, 'c'))
+                    << key << "=" << value;
+            }
+            store.SetInt("after", trial);
+            ASSERT_TRUE(store.Save());
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2((dir / KeyValueStore::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
 }

@@ -146,3 +146,16 @@ TEST(LevelTable, BadTextFallsBackWithLogs) {
 }
 
 }  // namespace
+
+// Index arithmetic stays defined at the ends of the int32 range (the sanitizer build stops otherwise).
+TEST(LevelTable, ExtremeIndexesDoNotOverflow) {
+    auto t = Table(kMoneyOff);
+    const int32_t extremes[] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                SaveData::MaxLevelIndex};
+    for (int32_t index : extremes) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(std::isfinite(t->CalcEnemyMultiplier(index)));
+        EXPECT_FALSE(t->LevelPath(index).empty());
+        EXPECT_GE(t->GetCannonUpgradePrice("Twin", index), 0);
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -130,4 +131,60 @@ TEST(SaveData, CareCompatibility) {
             c.logs);
     }
     engine::Log::SetConsoleEcho(true);
+}
+
+// Stored values that would break arithmetic later are made safe as they are read, each with a warning.
+TEST(SaveData, OutOfRangeStoredValuesAreClampedWithAWarning) {
+    const struct {
+        const char* text;
+        int32_t levelIndex, temporaryLevelIndex;
+        double money;
+    } cases[] = {
+        {R"({"levelIndex":2147483647,"temporaryLevelIndex":2147483647})", SaveData::MaxLevelIndex,
+         SaveData::MaxLevelIndex, 0},
+        {R"({"levelIndex":-5,"temporaryLevelIndex":-2147483648})", 0, -SaveData::MaxLevelIndex, 0},
+        {R"({"levelIndex":3,"money":null})", 3, 0, 0},
+        {R"({"money":-20})", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        engine::LogCapture log;
+        SaveData d;
+        ASSERT_NE(engine::FromJsonLenient(c.text, d), engine::ReadOutcome::Unreadable);
+        EXPECT_EQ(d.levelIndex, c.levelIndex);
+        EXPECT_EQ(d.temporaryLevelIndex, c.temporaryLevelIndex);
+        EXPECT_EQ(d.money, c.money);
+        EXPECT_TRUE(log.Contains(engine::LogType::Warning, "out of range"));
+        // Play goes on from there without overflow or a stuck NaN.
+        d.IncrementLevelIndex();
+        d.ModifyMoney(10);
+        EXPECT_GE(d.levelIndex, 0);
+        EXPECT_FALSE(std::isnan(d.money));
+    }
+
+    SaveData levels;
+    ASSERT_EQ(engine::FromJsonLenient(
+                  R"({"cannons":[{"name":"C","levels":{"reload":-3,"speed":2147483647}}]})", levels),
+              engine::ReadOutcome::Ok);
+    EXPECT_EQ(levels.cannons[0].levels.Reload(), 0);
+    EXPECT_EQ(levels.cannons[0].levels.Speed(), SaveData::MaxCannonLevel);
+    levels.UpgradeCannon("C", SaveData::CannonLevels::Item::Speed);
+    EXPECT_EQ(levels.cannons[0].levels.Speed(), SaveData::MaxCannonLevel);
+}
+
+TEST(SaveData, ProgressSaturatesAndNaNMoneyChangesNothing) {
+    SaveData d;
+    d.OverrideLevelIndex(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(d.levelIndex, SaveData::MaxLevelIndex);
+    d.IncrementLevelIndex();
+    EXPECT_EQ(d.levelIndex, SaveData::MaxLevelIndex);
+    EXPECT_EQ(d.temporaryLevelIndex, SaveData::MaxLevelIndex);
+
+    d.ModifyMoney(300);
+    engine::LogCapture log;
+    d.ModifyMoney(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(d.money, 300);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "not a number"));
+    d.ModifyMoney(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(d.money, std::numeric_limits<double>::max());
 }

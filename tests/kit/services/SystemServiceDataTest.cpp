@@ -65,9 +65,55 @@ TEST(UserDataTest, UnreadableUserDataGivesAFreshRecordAndStaysStoredUntilTheNext
     EXPECT_EQ(h.service->GetSaveData().userData, R"({"levelIndex": 7, broken)");
     EXPECT_EQ(h.StoredRecord()["userData"], R"({"levelIndex": 7, broken)");
 
-    // The next save of the game replaces the unreadable text.
+    // The next save of the game replaces the unreadable text; a copy stays under a key of its own.
     h.service->SaveUserData(loaded);
     EXPECT_EQ(ParseJson(h.StoredRecord()["userData"].get<std::string>())["levelIndex"], 0);
+    auto aside = h.store.KeysStartingWith(std::string(SystemService::kUserDataKey) + ".unreadable-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(h.store.GetString(aside[0]), R"({"levelIndex": 7, broken)");
+}
+
+// One wrong field costs that field only: the others load, and the whole text is kept aside.
+TEST(UserDataTest, OneBadFieldKeepsTheRestOfTheRecord) {
+    const struct {
+        const char* label;
+        const char* userData;
+        int32_t levelIndex;
+        const char* name;
+    } cases[] = {
+        {"fractional index", R"({"levelIndex":3.5,"name":"kept"})", 0, "kept"},
+        {"text for a number", R"({"levelIndex":"abc","name":"kept"})", 0, "kept"},
+        {"object for a list", R"({"levelIndex":40,"cannons":{"a":1},"name":"kept"})", 40, "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ServicesHarness h;
+        nlohmann::ordered_json record;
+        record["testGroupAssigned"] = true;
+        record["userData"] = c.userData;
+        h.StoreRecord(record.dump());
+        h.Start();
+        GameRecord loaded = h.service->LoadUserData<GameRecord>();
+        EXPECT_EQ(loaded.levelIndex, c.levelIndex);
+        EXPECT_EQ(loaded.name, c.name);
+        EXPECT_TRUE(h.log.Contains(engine::LogType::Warning, "read in part"));
+        auto aside = h.store.KeysStartingWith(std::string(SystemService::kUserDataKey) + ".partial-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(h.store.GetString(aside[0]), c.userData);
+    }
+}
+
+TEST(UserDataTest, ASecondUnreadableServicesRecordDoesNotOverwriteTheFirstCopy) {
+    ServicesHarness h;
+    h.StoreRecord("not json 1");
+    h.Start();
+    h.Restart();
+    h.StoreRecord("not json 2");
+    h.Start();
+    auto aside = h.store.KeysStartingWith(SystemService::kUnreadableSaveDataKey);
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(h.store.GetString(aside[0]), "not json 1");
+    EXPECT_EQ(h.store.GetString(aside[1]), "not json 2");
 }
 
 TEST(UserDataTest, FailedSaveIsReported) {

@@ -150,7 +150,9 @@ TEST(SystemServiceStartTest, UnreadableRecordIsKeptAsideLoggedAndReplaced) {
     h.store.Close();
     engine::KeyValueStore reopened;
     ASSERT_TRUE(reopened.Open(h.dir.path()));
-    EXPECT_EQ(reopened.GetString(SystemService::kUnreadableSaveDataKey), broken);
+    auto aside = reopened.KeysStartingWith(SystemService::kUnreadableSaveDataKey);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(reopened.GetString(aside[0]), broken);
     EXPECT_TRUE(ParseJson(reopened.GetString(SystemService::playerPrefsSaveDataKey))["testGroupAssigned"]
                     .get<bool>());
 }
