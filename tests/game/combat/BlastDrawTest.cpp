@@ -49,15 +49,15 @@ TEST_F(BlastDrawTest, TheBlastGlowsWhereTheShellStruckAndFadesWithItsPower) {
         Show(p->node(), engine::PrimitiveType::Box,
              i % 2 ? engine::Color{0.93f, 0.88f, 0.74f, 1} : engine::Color{0.78f, 0.55f, 0.32f, 1});
     }
-    BulletSpec spec;
-    spec.explosive = true;
-    spec.useGravity = false;
-    spec.radius = 0.08f;
-    spec.power = 3000;
-    spec.powerDecay = 2;
-    spec.maxRadius = 1.2f;
-    spec.blastSpeed = 12;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.explosive = true;
+    recipe.useGravity = false;
+    recipe.radius = 0.08f;
+    recipe.power = 3000;
+    recipe.powerDecay = 2;
+    recipe.maxRadius = 1.2f;
+    recipe.blastSpeed = 12;
+    auto t = MakeBulletTemplate(recipe);
     // The glow: a sphere of diameter 1 in a hot emission colour, drawn by the explosion's model.
     engine::Node* glow = t->Root().Find("Explosion/Glow");
     glow->AddComponent<engine::MeshFilter>()->mesh = engine::SharedPrimitive(engine::PrimitiveType::Sphere);

@@ -72,9 +72,9 @@ TEST(BulletContent, FiringWithoutAUsableTemplateIsLoggedOnceAndTheRestPlaysOn) {
     EXPECT_TRUE(s.bullets->Actives().empty());
     EXPECT_EQ(s.bullets->ShotCount(), 0);
 
-    BulletSpec spec;
-    spec.useGravity = false;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.useGravity = false;
+    auto t = MakeBulletTemplate(recipe);
     Bullet* b = s.Fire(Bullet::FromTemplate(*t), {0, 1, 0}, {0, 0, 1});
     s.Step(5);
     EXPECT_GT(b->Body()->Position().z, 0.5f);

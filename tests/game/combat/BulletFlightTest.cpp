@@ -11,10 +11,10 @@ using namespace combat_test;
 
 TEST(BulletFlight, LineOfSightWithoutGravitySpendsTheWholeGuideAlongTheLine) {
     CombatScene s({0, 0, 0});
-    BulletSpec spec;
-    spec.guide = 5;
-    spec.useGravity = false;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.guide = 5;
+    recipe.useGravity = false;
+    auto t = MakeBulletTemplate(recipe);
     Bullet* b = s.Fire(Bullet::FromTemplate(*t), {0, 1, 0}, {0, 0, 1});
     s.Step(50);
     EXPECT_NEAR(b->Body()->Velocity().z, 10 + 5 * 1.0f, 1e-2);
@@ -23,9 +23,9 @@ TEST(BulletFlight, LineOfSightWithoutGravitySpendsTheWholeGuideAlongTheLine) {
 
 TEST(BulletFlight, LineOfSightCancelsGravityWhileBelowTheLineAndSinking) {
     CombatScene s;
-    BulletSpec guided;
+    BulletRecipe guided;
     guided.guide = 20;
-    BulletSpec plain;
+    BulletRecipe plain;
     auto guidedTemplate = MakeBulletTemplate(guided, "Guided");
     auto plainTemplate = MakeBulletTemplate(plain, "Plain");
     Bullet* g = s.Fire(Bullet::FromTemplate(*guidedTemplate), {0, 5, 0}, {0, 0, 1});
@@ -43,10 +43,10 @@ TEST(BulletFlight, AHomingBulletHitsAMovingTargetThatAnUnguidedOneMisses) {
     for (bool homing : {false, true}) {
         SCOPED_TRACE(homing ? "homing" : "unguided");
         CombatScene s({0, 0, 0});
-        BulletSpec spec;
-        spec.guide = homing ? 40 : 0;
-        spec.useGravity = false;
-        auto t = MakeBulletTemplate(spec);
+        BulletRecipe recipe;
+        recipe.guide = homing ? 40 : 0;
+        recipe.useGravity = false;
+        auto t = MakeBulletTemplate(recipe);
         TestTarget* target = s.AddTestTarget({0, 1, 8}, {0.4f, 0.4f, 0.4f}, 1, false);
         target->centrifugeForce = 0;
         target->velocityAmplify = 0;
@@ -60,10 +60,10 @@ TEST(BulletFlight, AHomingBulletHitsAMovingTargetThatAnUnguidedOneMisses) {
 
 TEST(BulletFlight, ABulletStopsHomingOnADeadTargetAndFliesItsLineOfSight) {
     CombatScene s({0, 0, 0});
-    BulletSpec spec;
-    spec.guide = 40;
-    spec.useGravity = false;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.guide = 40;
+    recipe.useGravity = false;
+    auto t = MakeBulletTemplate(recipe);
     // A dead enemy off to the side: the bullet must not turn toward it.
     engine::Rigidbody* corpse = s.Box("Corpse", {5, 1, 5}, {0.4f, 0.4f, 0.4f}, 1);
     corpse->useGravity = false;
@@ -78,9 +78,9 @@ TEST(BulletFlight, ABulletStopsHomingOnADeadTargetAndFliesItsLineOfSight) {
 TEST(BulletFlight, ScenerySizesTheGroundHitByTheBulletsWholeKineticMeasure) {
     CombatScene s;
     s.Floor();
-    BulletSpec spec;
-    spec.mass = 0.5f;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.mass = 0.5f;
+    auto t = MakeBulletTemplate(recipe);
     Bullet* b = s.Fire(Bullet::FromTemplate(*t), {0, 0.5f, 0}, Vector3(0, -1, 1).Normalized());
     Vector3 before;
     for (int i = 0; i < 50 && !b->Hit(); ++i) {
@@ -98,15 +98,15 @@ TEST(BulletFlight, ScenerySizesTheGroundHitByTheBulletsWholeKineticMeasure) {
 TEST(BulletFlight, AnExplosiveBulletKnocksATestTargetAndAPropOver) {
     CombatScene s;
     s.Floor();
-    BulletSpec spec;
-    spec.explosive = true;
-    spec.useGravity = false;
-    spec.fuseRadius = 0.1f;
-    spec.power = 3000;
-    spec.powerDecay = 4;
-    spec.maxRadius = 1.2f;
-    spec.blastSpeed = 20;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.explosive = true;
+    recipe.useGravity = false;
+    recipe.fuseRadius = 0.1f;
+    recipe.power = 3000;
+    recipe.powerDecay = 4;
+    recipe.maxRadius = 1.2f;
+    recipe.blastSpeed = 20;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* tpl = Bullet::FromTemplate(*t);
     TestTarget* target = s.AddTestTarget({0, 0.8f, 6}, {0.4f, 1.6f, 0.4f});
     DynamicObject* prop = s.AddProp({3, 0.8f, 6}, {0.4f, 1.6f, 0.4f});
@@ -130,19 +130,19 @@ TEST(BulletFlight, AnExplosiveBulletKnocksATestTargetAndAPropOver) {
 
 TEST(BulletFlight, AnEnemyMissileCaughtInThePlayersBlastDetonates) {
     CombatScene s({0, 0, 0});
-    BulletSpec enemySpec;
-    enemySpec.explosive = true;
-    enemySpec.enemySide = true;
-    enemySpec.useGravity = false;
-    enemySpec.speed = 0.5f;
-    enemySpec.power = 50;
-    BulletSpec playerSpec = enemySpec;
-    playerSpec.enemySide = false;
-    playerSpec.speed = 0.01f;
-    playerSpec.maxRadius = 2;
-    playerSpec.blastSpeed = 10;
-    auto enemyTemplate = MakeBulletTemplate(enemySpec, "EnemyMissile");
-    auto playerTemplate = MakeBulletTemplate(playerSpec, "PlayerShell");
+    BulletRecipe enemyRecipe;
+    enemyRecipe.explosive = true;
+    enemyRecipe.enemySide = true;
+    enemyRecipe.useGravity = false;
+    enemyRecipe.speed = 0.5f;
+    enemyRecipe.power = 50;
+    BulletRecipe playerRecipe = enemyRecipe;
+    playerRecipe.enemySide = false;
+    playerRecipe.speed = 0.01f;
+    playerRecipe.maxRadius = 2;
+    playerRecipe.blastSpeed = 10;
+    auto enemyTemplate = MakeBulletTemplate(enemyRecipe, "EnemyMissile");
+    auto playerTemplate = MakeBulletTemplate(playerRecipe, "PlayerShell");
     Bullet* missile = s.Fire(Bullet::FromTemplate(*enemyTemplate), {0, 1, 1}, {0, 0, -1});
     Bullet* shell = s.Fire(Bullet::FromTemplate(*playerTemplate), {0, 1, 0}, {0, 0, 1});
     EXPECT_FALSE(missile->NonTargetable());
@@ -173,11 +173,11 @@ TEST(BulletFlight, ABulletDrawsItsTrailAlongItsPathUntilItExplodes) {
     trails->ManualStart(settings);
     trails->Show();
     s.Box("Wall", {0, 1, 4}, {3, 3, 0.4f}, 10)->isKinematic = true;
-    BulletSpec spec;
-    spec.useGravity = false;
-    spec.explosive = true;
-    spec.trailPerSecond = 200;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.useGravity = false;
+    recipe.explosive = true;
+    recipe.trailPerSecond = 200;
+    auto t = MakeBulletTemplate(recipe);
     Bullet* b = s.Fire(Bullet::FromTemplate(*t), {0, 1, 0}, {0, 0, 1}, nullptr, 1, nullptr, nullptr, trails);
     int emittedInFlight = 0;
     for (int i = 0; i < 40; ++i) {

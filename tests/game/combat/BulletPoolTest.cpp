@@ -11,11 +11,11 @@ using namespace combat_test;
 
 TEST(BulletPool, HalfEnergyShotFliesAtHalfSpeedWithAQuarterGuideAndAHalfSizeModel) {
     CombatScene s({0, 0, 0});
-    BulletSpec spec;
-    spec.speed = 12;
-    spec.guide = 8;
-    spec.mass = 0.2f;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.speed = 12;
+    recipe.guide = 8;
+    recipe.mass = 0.2f;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* tpl = Bullet::FromTemplate(*t);
     ASSERT_NE(tpl, nullptr);
 
@@ -47,10 +47,10 @@ using namespace combat_test;
 
 TEST(BulletPool, ABulletIsPooledInTheFrameItsLifeEndsAndReusedByTheNextShot) {
     CombatScene s({0, 0, 0});
-    BulletSpec spec;
-    spec.life = 0.09f;
-    spec.useGravity = false;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.life = 0.09f;
+    recipe.useGravity = false;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* tpl = Bullet::FromTemplate(*t);
     Bullet* first = s.Fire(tpl, {0, 1, 0}, {0, 0, 1});
     Bullet* second = s.Fire(tpl, {1, 1, 0}, {0, 0, 1});
@@ -87,9 +87,9 @@ TEST(BulletPool, KillAllRecallsEveryBulletAndDoesNothingBeforeStart) {
 
 TEST(BulletPool, CountsShotsAndDamagingHitsOfThePlayersSideOnly) {
     CombatScene s({0, 0, 0});
-    BulletSpec spec;
-    spec.useGravity = false;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.useGravity = false;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* tpl = Bullet::FromTemplate(*t);
     s.AddTestTarget({0, 1, 2}, {1, 1, 0.5f}, 1, false);
     s.AddTestTarget({3, 1, 2}, {1, 1, 0.5f}, 1, false);
@@ -120,12 +120,12 @@ using namespace combat_test;
 TEST(BulletPool, AnExplodedBulletRecalledAndFiredAgainFliesArmed) {
     CombatScene s({0, 0, 0});
     s.Box("Wall", {0, 1, 2}, {4, 4, 0.5f}, 10)->isKinematic = true;
-    BulletSpec spec;
-    spec.explosive = true;
-    spec.useGravity = false;
-    spec.maxRadius = 2;
-    spec.blastSpeed = 10;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.explosive = true;
+    recipe.useGravity = false;
+    recipe.maxRadius = 2;
+    recipe.blastSpeed = 10;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* tpl = Bullet::FromTemplate(*t);
     Bullet* b = s.Fire(tpl, {0, 1, 0}, {0, 0, 1});
     s.Step(20);
@@ -140,7 +140,7 @@ TEST(BulletPool, AnExplodedBulletRecalledAndFiredAgainFliesArmed) {
     EXPECT_FALSE(again->explosion->Exploded());
     EXPECT_TRUE(again->collider->enabled);
     EXPECT_TRUE(again->renderer->enabled);
-    EXPECT_FLOAT_EQ(again->explosion->trigger->radius, spec.fuseRadius);
+    EXPECT_FLOAT_EQ(again->explosion->trigger->radius, recipe.fuseRadius);
     s.Step(3);
     EXPECT_FALSE(again->Body()->isKinematic);
     EXPECT_NEAR(again->Body()->Velocity().z, 10, 1e-3);

@@ -58,10 +58,10 @@ TEST(CalcError, StopsWhereTheRelativeSpeedVanishesMidway) {
 }
 
 TEST(CalcError, TheBulletsOwnPredictionUsesItsGravityDragAndPrecision) {
-    BulletSpec spec;
-    spec.airResistance = 0.05f;
-    spec.guidePrecision = 8;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.airResistance = 0.05f;
+    recipe.guidePrecision = 8;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* b = Bullet::FromTemplate(*t);
     const Vector3 g{0, -9.81f, 0}, pb{0, 0, 0}, vb{0, 6, 8}, pt{0, 0, 10}, vt{1, 0, 0};
     float t1 = 0, t2 = 0;
@@ -77,8 +77,8 @@ TEST(CalcError, TheBulletsOwnPredictionUsesItsGravityDragAndPrecision) {
     ExpectNear(b->CalcError(t1, pb, vb, pt, vt, 0), Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, g, 8),
                1e-6f);
 
-    spec.useGravity = false;
-    auto weightless = MakeBulletTemplate(spec);
+    recipe.useGravity = false;
+    auto weightless = MakeBulletTemplate(recipe);
     ExpectNear(Bullet::FromTemplate(*weightless)->CalcError(t1, pb, vb, pt, vt, 0, g),
                Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {}, 8), 1e-6f);
 }

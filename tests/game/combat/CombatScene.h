@@ -53,7 +53,7 @@ public:
     std::vector<Effect> effects;
 };
 
-struct BulletSpec {
+struct BulletRecipe {
     float speed = 10;
     float guide = 0;
     float airResistance = 0;
@@ -76,7 +76,7 @@ struct BulletSpec {
 
 // A bullet template as content would describe it: body, collider and model on the root, the
 // explosion (trigger and glowing model) on a child.
-inline std::shared_ptr<engine::Template> MakeBulletTemplate(const BulletSpec& s,
+inline std::shared_ptr<engine::Template> MakeBulletTemplate(const BulletRecipe& s,
                                                             const std::string& name = "Bullet") {
     auto root = std::make_unique<engine::Node>(name);
     auto* body = root->AddComponent<engine::Rigidbody>();

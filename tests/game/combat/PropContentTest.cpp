@@ -84,16 +84,16 @@ TEST(PropContent, EveryPropAndTargetTemplateReadsCleanlyAndWiresItsBodies) {
 // Every structure stands by itself for three seconds and comes down under one blast.
 TEST(PropContent, StructuresStandUntilABlastBringsThemDown) {
     Content content;
-    BulletSpec spec;
-    spec.explosive = true;
-    spec.useGravity = false;
-    spec.guide = 20;
-    spec.fuseRadius = 0.02f;  // inside the bullet: the blast then enters what the bullet touched
-    spec.power = 4000;
-    spec.powerDecay = 4;
-    spec.maxRadius = 1.5f;
-    spec.blastSpeed = 15;
-    auto shellTemplate = MakeBulletTemplate(spec, "Shell");
+    BulletRecipe recipe;
+    recipe.explosive = true;
+    recipe.useGravity = false;
+    recipe.guide = 20;
+    recipe.fuseRadius = 0.02f;  // inside the bullet: the blast then enters what the bullet touched
+    recipe.power = 4000;
+    recipe.powerDecay = 4;
+    recipe.maxRadius = 1.5f;
+    recipe.blastSpeed = 15;
+    auto shellTemplate = MakeBulletTemplate(recipe, "Shell");
     const Bullet* shell = Bullet::FromTemplate(*shellTemplate);
     for (const char* name : {"Props/CrateStack", "Props/Tower", "Props/Gate", "Props/Column"}) {
         SCOPED_TRACE(name);

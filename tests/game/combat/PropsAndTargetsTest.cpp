@@ -37,10 +37,10 @@ TEST(DynamicObject, AHitBreaksItsJointsOnceAndFreesBothBodies) {
     s.Step(10);
     EXPECT_NEAR(tower.top->Position().y, 1.25f, 0.02f);  // held up by the joint
 
-    BulletSpec spec;
-    spec.useGravity = false;
-    spec.mass = 0.5f;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.useGravity = false;
+    recipe.mass = 0.5f;
+    auto t = MakeBulletTemplate(recipe);
     const Bullet* tpl = Bullet::FromTemplate(*t);
     s.Fire(tpl, {0, 1.25f, 2}, {0, 0, 1}, tower.top);
     s.Step(20);
@@ -90,10 +90,10 @@ TEST(TestTarget, CirclesAroundItsStartPointAndCountsDirectHits) {
     EXPECT_NEAR(target->Body()->Position().y, 2, 1e-3);
     EXPECT_EQ(target->InitialPosition().z, 5);
 
-    BulletSpec spec;
-    spec.useGravity = false;
-    spec.guide = 60;
-    auto t = MakeBulletTemplate(spec);
+    BulletRecipe recipe;
+    recipe.useGravity = false;
+    recipe.guide = 60;
+    auto t = MakeBulletTemplate(recipe);
     s.Fire(Bullet::FromTemplate(*t), {0, 2, 0}, {0, 0, 1}, target->Body());
     s.Step(100);
     EXPECT_EQ(target->Hits(), 1);
