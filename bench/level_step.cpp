@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/HeapCounter.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -38,27 +39,6 @@
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/sound/SoundComponents.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Replacing the global operators in this file lets the compiler see malloc paired with delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
