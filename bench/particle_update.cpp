@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/HeapCounter.h"
+#include "bench/support/MedianReporter.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -90,25 +91,6 @@ BENCHMARK(BM_ParticleUpdate)
     ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double> v = times_[name];
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-};
-
 // A level's frames with 40 bullets' trails: emitters run right after the job was queued, and a
 // level load clears the ring now and then.
 double AllocationsPerFrame() {
@@ -142,13 +124,8 @@ double AllocationsPerFrame() {
 
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEcho(false);
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::MedianReporter reporter;
+    bench::RunInterleaved(argc, argv, reporter);
     const double copy = reporter.Median("PlainCopy"), update = reporter.Median("ParticleUpdate");
     if (copy > 0 && update > 0)
         std::printf(

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MedianReporter.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -176,38 +177,12 @@ BENCHMARK(BM_Step<LayerScene>)
     ->Repetitions(15)
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps the per-run times so that the ratio can be printed at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double> v = times_[name];
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEcho(false);
-    // Repetitions of the two alternate, so that load from elsewhere on the machine hits both alike.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::MedianReporter reporter;
+    bench::RunInterleaved(argc, argv, reporter);
     double bare = reporter.Median("BareBulletStep"), ours = reporter.Median("LayerStep");
     if (bare > 0 && ours > 0)
         std::printf("physics overhead (layer step / bare Bullet step, medians): %.3f  (target <= 1.2)\n",

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/HeapCounter.h"
+#include "bench/support/MedianReporter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/platform/Display.h"
@@ -175,38 +176,12 @@ BENCHMARK(BM_RendererFrame)
     ->Repetitions(9)
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps the per-run times so that the ratio can be printed at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double> v = times_[name];
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEcho(false);
-    // Repetitions of the two alternate, so that load from elsewhere on the machine hits both alike.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::MedianReporter reporter;
+    bench::RunInterleaved(argc, argv, reporter);
     const double flat = reporter.Median("FlatReference"), ours = reporter.Median("RendererFrame");
     if (flat > 0 && ours > 0)
         std::printf(
