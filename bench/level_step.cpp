@@ -34,6 +34,7 @@
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
 #include "game/flow/Level.h"
+#include "game/host/AllTypes.h"
 #include "game/host/GameComponents.h"
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
@@ -70,17 +71,7 @@ struct Arena {
     double frameClock = 0;
 
     Arena() {
-        engine::RegisterPhysicsComponents(registry);
-        engine::RegisterRenderComponents(registry);
-        engine::RegisterUiComponents(registry);
-        engine::RegisterAudioComponents(registry);
-        Orvell::RegisterInputComponents(registry);
-        Orvell::RegisterSoundComponents(registry);
-        Orvell::RegisterRenderingComponents(registry);
-        Orvell::HyperCasual::RegisterServicesComponents(registry);
-        RegisterGameComponents(registry);
-        engine::RegisterRenderLoaders(resources);
-        loader.RegisterWith(resources);
+        RegisterAllTypes(registry, resources, loader);
         engine::Resources::SetCurrent(&resources);
 
         scene = manager.CreateScene("Bench");

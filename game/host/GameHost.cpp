@@ -19,6 +19,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/config/AdKeysBrawnfire.h"
 #include "game/flow/Main.h"
+#include "game/host/AllTypes.h"
 #include "game/host/GameComponents.h"
 #include "game/host/SandboxDriver.h"
 #include "kit/input/InputComponents.h"
@@ -135,20 +136,7 @@ GameHost::~GameHost() {
 }
 
 void GameHost::RegisterTypes() {
-    engine::RegisterPhysicsComponents(registry_);
-    engine::RegisterRenderComponents(registry_);
-    engine::RegisterUiComponents(registry_);
-    engine::RegisterAudioComponents(registry_);
-    Orvell::RegisterInputComponents(registry_);
-    Orvell::RegisterSoundComponents(registry_);
-    Orvell::RegisterRenderingComponents(registry_);
-    Orvell::HyperCasual::RegisterServicesComponents(registry_);
-    RegisterGameComponents(registry_);
-
-    engine::RegisterRenderLoaders(resources_);
-    engine::RegisterUiLoaders(resources_);
-    engine::RegisterAudioLoaders(resources_);
-    templates_.RegisterWith(resources_);
+    RegisterAllTypes(registry_, resources_, templates_);
 }
 
 bool GameHost::BuildMainScene(const std::string& path) {

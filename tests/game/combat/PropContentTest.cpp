@@ -11,6 +11,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UiComponents.h"
+#include "game/host/AllTypes.h"
 #include "game/host/GameComponents.h"
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
@@ -29,19 +30,7 @@ struct Content {
     engine::Resources resources{BRAWNFIRE_CONTENT_DIR};
     engine::TemplateLoader loader{registry, &resources};
 
-    Content() {
-        engine::RegisterPhysicsComponents(registry);
-        engine::RegisterRenderComponents(registry);
-        engine::RegisterUiComponents(registry);
-        engine::RegisterAudioComponents(registry);
-        Orvell::RegisterInputComponents(registry);
-        Orvell::RegisterSoundComponents(registry);
-        Orvell::RegisterRenderingComponents(registry);
-        Orvell::HyperCasual::RegisterServicesComponents(registry);
-        RegisterGameComponents(registry);
-        engine::RegisterRenderLoaders(resources);
-        loader.RegisterWith(resources);
-    }
+    Content() { RegisterAllTypes(registry, resources, loader); }
     std::shared_ptr<engine::Template> Load(const std::string& path) {
         return resources.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
     }

@@ -21,6 +21,7 @@
 #include "engine/ui/UiComponents.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
+#include "game/host/AllTypes.h"
 #include "game/host/GameComponents.h"
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
@@ -39,17 +40,7 @@ struct Content {
     engine::TemplateLoader loader{registry, &resources};
 
     explicit Content(const std::string& dir = BRAWNFIRE_CONTENT_DIR) : resources(dir) {
-        engine::RegisterPhysicsComponents(registry);
-        engine::RegisterRenderComponents(registry);
-        engine::RegisterUiComponents(registry);
-        engine::RegisterAudioComponents(registry);
-        Orvell::RegisterInputComponents(registry);
-        Orvell::RegisterSoundComponents(registry);
-        Orvell::RegisterRenderingComponents(registry);
-        Orvell::HyperCasual::RegisterServicesComponents(registry);
-        RegisterGameComponents(registry);
-        engine::RegisterRenderLoaders(resources);
-        loader.RegisterWith(resources);
+        RegisterAllTypes(registry, resources, loader);
         engine::Resources::SetCurrent(&resources);
     }
     ~Content() { engine::Resources::SetCurrent(nullptr); }
