@@ -13,6 +13,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiLoaders.h"
@@ -87,7 +88,8 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     adView_ = std::make_unique<engine::sdk::AdPlaceholderView>(scenes_, *adSdk_);
     if (!renderer_->IsNull()) {
         // Nothing to draw without graphics: the fonts are not even read then.
-        ui_ = std::make_unique<engine::UiRenderer>(scenes_, engine::Font::LoadDefault());
+        uiFont_ = engine::Font::LoadDefault();
+        ui_ = std::make_unique<engine::UiRenderer>(scenes_, uiFont_);
         renderer_->AddOverlayPass(ui_.get());
     }
 
@@ -124,6 +126,8 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
 GameHost::~GameHost() {
     app_.Routines().StopAllRoutines();
     if (renderer_ && ui_) renderer_->RemoveOverlayPass(ui_.get());
+    for (auto& pass : canvasPasses_)
+        if (renderer_) renderer_->RemoveOverlayPass(pass.get());
     if (engine::SceneLoader::Current() == sceneLoader_.get()) engine::SceneLoader::SetCurrent(nullptr);
     // Scenes go before the devices their components use, the latest first: an additive scene may
     // use the main scene's physics world.
@@ -167,6 +171,14 @@ void GameHost::InjectContexts(engine::Node& root) {
     std::vector<Orvell::SoundManager*> sounds;
     root.GetComponentsInChildren(sounds, true);
     for (auto* s : sounds) s->SetResources(&resources_);
+    if (!ui_) return;
+    std::vector<engine::Canvas*> canvases;
+    root.GetComponentsInChildren(canvases, true);
+    for (engine::Canvas* c : canvases)
+        if (c->renderMode == engine::Canvas::RenderMode::ScreenSpaceCamera && c->IsRootCanvas()) {
+            canvasPasses_.push_back(std::make_unique<engine::CanvasCameraPass>(*c, uiFont_));
+            renderer_->AddOverlayPass(canvasPasses_.back().get());
+        }
 }
 
 bool GameHost::BuildMainScene(const std::string& path) {

@@ -112,7 +112,8 @@ private:
     bool BuildMainScene(const std::string& path);
     // Every scene gets these: a physics world (its own, or the main scene's) and audio.
     void AddSceneSystems(engine::Scene& scene, engine::LocalPhysicsMode physics);
-    // The services, kits and sound managers in a freshly instantiated tree get what they reach outside it.
+    // The services, kits and sound managers in a freshly instantiated tree get what they reach outside
+    // it; canvases drawn by a camera get their pass.
     void InjectContexts(engine::Node& root);
 
     engine::Application& app_;
@@ -135,7 +136,9 @@ private:
     engine::SceneManager scenes_;
     std::unique_ptr<engine::SceneLoader> sceneLoader_;
     std::unique_ptr<engine::EventSystem> events_;
+    std::shared_ptr<const engine::Font> uiFont_;
     std::unique_ptr<engine::UiRenderer> ui_;
+    std::vector<std::unique_ptr<engine::CanvasCameraPass>> canvasPasses_;  // canvases drawn by a camera
     Orvell::HyperCasual::ServiceContext serviceContext_;
     GameContext gameContext_;
     engine::Scene* mainScene_ = nullptr;
