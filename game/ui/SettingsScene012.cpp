@@ -19,7 +19,7 @@
 #include "kit/services/SystemService.h"
 
 void SettingsScene012::Fields(engine::FieldVisitor& v) {
-    Component::Fields(v);
+    MultiPhysicsScene::Fields(v);
     Visit(v, "camera", camera);
     Visit(v, "cannonsRoot", cannonsRoot);
     Visit(v, "bulletsRoot", bulletsRoot);
@@ -46,7 +46,6 @@ void SettingsScene012::Fields(engine::FieldVisitor& v) {
     Visit(v, "cannonLevelsView", cannonLevelsView);
     Visit(v, "doubleCannonButton", doubleCannonButton);
     Visit(v, "leftRightToggle", leftRightToggle);
-    Visit(v, "raycastResultCapacity", raycastResultCapacity);
 }
 
 void SettingsScene012::Awake() {
@@ -75,8 +74,6 @@ void SettingsScene012::ManualStart(Orvell::FullScreenInputHandler* inputHandler,
     }
     if (bulletManager) bulletManager->ManualStart();
     if (lightingScene_) lightingScene_->ReplaceMaterials(node());
-    // Every shown entry could be the centred one: a tap may hit any of them.
-    raycastHits_.resize(static_cast<size_t>(raycastResultCapacity > 0 ? raycastResultCapacity : 1));
     Hide();
 }
 
@@ -130,11 +127,7 @@ void SettingsScene012::ManualFixedUpdate(float deltaTime) {
     if (TestTarget* t = target.Get()) t->ManualFixedUpdate(deltaTime);
     if (bulletManager) bulletManager->ManualFixedUpdate(deltaTime);
     StepCarousel(deltaTime);
-    StepOwnWorld(deltaTime);
-}
-
-void SettingsScene012::StepOwnWorld(float dt) {
-    if (engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node())) world->Step(dt);
+    MultiPhysicsScene::ManualFixedUpdate(deltaTime);
 }
 
 float SettingsScene012::CarouselX() const {

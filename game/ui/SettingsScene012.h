@@ -29,6 +29,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
+#include "game/effects/MultiPhysicsScene.h"
 #include "game/flow/SaveData.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
@@ -80,10 +81,9 @@ struct SettingsScene012State {
     std::optional<SaveData::CannonLevels> upgradeTo_;
     int32_t levelMoveVersion_ = 0;
     std::string previousActiveName_;  // for the upgrade panel's change test
-    std::vector<engine::RaycastHit> raycastHits_;
 };
 
-class SettingsScene012 : public engine::Component,
+class SettingsScene012 : public MultiPhysicsScene,
                          public engine::IPointerDownHandler,
                          public engine::IPointerUpHandler,
                          public engine::IBeginDragHandler,
@@ -125,7 +125,6 @@ class SettingsScene012 : public engine::Component,
     engine::Ref<CannonLevelsView> cannonLevelsView;
     engine::Ref<DualPurchaseButton> doubleCannonButton;
     engine::Ref<ToggleButtons> leftRightToggle;
-    int32_t raycastResultCapacity = 8;  // hits considered per tap
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;
@@ -140,7 +139,7 @@ class SettingsScene012 : public engine::Component,
                            std::optional<SaveData::CannonLevels> upgradeTo, double upgradePriceTotal,
                            bool upgradeByRewarded);
     void ManualUpdate(float deltaTime, bool rewardedReady);
-    virtual void ManualFixedUpdate(float deltaTime);
+    void ManualFixedUpdate(float deltaTime) override;
 
     // --- results of the last showing ---
     double MoneyDiff() const { return moneyDiff_; }
@@ -200,7 +199,6 @@ private:
     void StepCarousel(float dt);
     int32_t NearestEntry(float x) const;
     DummyPlayer* ShooterUnder(const engine::PointerEventData& eventData);
-    void StepOwnWorld(float dt);
 
     // Runs one button's purchase when it was clicked; sets OfferAccepted when it was taken.
     engine::Routine CoCheckButton(DualPurchaseButton* button);

@@ -57,23 +57,8 @@ int32_t SettingsScene012::NearestEntry(float x) const {
 
 DummyPlayer* SettingsScene012::ShooterUnder(const engine::PointerEventData& eventData) {
     engine::Camera* cam = camera.Get();
-    engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node());
-    if (!cam || !world || raycastHits_.empty()) return nullptr;
-    engine::Ray ray = cam->ScreenPointToRay({eventData.position.x, eventData.position.y, 0});
-    int n = world->RaycastNonAlloc(ray, raycastHits_, engine::PhysicsWorld::kUnlimited,
-                                   1u << engine::Layers::kUI);
-    DummyPlayer* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i) {
-        const engine::RaycastHit& hit = raycastHits_[static_cast<size_t>(i)];
-        engine::Node* hitNode = hit.collider ? hit.collider->GetNode() : nullptr;
-        DummyPlayer* owner = hitNode ? hitNode->GetComponentInParent<DummyPlayer>() : nullptr;
-        if (owner && hit.distance < bestDistance) {
-            bestDistance = hit.distance;
-            best = owner;
-        }
-    }
-    return best;
+    if (!cam) return nullptr;
+    return Raycast<DummyPlayer>(eventData, *cam, engine::PhysicsWorld::kUnlimited, 1u << engine::Layers::kUI);
 }
 
 void SettingsScene012::OnPointerDown(engine::PointerEventData& eventData) {

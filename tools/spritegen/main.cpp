@@ -349,6 +349,39 @@ bool Banner(const std::string& dir) {
     return Write(dir, "BannerGlow", glow);
 }
 
+
+// The showroom's buttons: a white plate the scene tints, a frame for the toggle row, the rewarded
+// advertisement's play mark and the spinner shown while no advertisement is ready.
+bool Showroom(const std::string& dir) {
+    Canvas plate(360, 140);
+    plate.Fill([&](P p) { return RoundedBox(p, {180, 70}, {176, 66}, 40); }, {0.1f, 0.12f, 0.2f, 0.9f});
+    plate.Fill([&](P p) { return RoundedBox(p, {180, 66}, {168, 58}, 34); }, kWhite);
+    plate.Shade([&](P p) {
+        bool inside = RoundedBox(p, {180, 66}, {160, 50}, 30) < 0;
+        return Rgba{1, 1, 1, inside && p.y < 60 ? 0.25f * (60 - p.y) / 50 : 0};
+    });
+    if (!Write(dir, "ShowroomPlate", plate)) return false;
+
+    Canvas frame(360, 140);
+    frame.Fill([&](P p) { return std::fabs(RoundedBox(p, {180, 70}, {170, 60}, 34)) - 5; }, kWhite);
+    if (!Write(dir, "ShowroomFrame", frame)) return false;
+
+    Canvas play(128, 128);
+    play.Fill([&](P p) { return RoundedBox(p, {64, 64}, {56, 44}, 14); }, kWhite);
+    auto triangle = [](P p) {
+        // Pointing right: three half-planes around the centre.
+        float a = (p.x - 84) * 0.866f + std::fabs(p.y - 64) * 0.5f;
+        return std::max(a, 48 - p.x);
+    };
+    play.Fill([&](P p) { return triangle(p); }, {0.42f, 0.2f, 0.75f, 1});
+    if (!Write(dir, "ShowroomPlay", play)) return false;
+
+    Canvas spinner(128, 128);
+    Line arc = Arc(64, 64, 44, 44, 90, 360, 48);
+    spinner.Fill([&](P p) { return LinesDistance(p, {arc}) - 8; }, kWhite);
+    return Write(dir, "ShowroomSpinner", spinner);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +391,6 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[1];
     bool ok = Digits(dir) && LevelLabel(dir) && Reticle(dir) && SightGauge(dir) && SettingsButton(dir) &&
-              Money(dir) && Banner(dir);
+              Money(dir) && Banner(dir) && Showroom(dir);
     return ok ? 0 : 1;
 }
