@@ -3,6 +3,7 @@
 #include "engine/loop/Application.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
+#include "game/flow/UpgradeOffer.h"
 #include "kit/rendering/ViewProjector.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/SystemService.h"
@@ -151,9 +152,8 @@ engine::Routine Main::CoLevel() {
         co_await engine::Seconds(level->ForceCleared() ? 0.2f : 2.0f);
     } else {
         ++failedCount_;
-        saveData_.SetUpgradeLimit(saveData_.upgradePriceMinRewarded * 0.9,
-                                  saveData_.upgradePriceMinMoney * 0.9,
-                                  std::min(saveData_.upgradePriceMoneyRatio * 1.1, 1.0));
+        UpgradeLimits relaxed = CalcUpgradeLimitsAfterFailure(UpgradeLimits::Of(saveData_));
+        saveData_.SetUpgradeLimit(relaxed.priceMinRewarded, relaxed.priceMinMoney, relaxed.moneyRatio);
         if (service) {
             if (saveData_.AtLatestLevel())
                 service->OnLevelFail(true);
