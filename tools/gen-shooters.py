@@ -313,16 +313,19 @@ def make_player():
     ])
     write("Player/Player.json", player)
 
+    # The body turns on a hinge held by the kinematic root, so it goes wherever the root is moved (the
+    # showroom's carousel slides its shooters sideways).
     dummy = node("DummyPlayer", [
         {"type": "DummyPlayer", "bodyPid": {"kp": 2, "ki": 0, "kd": 0.3}, "cannonRoot": ref("Body/Mount"),
          "body": ref("Body")},
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
     ], [
         node("Base", shape("Cylinder", color=JOINT), position=[0, -0.45, 0], scale=[0.5, 0.25, 0.5]),
         node("Body", [
             {"type": "Rigidbody", "mass": 1, "drag": 0.5, "angularDrag": 1, "useGravity": False,
              "maxAngularVelocity": 30},
             {"type": "SphereCollider", "radius": 0.25},
-            {"type": "HingeJoint", "axis": [0, 1, 0]},
+            {"type": "HingeJoint", "axis": [0, 1, 0], "connectedBody": ref("")},
         ], [
             node("Shell", shape("Sphere", color=SUIT), scale=[0.5, 0.5, 0.5]),
             node("Visor", shape("Box", color=ACCENT), position=[0, 0.05, 0.2], scale=[0.3, 0.08, 0.12]),

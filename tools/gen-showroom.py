@@ -14,12 +14,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 CONTENT = os.path.join(ROOT, "content")
 UI_LAYER = 5
 
-PURPLE = [0.46, 0.27, 0.86, 1]
-GREEN = [0.22, 0.72, 0.33, 1]
-GREY = [0.32, 0.33, 0.38, 0.78]
 GOLD = [1, 0.82, 0.25, 1]
 WHITE = [1, 1, 1, 1]
-INK = [0.07, 0.09, 0.16, 1]
 
 
 def write(path, data):
@@ -81,53 +77,17 @@ def label(name, value, size, pos=(0, 0), box=(600, 100), anchor=(0.5, 0.5), colo
     return n
 
 
-def dual_button(path, name, pos, size, anchor=(0.5, 0.5), with_level=False):
-    """A purchase button with its two faces; path is the button's own path from the scene root."""
-    w, h = size
-    faces = [
-        node("Rewarded", [rect(stretch=True)], [
-            node("Plate", [rect(stretch=True), image("UI/ShowroomPlate", PURPLE, raycast=True)]),
-            node("Icon", [rect((-w / 2 + h * 0.5, 0), (h * 0.55, h * 0.55)), image("UI/ShowroomPlay")]),
-            label("Label", "FREE", int(h * 0.36), (h * 0.3, 0), (w - h, h)),
-            node("Gray", [rect(stretch=True), image("UI/ShowroomPlate", GREY)]),
-            node("Loading", [rect((w / 2 - h * 0.42, 0), (h * 0.45, h * 0.45)), image("UI/ShowroomSpinner")]),
-        ], active=False),
-        node("Buy", [rect(stretch=True)], [
-            node("Plate", [rect(stretch=True), image("UI/ShowroomPlate", GREEN, raycast=True)]),
-            node("Coin", [rect((-w / 2 + h * 0.48, 0), (h * 0.5, h * 0.5)), image("UI/Coin")]),
-            label("Price", "0", int(h * 0.38), (h * 0.28, 0), (w - h, h)),
-            node("Gray", [rect(stretch=True), image("UI/ShowroomPlate", GREY)]),
-        ]),
-    ]
-    fields = {
-        "type": "DualPurchaseButton",
-        "rewardedRoot": ref(f"{path}/Rewarded"), "buyRoot": ref(f"{path}/Buy"),
-        "rewardedGray": ref(f"{path}/Rewarded/Gray"), "rewardedLoading": ref(f"{path}/Rewarded/Loading"),
-        "buyGray": ref(f"{path}/Buy/Gray"), "moneyIcon": ref(f"{path}/Buy/Coin"),
-        "buyPriceText": ref(f"{path}/Buy/Price"),
-    }
-    if with_level:
-        faces.append(node("Level", [rect((w / 2 - 8, h / 2 - 8), (64, 64)), image("UI/Badge", [0.1, 0.12, 0.2, 1])], [
-            label("Text", "1", 34, box=(64, 64))]))
-        fields["levelText"] = ref(f"{path}/Level/Text")
-    return node(name, [rect(pos, size, anchor), fields], faces)
-
-
-def upgrade_item(parent, name, caption, x):
-    path = f"{parent}/{name}"
-    return node(name, [rect((x, 0), (250, 230)), {"type": "CannonLevelItem", "button": ref(f"{path}/Button")}], [
-        label("Caption", caption, 40, (0, 70), (250, 60)),
-        dual_button(f"{path}/Button", "Button", (0, -35), (240, 118), with_level=True),
-    ])
-
-
-def toggle_item(parent, name, caption, x):
-    path = f"{parent}/{name}"
-    return node(name, [
-        rect((x, 0), (280, 110)), image("UI/ShowroomFrame", WHITE, raycast=True),
-        {"type": "Button", "targetGraphic": ref(path)},
-        {"type": "ToggleButtonItem", "button": ref(path), "outer": ref(path), "text": ref(f"{path}/Text")},
-    ], [label("Text", caption, 46, box=(280, 110))])
+def widget(template, name, pos, anchor=(0.5, 0.5), size=None, active=None, pivot=None):
+    """A widget template placed on the canvas."""
+    placement = {"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos)}
+    if size:
+        placement["sizeDelta"] = list(size)
+    if pivot:
+        placement["pivot"] = list(pivot)
+    n = {"template": f"UI/Widgets/{template}", "name": name, "overrides": {"": {"RectTransform": placement}}}
+    if active is not None:
+        n["active"] = active
+    return n
 
 
 def level_selector(path):
@@ -181,23 +141,11 @@ def canvas():
         node("UpgradeContentText", [rect((0, -520), (900, 300), (0.5, 1)),
                                     dict(text("", 56), lineSpacing=1.15)], active=False),
     ]
-    panel = "UI/UpgradePanel"
-    upgrade_panel = node("UpgradePanel", [
-        rect((0, 250), (1060, 260), (0.5, 0)),
-        {"type": "CannonLevelsView", "reload": ref(f"{panel}/Reload"), "speed": ref(f"{panel}/Speed"),
-         "guide": ref(f"{panel}/Guide"), "explosion": ref(f"{panel}/Explosion")},
-    ], [upgrade_item(panel, "Reload", "RELOAD", -390), upgrade_item(panel, "Speed", "SPEED", -130),
-        upgrade_item(panel, "Guide", "GUIDE", 130), upgrade_item(panel, "Explosion", "BLAST", 390)], active=False)
-    toggle = "UI/EquipToggle"
-    equip = node("EquipToggle", [
-        rect((0, 560), (640, 120), (0.5, 0)),
-        {"type": "ToggleButtons", "buttons": [ref(f"{toggle}/Left"), ref(f"{toggle}/Right")],
-         "outerColorOn": GOLD, "textColorOn": GOLD, "outerColorOff": [1, 1, 1, 0.45],
-         "textColorOff": [1, 1, 1, 0.6]},
-    ], [toggle_item(toggle, "Left", "LEFT", -150), toggle_item(toggle, "Right", "RIGHT", 150)], active=False)
-    double = node("DoubleCannon", [rect((-40, -330), (330, 200), (1, 1), pivot=(1, 1))], [
-        label("Caption", "2x CANNON", 44, (0, 60), (330, 60)),
-        dual_button("UI/DoubleCannon/Button", "Button", (0, -35), (300, 118)),
+    upgrade_panel = widget("CannonLevelsView", "UpgradePanel", (0, 240), (0.5, 0), pivot=(0.5, 0))
+    equip = widget("ToggleButtons", "EquipToggle", (0, 640), (0.5, 0), active=False)
+    double = node("DoubleCannon", [rect((-30, -300), (340, 230), (1, 1), pivot=(1, 1))], [
+        label("Caption", "2x CANNON", 46, (0, 80), (340, 60)),
+        widget("DualPurchaseButton", "Button", (0, -30), size=(320, 130)),
     ])
     return node(ui, [
         {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5, "sortingOrder": 5},
@@ -211,7 +159,7 @@ def canvas():
         money_counter("UI/Money"),
         level_selector("UI/LevelSelector"),
         double,
-        dual_button("UI/Accept", "Accept", (0, -330), (440, 150)),
+        widget("DualPurchaseButton", "Accept", (0, -330)),
         equip,
         upgrade_panel,
         label("CloseHint", "TAP OUTSIDE TO CLOSE", 40, (0, 90), (900, 70), (0.5, 0), [1, 1, 1, 0.7]),
@@ -225,8 +173,8 @@ def scene():
         "type": "SettingsScene012",
         "camera": ref("Camera"), "cannonsRoot": ref("Cannons"), "bulletsRoot": ref("Bullets"),
         "backgroundImage": ref("UI/Tint"), "acceptButton": ref("UI/Accept"),
-        # One cannon per 1.1 units: the neighbours peek in at the screen's edges.
-        "cannonInterval": 1.1, "moveDrag": 6, "dragSpeed": 1.8, "moveReflection": 0.1, "activeAdjust": 20,
+        # One cannon per unit: the neighbours peek in at the screen's edges.
+        "cannonInterval": 1.0, "moveDrag": 6, "dragSpeed": 1.8, "moveReflection": 0.1, "activeAdjust": 20,
         "movePid": {"kp": 60, "ki": 0, "kd": 10},
         "target": ref("Target"), "dummyPlayerTemplate": asset("Player/DummyPlayer"),
         "bulletManager": ref("Bullets"),
@@ -239,7 +187,7 @@ def scene():
         "leftRightToggle": ref("UI/EquipToggle"),
         "raycastResultCapacity": 8,
     }], [
-        node("Camera", [{"type": "Camera", "fieldOfView": 46, "nearClipPlane": 0.1, "farClipPlane": 60,
+        node("Camera", [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1, "farClipPlane": 60,
                          "depth": 5, "clearFlags": 1, "backgroundColor": [0.1, 0.12, 0.18, 1]}], [
             # Far behind everything, scaled to fill the view when a showing starts.
             node("Backboard", [{"type": "MeshFilter", "primitive": "Quad"},
