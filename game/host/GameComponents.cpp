@@ -30,6 +30,7 @@
 #include "game/ui/MainUi.h"
 #include "game/ui/MoneyView.h"
 #include "game/ui/SettingsButton.h"
+#include "game/ui/SettingsScene012.h"
 #include "game/ui/TargetSight.h"
 #include "game/ui/ToggleButtonItem.h"
 #include "game/ui/ToggleButtons.h"
@@ -68,5 +69,6 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<ToggleButtonItem>();
     registry.Register<ToggleButtons>();
     registry.Register<BuyButton>();
+    registry.Register<SettingsScene012>();
     registry.Register<Orvell::HyperCasual::LevelComplete>();
 }

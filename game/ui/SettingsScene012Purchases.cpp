@@ -1,0 +1,138 @@
+// Purchases: a clicked button is paid with money or a watched advertisement, then the record
+// changes and is saved in one go, so a save never holds the payment without the goods.
+#include <limits>
+
+#include "engine/core/Log.h"
+#include "game/combat/DummyPlayer.h"
+#include "game/flow/LevelTable.h"
+#include "game/ui/CannonLevelsView.h"
+#include "game/ui/DualPurchaseButton.h"
+#include "game/ui/MoneyView.h"
+#include "game/ui/SettingsScene012.h"
+#include "game/ui/ToggleButtons.h"
+#include "kit/services/SystemService.h"
+
+engine::Routine SettingsScene012::CoCheckButton(DualPurchaseButton* button) {
+    if (!button || !button->Clicked()) co_return;
+    button->Reset();
+    if (button->UseRewarded()) {
+        if (!systemService_) co_return;
+        co_await systemService_->CoShowRewarded();
+        if (systemService_->LastRewardedReceived()) offerAccepted_ = true;
+        co_return;
+    }
+    double price = button->Price();
+    saveData_->ModifyMoney(-price);
+    if (money) money->Modify(-price);
+    moneyDiff_ -= price;
+    offerAccepted_ = true;
+}
+
+engine::Routine SettingsScene012::CoSettingsPurchases() {
+    offerAccepted_ = false;
+    if (CannonLevelsView* panel = cannonLevelsView.Get()) {
+        SaveData::CannonLevels::Item item = panel->ClickedItem();
+        if (item != SaveData::CannonLevels::Item::Unknown) {
+            co_await CoCheckButton(panel->GetClickedButton());
+            if (offerAccepted_) {
+                offerAccepted_ = false;
+                std::string name = ActiveCannonName();
+                saveData_->UpgradeCannon(name, item);
+                Save();
+                panel->Show(*saveData_, *levelTable_, name);
+                // The shooter fires with its new levels at once.
+                if (DummyPlayer* d = activePlayer_.Get())
+                    d->ManualStart(name, bulletsRoot.Get(), saveData_->GetCannonLevels(name), lightingScene_);
+            }
+        }
+        panel->Reset();
+    }
+    if (DualPurchaseButton* b = doubleCannonButton.Get()) {
+        co_await CoCheckButton(b);
+        if (offerAccepted_) {
+            offerAccepted_ = false;
+            saveData_->UnlockDoubleCannon();
+            Save();
+            b->Hide();
+            if (leftRightToggle) leftRightToggle->node().SetActive(true);
+        }
+    }
+}
+
+void SettingsScene012::ApplyAccepted() {
+    if (acceptButton) acceptButton->Hide();
+    switch (mode_) {
+        case Mode::Unlock:
+            end_ = true;
+            break;
+        case Mode::Upgrade: {
+            std::string name = ActiveCannonName();
+            for (SaveData::Cannon& c : saveData_->cannons)
+                if (c.name == name) {
+                    if (upgradeTo_) c.levels.UpgradeTo(*upgradeTo_);
+                    break;
+                }
+            Save();
+            end_ = true;
+            break;
+        }
+        case Mode::DoubleCannon:
+            saveData_->UnlockDoubleCannon();
+            Save();
+            end_ = true;
+            break;
+        case Mode::Settings:
+        case Mode::Unveil: {
+            std::string name = ActiveCannonName();
+            if (saveData_->TryUnlockCannon(name)) {
+                Save();
+                if (mode_ == Mode::Settings && UpgradePanelUnlocked()) ShowUpgradePanelFor(name);
+            } else {
+                engine::Log::Exception("SettingsScene012.CoShow: already unlocked");
+                // Nothing was bought: the price the button took goes back.
+                if (acceptButton && !acceptButton->UseRewarded()) {
+                    double price = acceptButton->Price();
+                    saveData_->ModifyMoney(price);
+                    if (money) money->Modify(price);
+                    moneyDiff_ += price;
+                }
+            }
+            if (mode_ == Mode::Unveil) end_ = true;
+            break;
+        }
+    }
+}
+
+SaveData::CannonLevels SettingsScene012::CalcUpgradableLevels(double& priceTotal,
+                                                              const SaveData::CannonLevels& origCannonLevels,
+                                                              const std::string& cannonName,
+                                                              const LevelTable& levelTable,
+                                                              double moneyLimit) {
+    using Item = SaveData::CannonLevels::Item;
+    SaveData::CannonLevels result = origCannonLevels;
+    priceTotal = 0;
+    const bool explosion = levelTable.HasExplosion(cannonName);
+    const bool guide = levelTable.HasGuide(cannonName);
+    for (;;) {
+        Item best = Item::Unknown;
+        double bestPrice = std::numeric_limits<double>::max();
+        for (Item item : {Item::Reload, Item::Speed, Item::Guide, Item::Explosion}) {
+            if (item == Item::Guide && !guide) continue;
+            if (item == Item::Explosion && !explosion) continue;
+            double price = levelTable.GetCannonUpgradePrice(cannonName, result.Get(item));
+            if (price < bestPrice) {
+                bestPrice = price;
+                best = item;
+            }
+        }
+        if (best == Item::Unknown) {
+            engine::Log::Exception("CannonName=" + cannonName + " is not found in levelTable");
+            return result;
+        }
+        // Free steps would otherwise never end: the record keeps no level beyond its cap anyway.
+        if (priceTotal + bestPrice > moneyLimit || result.Get(best) >= SaveData::MaxCannonLevel)
+            return result;
+        result.Upgrade(best);
+        priceTotal += bestPrice;
+    }
+}
