@@ -22,6 +22,9 @@
 #include "game/flow/SaveData.h"
 #include "game/ui/MainUi.h"
 
+namespace engine {
+class Texture;
+}  // namespace engine
 namespace Orvell {
 class FullScreenInputHandler;
 class PointerState;
@@ -141,6 +144,11 @@ private:
     engine::Routine CoSettings();
     engine::Routine CoCheckItemUnlockState();
     engine::Routine CoLoadSettings();
+    // Loads the settings scene, captures the blurred game view and hands the screen over; ready
+    // is set when the scene can be shown.
+    engine::Routine CoPrepareSettings(bool& ready);
+    void SetGameViewEnabled(bool on);
+    const engine::Texture* BluredTexture() const;
 
     static inline Main* instance_ = nullptr;
 

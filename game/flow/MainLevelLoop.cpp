@@ -192,27 +192,3 @@ engine::Routine Main::CoLevel() {
     if (context_ && context_->levelEndLimit > 0 && levelEndCount_ >= context_->levelEndLimit && context_->app)
         context_->app->RequestQuit();
 }
-
-// The settings scene (the showroom that makes the offers) is not built yet: loading it finds
-// nothing, so taps on the settings button are dropped and offers are only recorded.
-
-engine::Routine Main::CoLoadSettings() {
-    if (settingsScene_) co_return;
-    if (systemService && levelTable_->NeedsRewarded(saveData_)) systemService->LoadRewarded();
-    co_return;
-}
-
-engine::Routine Main::CoSettings() {
-    co_await CoLoadSettings();
-    if (!settingsScene_) co_return;
-}
-
-engine::Routine Main::CoCheckItemUnlockState() {
-    if (!saveData_.doubleCannonUnlocked && !saveData_.doubleCannonUnveiled &&
-        levelTable_->DoubleCannonUnveiled(saveData_.levelIndex, saveData_.money)) {
-        saveData_.UnveilDoubleCannon();
-        co_await CoLoadSettings();
-    }
-    levelTable_->ApplyCannonsToSaveData(saveData_, defaultCannonName);
-    co_return;
-}
