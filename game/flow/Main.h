@@ -148,7 +148,7 @@ private:
     // is set when the scene can be shown.
     engine::Routine CoPrepareSettings(bool& ready);
     void SetGameViewEnabled(bool on);
-    const engine::Texture* BluredTexture() const;
+    std::shared_ptr<engine::Texture> BluredTexture() const;
 
     static inline Main* instance_ = nullptr;
 
