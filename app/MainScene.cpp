@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/PointerTape.h"
+#include "app/ShowroomPreview.h"
 #include "app/bot/AutoplayBot.h"
 #include "engine/core/Log.h"
 #include "game/combat/BulletManager.h"
@@ -40,6 +41,11 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
         bot_ = std::make_unique<bot::AutoplayBot>(*host_);
         host_->SetPointerFeeder(bot_.get());
     }
+    if (options.showroom)
+        if (std::optional<SettingsScene012::Mode> mode = ShowroomPreview::ParseMode(*options.showroom)) {
+            showroom_ = std::make_unique<ShowroomPreview>(app, *host_, *mode);
+            app_.AddSystem(showroom_.get(), 1);
+        }
     if (!options.headless && !HasWindow() && !options.screenshot) {
         // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.
         engine::Log::Warning("brawnfire: no window to show; the game plays on without drawing");
@@ -48,6 +54,8 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
 }
 
 MainScene::~MainScene() {
+    if (showroom_) app_.RemoveSystem(showroom_.get());
+    showroom_.reset();
     host_->SetPointerFeeder(nullptr);
     app_.RemoveSystem(host_.get());
 }

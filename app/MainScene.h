@@ -11,6 +11,7 @@
 
 class GameHost;
 class PointerTape;
+class ShowroomPreview;
 namespace bot {
 class AutoplayBot;
 }
@@ -54,4 +55,5 @@ private:
     engine::Application& app_;
     std::unique_ptr<GameHost> host_;
     std::unique_ptr<bot::AutoplayBot> bot_;
+    std::unique_ptr<ShowroomPreview> showroom_;
 };

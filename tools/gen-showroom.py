@@ -141,12 +141,11 @@ def canvas():
         node("UpgradeContentText", [rect((0, -520), (900, 300), (0.5, 1)),
                                     dict(text("", 56), lineSpacing=1.15)], active=False),
     ]
-    upgrade_panel = widget("CannonLevelsView", "UpgradePanel", (0, 240), (0.5, 0), pivot=(0.5, 0))
+    upgrade_panel = widget("CannonLevelsView", "UpgradePanel", (0, 250), (0.5, 0), pivot=(0.5, 0))
     equip = widget("ToggleButtons", "EquipToggle", (0, 640), (0.5, 0), active=False)
-    double = node("DoubleCannon", [rect((-30, -300), (340, 230), (1, 1), pivot=(1, 1))], [
-        label("Caption", "2x CANNON", 46, (0, 80), (340, 60)),
-        widget("DualPurchaseButton", "Button", (0, -30), size=(320, 130)),
-    ])
+    # The caption rides on the button, so it hides with it.
+    double = widget("DualPurchaseButton", "DoubleCannon", (-30, -360), (1, 1), size=(320, 130), pivot=(1, 1))
+    double["children"] = [label("Caption", "2x CANNON", 46, (0, 100), (340, 60))]
     return node(ui, [
         {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5, "sortingOrder": 5},
         {"type": "RectTransform"},
@@ -159,10 +158,10 @@ def canvas():
         money_counter("UI/Money"),
         level_selector("UI/LevelSelector"),
         double,
-        widget("DualPurchaseButton", "Accept", (0, -330)),
+        widget("DualPurchaseButton", "Accept", (0, -520)),
         equip,
         upgrade_panel,
-        label("CloseHint", "TAP OUTSIDE TO CLOSE", 40, (0, 90), (900, 70), (0.5, 0), [1, 1, 1, 0.7]),
+        label("CloseHint", "TAP OUTSIDE TO CLOSE", 40, (0, 185), (900, 70), (0.5, 0), [1, 1, 1, 0.7]),
     ])
 
 
@@ -183,7 +182,7 @@ def scene():
         "upgradeText": ref("UI/UpgradeText"), "doubleCannonText": ref("UI/DoubleCannonText"),
         "upgradeContentText": ref("UI/UpgradeContentText"),
         "levelController": ref("UI/LevelSelector"), "money": ref("UI/Money"),
-        "cannonLevelsView": ref("UI/UpgradePanel"), "doubleCannonButton": ref("UI/DoubleCannon/Button"),
+        "cannonLevelsView": ref("UI/UpgradePanel"), "doubleCannonButton": ref("UI/DoubleCannon"),
         "leftRightToggle": ref("UI/EquipToggle"),
         "raycastResultCapacity": 8,
     }], [
@@ -193,7 +192,7 @@ def scene():
             node("Backboard", [{"type": "MeshFilter", "primitive": "Quad"},
                                {"type": "MeshRenderer", "materials": [asset(backboard_material)],
                                 "castShadows": False}], position=[0, 0, 30]),
-        ], position=[0, 0.75, -3.6], euler=[8, 0, 0]),
+        ], position=[0, 1.05, -3.4], euler=[13, 0, 0]),
         node("Sun", [{"type": "Light", "color": [1, 0.97, 0.92, 1], "intensity": 1.15, "shadows": 2,
                       "shadowStrength": 0.7}], euler=[45, -25, 0]),
         node("Floor", [{"type": "MeshFilter", "primitive": "Plane"},
@@ -202,9 +201,9 @@ def scene():
              position=[0, -0.58, 3], scale=[1.6, 1, 1.6]),
         node("Cannons", position=[0, 0, 0]),
         node("Bullets", [{"type": "BulletManager"}]),
-        {"template": "Targets/TestTarget", "name": "Target", "position": [0.4, 1.4, 4.5]},
+        {"template": "Targets/TestTarget", "name": "Target", "position": [2.4, 1.1, 3.2]},
         canvas(),
-    ])
+    ], position=[0, -400, 0])  # far below the levels: the showroom's camera sees none of them
     write("Scenes/SettingsScene012.json", root)
 
 
