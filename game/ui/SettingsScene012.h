@@ -80,7 +80,9 @@ struct SettingsScene012State {
     std::vector<std::string> selectedCannonNames_;
     std::optional<SaveData::CannonLevels> upgradeTo_;
     int32_t levelMoveVersion_ = 0;
-    std::string previousActiveName_;  // for the upgrade panel's change test
+    std::string previousActiveName_;   // for the upgrade panel's change test
+    bool lastPaidByRewarded_ = false;  // how the last clicked button was paid, and its price
+    double lastPrice_ = 0;
 };
 
 class SettingsScene012 : public MultiPhysicsScene,
@@ -206,4 +208,5 @@ private:
     void ApplyAccepted();
     void Save();
     std::string ActiveCannonName() const;
+    static std::string ItemName(SaveData::CannonLevels::Item item);
 };

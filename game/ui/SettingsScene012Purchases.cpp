@@ -2,6 +2,7 @@
 // changes and is saved in one go, so a save never holds the payment without the goods.
 #include <limits>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/flow/LevelTable.h"
@@ -12,10 +13,24 @@
 #include "game/ui/ToggleButtons.h"
 #include "kit/services/SystemService.h"
 
+namespace {
+
+// One line per purchase: what, how it was paid, and the balance before and after.
+void LogBought(const std::string& what, bool rewarded, double price, double moneyAfter) {
+    std::string how = rewarded ? "rewarded" : engine::Format::Str(price);
+    double before = rewarded ? moneyAfter : moneyAfter + price;
+    engine::Log::Info("SettingsScene012: bought " + what + " for " + how +
+                      " money=" + engine::Format::Str(before) + "->" + engine::Format::Str(moneyAfter));
+}
+
+}  // namespace
+
 engine::Routine SettingsScene012::CoCheckButton(DualPurchaseButton* button) {
     if (!button || !button->Clicked()) co_return;
     button->Reset();
-    if (button->UseRewarded()) {
+    lastPaidByRewarded_ = button->UseRewarded();
+    lastPrice_ = lastPaidByRewarded_ ? 0 : button->Price();
+    if (lastPaidByRewarded_) {
         if (!systemService_) co_return;
         co_await systemService_->CoShowRewarded();
         if (systemService_->LastRewardedReceived()) offerAccepted_ = true;
@@ -37,8 +52,13 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
             if (offerAccepted_) {
                 offerAccepted_ = false;
                 std::string name = ActiveCannonName();
+                const SaveData::CannonLevels* now = saveData_->GetCannonLevels(name);
+                const int32_t from = now ? now->Get(item) : 0;
                 saveData_->UpgradeCannon(name, item);
                 Save();
+                LogBought(name + " " + ItemName(item) + " " + std::to_string(from) + "->" +
+                              std::to_string(from + 1),
+                          lastPaidByRewarded_, lastPrice_, saveData_->money);
                 panel->Show(*saveData_, *levelTable_, name);
                 // The shooter fires with its new levels at once.
                 if (DummyPlayer* d = activePlayer_.Get())
@@ -53,6 +73,7 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
             offerAccepted_ = false;
             saveData_->UnlockDoubleCannon();
             Save();
+            LogBought(kDoubleCannonName, lastPaidByRewarded_, lastPrice_, saveData_->money);
             b->Hide();
             if (leftRightToggle) leftRightToggle->node().SetActive(true);
         }
@@ -73,12 +94,15 @@ void SettingsScene012::ApplyAccepted() {
                     break;
                 }
             Save();
+            LogBought(name + " " + (upgradeTo_ ? upgradeTo_->ToString() : std::string()), lastPaidByRewarded_,
+                      lastPrice_, saveData_->money);
             end_ = true;
             break;
         }
         case Mode::DoubleCannon:
             saveData_->UnlockDoubleCannon();
             Save();
+            LogBought(kDoubleCannonName, lastPaidByRewarded_, lastPrice_, saveData_->money);
             end_ = true;
             break;
         case Mode::Settings:
@@ -86,15 +110,15 @@ void SettingsScene012::ApplyAccepted() {
             std::string name = ActiveCannonName();
             if (saveData_->TryUnlockCannon(name)) {
                 Save();
+                LogBought(name, lastPaidByRewarded_, lastPrice_, saveData_->money);
                 if (mode_ == Mode::Settings && UpgradePanelUnlocked()) ShowUpgradePanelFor(name);
             } else {
                 engine::Log::Exception("SettingsScene012.CoShow: already unlocked");
                 // Nothing was bought: the price the button took goes back.
-                if (acceptButton && !acceptButton->UseRewarded()) {
-                    double price = acceptButton->Price();
-                    saveData_->ModifyMoney(price);
-                    if (money) money->Modify(price);
-                    moneyDiff_ += price;
+                if (!lastPaidByRewarded_) {
+                    saveData_->ModifyMoney(lastPrice_);
+                    if (money) money->Modify(lastPrice_);
+                    moneyDiff_ += lastPrice_;
                 }
             }
             if (mode_ == Mode::Unveil) end_ = true;
@@ -134,5 +158,20 @@ SaveData::CannonLevels SettingsScene012::CalcUpgradableLevels(double& priceTotal
             return result;
         result.Upgrade(best);
         priceTotal += bestPrice;
+    }
+}
+
+std::string SettingsScene012::ItemName(SaveData::CannonLevels::Item item) {
+    switch (item) {
+        case SaveData::CannonLevels::Item::Reload:
+            return "Reload";
+        case SaveData::CannonLevels::Item::Speed:
+            return "Speed";
+        case SaveData::CannonLevels::Item::Guide:
+            return "Guide";
+        case SaveData::CannonLevels::Item::Explosion:
+            return "Explosion";
+        default:
+            return "Unknown";
     }
 }
