@@ -52,8 +52,9 @@ void Main::SetGameViewEnabled(bool on) {
     }
 }
 
-const engine::Texture* Main::BluredTexture() const {
-    return bluredScreenRenderer ? bluredScreenRenderer->Result().get() : nullptr;
+std::shared_ptr<engine::Texture> Main::BluredTexture() const {
+    if (!bluredScreenRenderer) return nullptr;
+    return bluredScreenRenderer->Result();
 }
 
 engine::Routine Main::CoPrepareSettings(bool& ready) {
