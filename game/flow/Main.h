@@ -133,6 +133,8 @@ class Main : public engine::Behaviour,
     int64_t FailedCount() const { return failedCount_; }
     int64_t LevelEndCount() const { return levelEndCount_; }
     void RequestLevelMove(int delta) { levelMoveRequest_ = delta; }
+    // The settings scene once loaded, else none.
+    SettingsScene012* GetSettingsScene() const { return settingsScene_; }
 
 private:
     void ModifyMoney(double amount);
