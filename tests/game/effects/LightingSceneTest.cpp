@@ -154,7 +154,8 @@ TEST_F(ShippedLightingTest, Variant28IsASceneWithItsOwnSunAndEveryOverrideReplac
 
     // An override whose name nothing uses would silently change nothing.
     std::set<std::string> shipped;
-    for (const char* folder : {"Robots/Materials", "Cannons/Materials", "Materials/Palette"})
+    for (const char* folder :
+         {"Levels/Materials", "Props/Materials", "Robots/Materials", "Player/Materials", "Cannons/Materials"})
         for (const std::string& path : scenes.resources.ListFolder(folder))
             shipped.insert(path.substr(path.rfind('/') + 1));
     ASSERT_NE(lighting->OverrideMaterials(), nullptr);
@@ -166,7 +167,7 @@ TEST_F(ShippedLightingTest, Variant28IsASceneWithItsOwnSunAndEveryOverrideReplac
         EXPECT_NE(lighting->FindMaterial(name), nullptr) << name;
 }
 
-TEST_F(ShippedLightingTest, ARobotDiesInTheVariantsDeadMaterialAndACannonGlowsInItsOwn) {
+TEST_F(ShippedLightingTest, ARobotDiesInTheVariantsDeadMaterialAndACannonTakesItsPalette) {
     auto result = std::make_shared<LightingScene::LoadResult<LightingScene>>();
     ASSERT_GE(scenes.Run(LightingScene::CoLoad<LightingScene>("28", result)), 0);
     LightingScene* lighting = result->value;
@@ -187,14 +188,16 @@ TEST_F(ShippedLightingTest, ARobotDiesInTheVariantsDeadMaterialAndACannonGlowsIn
     lighting->ReplaceMaterials(*node);
     std::vector<engine::MeshRenderer*> renderers;
     node->GetComponentsInChildren(renderers);
-    int glowing = 0;
+    int replaced = 0;
     for (engine::MeshRenderer* r : renderers)
-        for (const auto& m : r->materials)
-            if (m && m->name == "CannonDefaultGlow") {
-                EXPECT_EQ(m, lighting->FindMaterial("CannonDefaultGlow"));
-                ++glowing;
+        for (const auto& m : r->materials) {
+            ASSERT_NE(m, nullptr);
+            if (std::shared_ptr<Material> variant = lighting->FindMaterial(m->name)) {
+                EXPECT_EQ(m, variant) << m->name;
+                ++replaced;
             }
-    EXPECT_GT(glowing, 0);
+        }
+    EXPECT_GT(replaced, 0);
 }
 
 }  // namespace
