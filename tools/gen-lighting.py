@@ -15,7 +15,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 CONTENT = os.path.join(ROOT, "content")
 
 # Materials a variant may replace: those under a level, a robot or a cannon when it is started.
-SOURCES = ["Robots/Materials", "Cannons/Materials", "Materials/Palette"]
+SOURCES = ["Levels/Materials", "Props/Materials", "Robots/Materials", "Player/Materials", "Cannons/Materials"]
 
 
 def write(path, data):
@@ -27,14 +27,15 @@ def write(path, data):
 
 
 def base_materials():
-    """(name, material) of every source material, in folder then name order."""
-    out = []
+    """(name, material) of every source material, in folder then name order; one per name."""
+    out, seen = [], set()
     for folder in SOURCES:
         full = os.path.join(CONTENT, folder)
         if not os.path.isdir(full):
             continue
         for file in sorted(os.listdir(full)):
-            if file.endswith(".json"):
+            if file.endswith(".json") and file[:-5] not in seen:
+                seen.add(file[:-5])
                 with open(os.path.join(full, file), encoding="utf-8") as f:
                     out.append((file[:-5], json.load(f)))
     return out
