@@ -5,6 +5,7 @@
 #include "app/PointerTape.h"
 #include "app/ShowroomPreview.h"
 #include "app/bot/AutoplayBot.h"
+#include "app/bot/ShowroomBot.h"
 #include "engine/core/Log.h"
 #include "game/combat/BulletManager.h"
 #include "game/flow/Main.h"
@@ -40,6 +41,9 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     if (options.autoplay) {
         bot_ = std::make_unique<bot::AutoplayBot>(*host_);
         host_->SetPointerFeeder(bot_.get());
+    } else if (options.headless && viewer != AdViewer::None && !options.showroom) {
+        closer_ = std::make_unique<bot::ShowroomCloser>();
+        host_->SetPointerFeeder(closer_.get());
     }
     if (options.showroom)
         if (std::optional<SettingsScene012::Mode> mode = ShowroomPreview::ParseMode(*options.showroom)) {
@@ -88,8 +92,9 @@ void MainScene::FillSummary(RunSummary& summary) const {
 
 void MainScene::UsePointerTape(PointerTape* tape) {
     // The bot plays through the tape (and is recorded), unless the tape replays in its place.
-    if (tape) tape->SetInner(bot_.get());
-    host_->SetPointerFeeder(tape ? static_cast<IPointerFeeder*>(tape) : bot_.get());
+    IPointerFeeder* inner = bot_ ? static_cast<IPointerFeeder*>(bot_.get()) : closer_.get();
+    if (tape) tape->SetInner(inner);
+    host_->SetPointerFeeder(tape ? static_cast<IPointerFeeder*>(tape) : inner);
 }
 
 int MainScene::FailedSaves() const {

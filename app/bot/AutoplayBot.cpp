@@ -2,7 +2,6 @@
 
 #include "engine/platform/Pointer.h"
 #include "engine/platform/Screen.h"
-#include "engine/scene/SceneLoader.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
@@ -52,10 +51,7 @@ void AutoplayBot::FeedPointers(engine::PointerInput& input) {
 }
 
 const SettingsScene012* AutoplayBot::VisibleShowroom() const {
-    engine::SceneLoader* loader = engine::SceneLoader::Current();
-    engine::Scene* scene = loader ? loader->Scenes().FindScene(SettingsScene012::kSceneName) : nullptr;
-    const SettingsScene012* showroom = scene ? engine::FindOnRoots<SettingsScene012>(*scene) : nullptr;
-    return showroom && showroom->Visible() ? showroom : nullptr;
+    return FindVisibleShowroom();
 }
 
 void AutoplayBot::Observe(Observation& o) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/platform/Pointer.h"
+#include "engine/platform/Screen.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/ui/RectTransform.h"
 #include "game/flow/LevelTable.h"
 #include "game/flow/SaveData.h"
@@ -28,6 +31,32 @@ bool Takes(const DualPurchaseButton& b) {
 }
 
 }  // namespace
+
+const SettingsScene012* FindVisibleShowroom() {
+    engine::SceneLoader* loader = engine::SceneLoader::Current();
+    engine::Scene* scene = loader ? loader->Scenes().FindScene(SettingsScene012::kSceneName) : nullptr;
+    const SettingsScene012* showroom = scene ? engine::FindOnRoots<SettingsScene012>(*scene) : nullptr;
+    return showroom && showroom->Visible() ? showroom : nullptr;
+}
+
+engine::Vector2 ShowroomClosingPoint(engine::Vector2 screen) {
+    return {screen.x * 0.5f, screen.y * 0.72f};
+}
+
+void ShowroomCloser::FeedPointers(engine::PointerInput& input) {
+    const engine::Vector2 at = ShowroomClosingPoint(
+        {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())});
+    if (down_) {
+        input.MouseUp(at);
+        down_ = false;
+        return;
+    }
+    shownFrames_ = FindVisibleShowroom() ? shownFrames_ + 1 : 0;
+    if (shownFrames_ < kReadFrames) return;
+    input.MouseDown(at);
+    down_ = true;
+    shownFrames_ = 0;
+}
 
 bool ShowroomBot::SomethingAffordable(const SaveData& save, const LevelTable& table) {
     if (!table.MoneyEnabled()) return false;
@@ -137,7 +166,7 @@ std::optional<engine::Vector2> ShowroomBot::Choose(const SettingsScene012& scene
                 }
     // Nothing more to take: a tap above the centred cannon, on nothing but the backboard, closes.
     visible_ = false;
-    return engine::Vector2{screen.x * 0.5f, screen.y * 0.72f};
+    return ShowroomClosingPoint(screen);
 }
 
 std::optional<Finger> ShowroomBot::StepInLevel(const MainUi& ui, const SaveData& save,

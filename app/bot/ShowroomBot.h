@@ -10,6 +10,7 @@
 
 #include "app/bot/AimBot.h"
 #include "engine/core/Vector2.h"
+#include "game/host/PointerFeeder.h"
 
 class LevelTable;
 class MainUi;
@@ -17,6 +18,23 @@ class SaveData;
 class SettingsScene012;
 
 namespace bot {
+
+// The showroom of the running game when it is up, else none.
+const SettingsScene012* FindVisibleShowroom();
+// Where a tap closes the showroom in every mode: above the centred cannon, on the backboard.
+engine::Vector2 ShowroomClosingPoint(engine::Vector2 screen);
+
+// A headless run without the bot still has someone looking at the screen, as it has for
+// advertisements: they read each showroom offer for a second and close it without buying.
+class ShowroomCloser final : public IPointerFeeder {
+public:
+    static constexpr int kReadFrames = 60;
+    void FeedPointers(engine::PointerInput& input) override;
+
+private:
+    int shownFrames_ = 0;
+    bool down_ = false;
+};
 
 class ShowroomBot {
 public:

@@ -60,9 +60,6 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
                               std::to_string(from + 1),
                           lastPaidByRewarded_, lastPrice_, saveData_->money);
                 panel->Show(*saveData_, *levelTable_, name);
-                // The shooter fires with its new levels at once.
-                if (DummyPlayer* d = activePlayer_.Get())
-                    d->ManualStart(name, bulletsRoot.Get(), saveData_->GetCannonLevels(name), lightingScene_);
             }
         }
         panel->Reset();
