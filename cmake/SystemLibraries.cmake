@@ -44,3 +44,6 @@ target_include_directories(brawnfire_web_stb PRIVATE ${deps}/include)
 target_compile_options(brawnfire_web_stb PRIVATE -w)  # their code, their warnings
 web_library(PkgConfig::STB INCLUDES ${deps}/include ${deps}/include/stb LIBS brawnfire_web_stb)
 web_library(nlohmann_json::nlohmann_json INCLUDES ${deps}/include)
+# The desktop's libm functions built from glibc's sources, in place of emscripten's: whole, so
+# they win over the C library's own definitions of the same names.
+set(BRAWNFIRE_WEB_MATH "SHELL:-Wl,--whole-archive ${deps}/lib/libglibc-math.a -Wl,--no-whole-archive")

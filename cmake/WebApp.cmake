@@ -12,7 +12,7 @@ target_link_options(brawnfire PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=5242880
   -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
-  -lidbfs.js -lopenal
+  -lidbfs.js -lopenal ${BRAWNFIRE_WEB_MATH}
   ${preload})
 set_property(TARGET brawnfire APPEND PROPERTY LINK_DEPENDS ${BRAWNFIRE_WEB_FONTS})
 # The page and its glue next to the game; content changes relink so the data file follows them.
