@@ -42,6 +42,8 @@ TEST_P(LoaderThreadTest, JobsRunInOrderAndFailuresAreLogged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LoaderThreadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "Inline" : "Thread"; });
+                         [](const ::testing::TestParamInfo<bool>& mode) {
+                             return mode.param ? "Inline" : "Thread";
+                         });
 
 }  // namespace
