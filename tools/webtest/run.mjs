@@ -82,7 +82,8 @@ async function playOnce(page, url, o, load) {
   page.off('pageerror', onError);
   const seconds = ((Date.now() - started) / 1000).toFixed(1);
   if (!summary) {
-    console.error(`webtest: load ${load} printed no summary line within ${o.timeout} s${failed ? ` (${failed})` : ''}`);
+    const why = failed || (exitCode !== undefined ? `the game ended with status ${exitCode}` : `not within ${o.timeout} s`);
+    console.error(`webtest: load ${load} printed no summary line (${why})`);
     return false;
   }
   console.log(`webtest: load ${load} (${seconds} s): ${summary}`);
