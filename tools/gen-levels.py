@@ -224,3 +224,6 @@ for table, order in ORDERS.items():
         data = json.load(f)
     data["levelNames"] = [LEVELS[i] for i in order]
     write(f"LevelTables/{table}.json", data, indent=2)
+
+# Colours become named materials that a lighting variant can replace.
+__import__("palette").apply()
