@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 void MultiPhysicsScene::Fields(engine::FieldVisitor& v) {

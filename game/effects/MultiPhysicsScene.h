@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "engine/core/Vector3.h"
 #include "engine/loop/Routine.h"
 #include "engine/physics/Collider.h"
