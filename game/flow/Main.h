@@ -149,7 +149,7 @@ private:
     // Loads the settings scene, captures the blurred game view and hands the screen over; ready
     // is set when the scene can be shown.
     engine::Routine CoPrepareSettings(bool& ready);
-    void SetGameViewEnabled(bool on);
+    void SetGameCamerasEnabled(bool on);
     std::shared_ptr<engine::Texture> BluredTexture() const;
 
     static inline Main* instance_ = nullptr;

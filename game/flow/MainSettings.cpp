@@ -39,17 +39,11 @@ engine::Routine Main::CoLoadSettings() {
                                 levelTable_.get(), lightingScene_);
 }
 
-void Main::SetGameViewEnabled(bool on) {
+void Main::SetGameCamerasEnabled(bool on) {
     if (viewProjector)
         if (engine::Camera* camera = viewProjector->ProjectionCamera()) camera->enabled = on;
     if (lowerCamera) lowerCamera->enabled = on;
     if (upperCamera) upperCamera->enabled = on;
-    if (mainUi) {
-        if (on)
-            mainUi->Show();
-        else
-            mainUi->Hide();
-    }
 }
 
 std::shared_ptr<engine::Texture> Main::BluredTexture() const {
@@ -62,7 +56,8 @@ engine::Routine Main::CoPrepareSettings(bool& ready) {
     if (!settingsScene_) co_return;
     // The still is taken while the game is still on screen, before its cameras go dark.
     if (bluredScreenRenderer) co_await bluredScreenRenderer->CoRender();
-    SetGameViewEnabled(false);
+    SetGameCamerasEnabled(false);
+    if (mainUi) mainUi->Hide();
     ready = true;
 }
 
@@ -95,8 +90,11 @@ engine::Routine Main::CoSettings() {
     if (selected != saveData_.temporaryLevelIndex)
         levelMoveRequest_ = selected - saveData_.temporaryLevelIndex;
 
-    SetGameViewEnabled(true);
-    if (mainUi) mainUi->SetMoney(saveData_.money);
+    SetGameCamerasEnabled(true);
+    if (mainUi) {
+        mainUi->SetMoney(saveData_.money);
+        mainUi->Show();
+    }
 }
 
 engine::Routine Main::CoCheckItemUnlockState() {
@@ -174,5 +172,8 @@ engine::Routine Main::CoCheckItemUnlockState() {
         }
     }
 
-    if (ready) SetGameViewEnabled(true);
+    if (ready) {
+        SetGameCamerasEnabled(true);
+        if (mainUi) mainUi->Show();
+    }
 }
