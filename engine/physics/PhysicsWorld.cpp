@@ -35,6 +35,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     world.getSolverInfo().m_splitImpulse = 1;
     // (Bullet corrects penetrations shallower than this threshold through velocity.)
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 1e30f;
+    // Boxes cover where a body is, not where it is predicted to go: nothing here uses Bullet's
+    // continuous collision, and so a box a query brought up to date still holds when the step begins.
+    world.getDispatchInfo().m_useContinuous = false;
     queryObject.setCollisionShape(&querySphere);
     solidNow.reserve(1024);
     touchingPrev.reserve(1024);
@@ -129,7 +132,10 @@ void PhysicsWorld::Step(float dt) {
     m.SyncScene();
     m.ApplyForces(dt);
     m.KeepParkedStaged();
+    // A query since the last step brought every box up to date, and nothing has moved since.
+    m.world.aabbsFresh = !m.aabbsDirty;
     m.world.stepSimulation(dt, 0);
+    m.world.aabbsFresh = false;
     m.PostStep();
     m.Report();
     m.stepping = false;
