@@ -29,8 +29,8 @@ inline const ObjectTag* TagOf(const btCollisionObject* o) {
 // The collider behind a Bullet object, given the compound child index Bullet reports (-1 if none).
 ColliderRec* ColliderOf(const ObjectTag* tag, int childIndex);
 
-// Bullet's world, told when the boxes it would compute at the start of a step are the ones a query
-// computed since the last step: nothing moved in between, so the second pass is skipped.
+// Bullet's world, told when the boxes it would compute at the start of a step are still the ones
+// computed at the end of the last: nothing moved in between, so the second pass is skipped.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -82,7 +82,7 @@ struct PhysicsWorld::Impl {
     bool writeOrderDirty = true;
     bool structureDirty = true;
     bool anyDirty = true;    // some body or collider waits for a rebuild
-    bool aabbsDirty = true;  // some box may be out of date (cleared when a query updates them all)
+    bool aabbsDirty = true;  // some box may be out of date (cleared whenever all are updated)
     bool stepping = false;
 
     // --- contact reports (WorldReports.cpp) ---

@@ -1,5 +1,5 @@
-// A step takes the bodies' boxes over from a query made since the last step, but only while
-// nothing has moved in between.
+// A step takes over the bodies' boxes that the last step left, but only while nothing has moved
+// in between.
 #include <gtest/gtest.h>
 
 #include <algorithm>
