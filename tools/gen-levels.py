@@ -237,3 +237,6 @@ for table, order in ORDERS.items():
     data["levelNames"] = [LEVELS[i] for i in order]
     data.update(ENEMY_GROWTH.get(table, {}))
     write(f"LevelTables/{table}.json", data, indent=2)
+
+# Colours become named materials that a lighting variant can replace.
+__import__("palette").apply()

@@ -228,3 +228,5 @@ def main():
 
 if __name__ == "__main__":
     main()
+    # Colours become named materials that a lighting variant can replace.
+    __import__("palette").apply()

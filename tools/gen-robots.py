@@ -269,3 +269,6 @@ robot("Gunner", 1.05, {"hips": 2.2, "head": 0.55, "upperArm": 0.35, "lowerArm": 
       ((0.3, 0.62, 0.35, 1), (0.14, 0.25, 0.16, 1), (1.0, 0.35, 0.25, 1)),
       settings(0.6, 1.0, 1, 70, 0, (2.0, 3.0), limits(150, 35, 80, 60, 100, 110), 18),
       gunner=True)
+
+# Colours become named materials that a lighting variant can replace.
+__import__("palette").apply()

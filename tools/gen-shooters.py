@@ -342,3 +342,5 @@ if __name__ == "__main__":
     make_cannons()
     make_player()
     point_levels_at_player()
+    # Colours become named materials that a lighting variant can replace.
+    __import__("palette").apply()

@@ -119,6 +119,18 @@ void GlRenderer::Collect(SceneManager& scenes) {
     effects_.clear();
     light_ = nullptr;
     frameEnvironment_ = environment_;
+    // The active scene's sun and environment come first; without one, scene order decides.
+    bool activeEnvironment = false;
+    if (Scene* active = scenes.GetActiveScene())
+        if (const auto* system = active->GetSystem<RenderSystem>()) {
+            for (Light* l : system->Lights())
+                if (!light_ && l->IsDrawn()) light_ = l;
+            for (RenderEnvironment* env : system->Environments())
+                if (env->IsDrawn()) {
+                    frameEnvironment_ = env->settings;
+                    activeEnvironment = true;
+                }
+        }
     for (size_t s = 0; s < scenes.SceneCount(); ++s) {
         const auto* system = scenes.GetScene(s)->GetSystem<RenderSystem>();
         if (!system) continue;
@@ -126,8 +138,9 @@ void GlRenderer::Collect(SceneManager& scenes) {
             if (cam->IsDrawn()) cameras_.push_back(cam);
         for (Light* l : system->Lights())
             if (!light_ && l->IsDrawn()) light_ = l;
-        for (RenderEnvironment* env : system->Environments())
-            if (env->IsDrawn()) frameEnvironment_ = env->settings;
+        if (!activeEnvironment)
+            for (RenderEnvironment* env : system->Environments())
+                if (env->IsDrawn()) frameEnvironment_ = env->settings;
         for (MeshRenderer* mr : system->Renderers())
             if (mr->IsDrawn()) renderers_.push_back(mr);
         for (ParticleEffect* fx : system->Effects())

@@ -1,7 +1,7 @@
 #pragma once
 // The directional light: it shines along its node's forward (+Z) direction. The renderer uses the
-// first enabled one (scene order, then the order the lights woke in), and gives it a shadow map when
-// `shadows` is not None.
+// first enabled one of the active scene, else the first of all (scene order, then the order the
+// lights woke in), and gives it a shadow map when `shadows` is not None.
 #include "engine/core/Color.h"
 #include "engine/render/RenderComponent.h"
 

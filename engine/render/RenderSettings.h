@@ -1,7 +1,7 @@
 #pragma once
 // A scene's look: ambient light, the sky gradient behind everything, fog. A scene carries them on a
-// RenderEnvironment component; the renderer uses the one of the latest scene that has one, else
-// its own defaults.
+// RenderEnvironment component; the renderer uses the active scene's (SceneManager::SetActiveScene),
+// else the one of the latest scene that has one, else its own defaults.
 #include "engine/core/Color.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Vector3.h"

@@ -156,6 +156,7 @@ void SceneManager::EndOfFrame() {
     for (Scene* s : unloading_) {
         auto it = std::find_if(scenes_.begin(), scenes_.end(), [s](auto& p) { return p.get() == s; });
         if (it != scenes_.end()) {
+            if (active_ == s) active_ = nullptr;
             for (size_t i = 0; i < s->RootCount(); ++i) CallOnDestroy(*s->Root(i));
             scenes_.erase(it);
         }

@@ -33,10 +33,13 @@ public:
     // Finds "Root/Child/..." from the scene's roots.
     Node* Find(std::string_view path) const;
 
+    // The scene's own system of type T, else one it shares with another scene.
     template <class T>
     T* GetSystem() const {
         for (auto& s : systems_)
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        for (SceneSystem* s : shared_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
         return nullptr;
     }
     template <class T, class... Args>
@@ -46,6 +49,9 @@ public:
         systems_.push_back(std::move(s));
         return raw;
     }
+    // Uses another scene's system (an additive scene in the main scene's physics world). Not owned:
+    // the owning scene must outlive this one (scenes go in reverse order of their making).
+    void ShareSystem(SceneSystem& system) { shared_.push_back(&system); }
 
 private:
     friend class Node;
@@ -60,6 +66,7 @@ private:
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<Ref<Behaviour>> behaviours_;  // in registration order
     std::vector<std::unique_ptr<SceneSystem>> systems_;
+    std::vector<SceneSystem*> shared_;
 };
 
 class SceneManager {
@@ -75,6 +82,11 @@ public:
     size_t SceneCount() const { return scenes_.size(); }
     Scene* GetScene(size_t i) const { return scenes_[i].get(); }
     Scene* FindScene(std::string_view name) const;
+
+    // The scene whose light and environment the renderer prefers; null (the default) leaves the
+    // choice to scene order. Cleared when that scene is unloaded.
+    void SetActiveScene(Scene* scene) { active_ = scene; }
+    Scene* GetActiveScene() const { return active_; }
 
     // Start (once) then Update on every enabled Behaviour active in its hierarchy, scene by scene.
     void Update();
@@ -93,6 +105,7 @@ private:
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<Scene*> unloading_;
+    Scene* active_ = nullptr;
     struct Pending {
         Object* object;
         LifetimeWatch watch;  // taken when queued: the object may be freed with its parent first

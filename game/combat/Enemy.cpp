@@ -14,6 +14,7 @@
 #include "game/combat/Bullet.h"
 #include "game/combat/Cannon.h"
 #include "game/combat/Player.h"
+#include "game/effects/LightingScene.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "kit/math/QuaternionUtility.h"
@@ -184,7 +185,8 @@ bool Enemy::Validate(const std::string& source) const {
     return ok;
 }
 
-void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier, LightingScene*) {
+void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
+                        LightingScene* lightingScene) {
     Running& s = state_;
     s.level = level;
     s.enemyMultiplier = enemyMultiplier;
@@ -245,7 +247,9 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
         static const SaveData::CannonLevels kNoLevels;
         gun->ManualStart(this, hips.Get(), bulletRoot, "EnemyCannon", &kNoLevels);
     }
-    // Lighting variants carry no dead material of their own yet: the template's stays.
+    if (lightingScene && deadMaterial)
+        if (std::shared_ptr<engine::Material> m = lightingScene->FindMaterial(deadMaterial->name))
+            deadMaterial.Set(std::move(m));
 }
 
 bool Enemy::IsConnected(const Rigidbody* body) const {

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Node.h"
+#include "game/effects/LightingScene.h"
 
 void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
                         std::shared_ptr<engine::Template> groundHitEffectTemplate,
@@ -20,8 +21,7 @@ void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hit
     engine::Node* root = node().AddChild("BulletRoot");  // local placement at identity
     bulletRoot_ = root;
 
-    // Lighting variants swap the level's materials here once the lighting scene exists.
-    (void)lightingScene;
+    if (lightingScene) lightingScene->ReplaceMaterials(node());
 
     Player* player = node().GetComponentInChildren<Player>();
     player_ = player;

@@ -13,8 +13,8 @@ using engine::Vector3;
 engine::Routine Main::CoGameLoop() {
     Log::Info("LightingName: " + abTests_->LightingName());
     if (abTests_->LightingName() != "0") {
-        auto result = std::make_shared<LightingScene::LoadResult>();
-        co_await LightingScene::CoLoad(abTests_->LightingName(), result);
+        auto result = std::make_shared<LightingScene::LoadResult<LightingScene>>();
+        co_await LightingScene::CoLoad<LightingScene>(abTests_->LightingName(), result);
         if (result->value) lightingScene_ = result->value;
     }
     for (;;) {

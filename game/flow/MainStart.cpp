@@ -4,6 +4,7 @@
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
 #include "kit/input/PointerState.h"
+#include "kit/rendering/BluredScreenRenderer.h"
 #include "kit/rendering/ViewProjector.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/SystemService.h"

@@ -14,6 +14,7 @@
 #include "game/combat/ShootTest.h"
 #include "game/combat/TestTarget.h"
 #include "game/effects/LightingScene.h"
+#include "game/effects/MultiPhysicsScene.h"
 #include "game/effects/ParticleRenderer.h"
 #include "game/effects/SphereParticleEmitter.h"
 #include "game/flow/Level.h"
@@ -41,6 +42,7 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<ParticleRenderer>();
     registry.Register<SphereParticleEmitter>();
     registry.Register<LightingScene>();
+    registry.Register<MultiPhysicsScene>();
     registry.Register<MainUi>();
     registry.Register<Cannon>();
     registry.Register<CannonView>();

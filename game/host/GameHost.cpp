@@ -13,6 +13,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiLoaders.h"
@@ -77,13 +78,18 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     renderer_ = engine::CreateRenderer(*display_, (resources.Root() / "shaders").string());
 
     mainScene_ = scenes_.CreateScene("Main");
-    mainScene_->AddSystem<engine::PhysicsWorld>();
-    mainScene_->AddSystem<engine::AudioSystem>(*audio_);
+    AddSceneSystems(*mainScene_, engine::LocalPhysicsMode::Physics3D);
+    sceneLoader_ = std::make_unique<engine::SceneLoader>(scenes_, resources);
+    sceneLoader_->SetHooks(
+        [this](engine::Scene& scene, engine::LocalPhysicsMode physics) { AddSceneSystems(scene, physics); },
+        [this](engine::Scene&, engine::Node& root) { InjectContexts(root); });
+    engine::SceneLoader::SetCurrent(sceneLoader_.get());
     events_ = std::make_unique<engine::EventSystem>(scenes_);
     adView_ = std::make_unique<engine::sdk::AdPlaceholderView>(scenes_, *adSdk_);
     if (!renderer_->IsNull()) {
         // Nothing to draw without graphics: the fonts are not even read then.
-        ui_ = std::make_unique<engine::UiRenderer>(scenes_, engine::Font::LoadDefault());
+        uiFont_ = engine::Font::LoadDefault();
+        ui_ = std::make_unique<engine::UiRenderer>(scenes_, uiFont_);
         renderer_->AddOverlayPass(ui_.get());
     }
 
@@ -120,9 +126,13 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
 GameHost::~GameHost() {
     app_.Routines().StopAllRoutines();
     if (renderer_ && ui_) renderer_->RemoveOverlayPass(ui_.get());
-    // Scenes go before the devices their components use.
+    for (auto& pass : canvasPasses_)
+        if (renderer_) renderer_->RemoveOverlayPass(pass.get());
+    if (engine::SceneLoader::Current() == sceneLoader_.get()) engine::SceneLoader::SetCurrent(nullptr);
+    // Scenes go before the devices their components use, the latest first: an additive scene may
+    // use the main scene's physics world.
     while (scenes_.SceneCount() > 0) {
-        scenes_.UnloadScene(scenes_.GetScene(0));
+        scenes_.UnloadScene(scenes_.GetScene(scenes_.SceneCount() - 1));
         scenes_.EndOfFrame();
     }
     adView_.reset();
@@ -139,22 +149,46 @@ void GameHost::RegisterTypes() {
     RegisterAllTypes(registry_, resources_, templates_);
 }
 
+void GameHost::AddSceneSystems(engine::Scene& scene, engine::LocalPhysicsMode physics) {
+    engine::PhysicsWorld* shared =
+        mainScene_ && &scene != mainScene_ && physics == engine::LocalPhysicsMode::None
+            ? mainScene_->GetSystem<engine::PhysicsWorld>()
+            : nullptr;
+    if (shared)
+        scene.ShareSystem(*shared);
+    else
+        scene.AddSystem<engine::PhysicsWorld>();
+    scene.AddSystem<engine::AudioSystem>(*audio_);
+}
+
+void GameHost::InjectContexts(engine::Node& root) {
+    std::vector<Orvell::HyperCasual::SystemService*> services;
+    root.GetComponentsInChildren(services, true);
+    for (auto* s : services) s->SetContext(&serviceContext_);
+    std::vector<Orvell::HyperCasual::CpiTestKit*> kits;
+    root.GetComponentsInChildren(kits, true);
+    for (auto* k : kits) k->SetContext(&serviceContext_);
+    std::vector<Orvell::SoundManager*> sounds;
+    root.GetComponentsInChildren(sounds, true);
+    for (auto* s : sounds) s->SetResources(&resources_);
+    if (!ui_) return;
+    std::vector<engine::Canvas*> canvases;
+    root.GetComponentsInChildren(canvases, true);
+    for (engine::Canvas* c : canvases)
+        if (c->renderMode == engine::Canvas::RenderMode::ScreenSpaceCamera && c->IsRootCanvas()) {
+            canvasPasses_.push_back(std::make_unique<engine::CanvasCameraPass>(*c, uiFont_));
+            renderer_->AddOverlayPass(canvasPasses_.back().get());
+        }
+}
+
 bool GameHost::BuildMainScene(const std::string& path) {
     std::shared_ptr<engine::Template> t =
         resources_.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
     if (!t) return false;
-    // Contexts go in before anything wakes: Awake and Start read them.
+    // Contexts go in before anything starts: Start reads them.
     engine::Node* root = t->Instantiate(mainScene_);
     if (!root) return false;
-    std::vector<Orvell::HyperCasual::SystemService*> services;
-    root->GetComponentsInChildren(services, true);
-    for (auto* s : services) s->SetContext(&serviceContext_);
-    std::vector<Orvell::HyperCasual::CpiTestKit*> kits;
-    root->GetComponentsInChildren(kits, true);
-    for (auto* k : kits) k->SetContext(&serviceContext_);
-    std::vector<Orvell::SoundManager*> sounds;
-    root->GetComponentsInChildren(sounds, true);
-    for (auto* s : sounds) s->SetResources(&resources_);
+    InjectContexts(*root);
     root_ = root;
     bullets_ = root->GetComponentInChildren<BulletManager>(true);
     sandbox_ = root->GetComponentInChildren<SandboxDriver>(true);
@@ -166,6 +200,7 @@ bool GameHost::BuildMainScene(const std::string& path) {
 void GameHost::BeginFrame() {
     // Loads finished since the last frame become visible before anything can wait on them.
     resources_.Poll();
+    sceneLoader_->Poll();
     if (display_) {
         display_->PollEvents();
         if (feeder_) feeder_->FeedPointers(display_->Pointers());

@@ -19,6 +19,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/scene/Template.h"
 #include "engine/sdk/AdNetworkSdk.h"
 #include "engine/sdk/AdPlaceholderView.h"
@@ -84,6 +85,8 @@ public:
     void SetPointerFeeder(IPointerFeeder* feeder) { feeder_ = feeder; }
     engine::SceneManager& Scenes() { return scenes_; }
     engine::Scene* MainScene() const { return mainScene_; }
+    // Loads content scenes next to the main one (the current loader while this host lives).
+    engine::SceneLoader& Loader() { return *sceneLoader_; }
     engine::Renderer* GetRenderer() const { return renderer_.get(); }
     engine::Display* GetDisplay() const { return display_.get(); }
     engine::KeyValueStore& Store() { return store_; }
@@ -107,6 +110,11 @@ private:
     void RegisterTypes();
     void UpdateStandIns();
     bool BuildMainScene(const std::string& path);
+    // Every scene gets these: a physics world (its own, or the main scene's) and audio.
+    void AddSceneSystems(engine::Scene& scene, engine::LocalPhysicsMode physics);
+    // The services, kits and sound managers in a freshly instantiated tree get what they reach outside
+    // it; canvases drawn by a camera get their pass.
+    void InjectContexts(engine::Node& root);
 
     engine::Application& app_;
     engine::Resources& resources_;
@@ -126,8 +134,11 @@ private:
     std::unique_ptr<engine::Display> display_;
     std::unique_ptr<engine::Renderer> renderer_;
     engine::SceneManager scenes_;
+    std::unique_ptr<engine::SceneLoader> sceneLoader_;
     std::unique_ptr<engine::EventSystem> events_;
+    std::shared_ptr<const engine::Font> uiFont_;
     std::unique_ptr<engine::UiRenderer> ui_;
+    std::vector<std::unique_ptr<engine::CanvasCameraPass>> canvasPasses_;  // canvases drawn by a camera
     Orvell::HyperCasual::ServiceContext serviceContext_;
     GameContext gameContext_;
     engine::Scene* mainScene_ = nullptr;

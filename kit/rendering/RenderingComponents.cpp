@@ -1,6 +1,7 @@
 #include "kit/rendering/RenderingComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "kit/rendering/BluredScreenRenderer.h"
 #include "kit/rendering/TriangleParticleRenderer.h"
 #include "kit/rendering/ViewProjector.h"
 

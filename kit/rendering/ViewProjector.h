@@ -65,12 +65,4 @@ private:
     engine::Ref<engine::Camera> lowerCamera;
 };
 
-class BluredScreenRenderer : public engine::Component {
-    ENGINE_COMPONENT(BluredScreenRenderer)
-    void ManualStart(engine::Camera* camera) { camera_ = camera; }
-
-private:
-    engine::Ref<engine::Camera> camera_;
-};
-
 }  // namespace Orvell

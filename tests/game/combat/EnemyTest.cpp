@@ -255,6 +255,8 @@ TEST(Enemy, ABrokenTemplateIsLoggedByNameAndFieldAndLeftOut) {
         const fs::path dir = fs::temp_directory_path() / "brawnfire-broken-robot";
         fs::remove_all(dir);
         fs::create_directories(dir / "Robots");
+        // The walker's paints come along; only the field under test is broken.
+        fs::copy(fs::path(BRAWNFIRE_CONTENT_DIR) / "Robots/Materials", dir / "Robots/Materials");
         nlohmann::json broken = walker;
         broken["name"] = "Broken";
         broken["components"][0].erase("deadMaterial");
