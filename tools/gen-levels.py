@@ -224,6 +224,7 @@ while _duels or _crowds:
 # the autoplay bot clears about four levels in five. Table 28's still climbs fastest, but at ×5.9
 # by its eleventh level (0.3, 3, 1.5) the bot cleared under half its levels and kept replaying one.
 ENEMY_GROWTH = {
+    "16": {"enemyMultiplierForOld": 1.15},
     "25": {"enemyMultiplierForOld": 1.15},
     "27": {"enemyMultiplierForOld": 1.1},
     "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.25},
