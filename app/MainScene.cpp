@@ -5,6 +5,7 @@
 #include "app/PointerTape.h"
 #include "app/bot/AutoplayBot.h"
 #include "engine/core/Log.h"
+#include "engine/platform/MainLoop.h"
 #include "game/combat/BulletManager.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
@@ -15,8 +16,8 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     GameHostSettings settings;
     settings.dataDir = paths.dataDir;
     settings.headless = options.headless;
-    // Headless runs draw offscreen only when a picture is wanted.
-    settings.graphics = !options.headless || options.screenshot.has_value();
+    // Headless runs draw offscreen only when a picture is wanted (a page shows every frame).
+    settings.graphics = !options.headless || options.screenshot.has_value() || engine::FramesAlwaysShown();
     settings.levelEndLimit = options.levels.value_or(0);
     settings.abForced = options.abForced;
     if (options.scene) settings.mainScene = "Scenes/" + *options.scene;

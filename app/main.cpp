@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/loop/Application.h"
+#include "engine/platform/MainLoop.h"
 #include "engine/resources/Resources.h"
 
 namespace {
@@ -30,101 +32,134 @@ std::string SummaryLine(const RunSummary& s, double wallSeconds) {
            " hits=" + std::to_string(s.hits) + " wall=" + engine::Format::F(wallSeconds, 2);
 }
 
-int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallStart) {
-    AppPaths paths;
-    paths.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(paths.dataDir, ec);
-    if (ec || !std::filesystem::is_directory(paths.dataDir, ec)) {
-        std::fprintf(stderr, "brawnfire: cannot use the data folder %s: %s\n", paths.dataDir.c_str(),
-                     ec ? ec.message().c_str() : "not a folder");
-        return 1;
-    }
-    paths.contentDir = ResolveContentDir(options.contentDir);
+// One run of the game, from the data folder to the summary line. It lives on the heap: in the
+// browser the page calls each frame after main has returned.
+class GameRun {
+public:
+    GameRun(const AppOptions& options, std::chrono::steady_clock::time_point wallStart)
+        : options_(options), wallStart_(wallStart) {}
 
-    // Two games writing one store would undo each other's progress.
-    DataFolderLock lock;
-    std::string lockProblem;
-    switch (lock.Acquire(paths.dataDir, lockProblem)) {
-        case DataFolderLock::Result::Locked:
-            break;
-        case DataFolderLock::Result::HeldByAnother:
-            std::fprintf(stderr, "brawnfire: another game is running on the data folder %s\n",
-                         paths.dataDir.c_str());
+    // 0 when the game is built and frames may run; else the exit status.
+    int Start() {
+        const AppOptions& options = options_;
+        paths_.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataDir();
+        std::error_code ec;
+        std::filesystem::create_directories(paths_.dataDir, ec);
+        if (ec || !std::filesystem::is_directory(paths_.dataDir, ec)) {
+            std::fprintf(stderr, "brawnfire: cannot use the data folder %s: %s\n", paths_.dataDir.c_str(),
+                         ec ? ec.message().c_str() : "not a folder");
             return 1;
-        case DataFolderLock::Result::Unavailable:
-            // Nothing can be saved there either; the run says so when it ends.
-            std::fprintf(stderr, "brawnfire: cannot lock the data folder %s: %s\n", paths.dataDir.c_str(),
-                         lockProblem.c_str());
-            break;
-    }
+        }
+        paths_.contentDir = ResolveContentDir(options.contentDir);
 
-    // Every install draws its own A/B groups and effects; the logged seed repeats a run.
-    const uint32_t seed = options.seed ? static_cast<uint32_t>(*options.seed) : engine::Random::EntropySeed();
-    engine::Random::InitState(seed);
-    engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
-                      std::to_string(seed) + ")");
+        // Two games writing one store would undo each other's progress.
+        std::string lockProblem;
+        switch (lock_.Acquire(paths_.dataDir, lockProblem)) {
+            case DataFolderLock::Result::Locked:
+                break;
+            case DataFolderLock::Result::HeldByAnother:
+                std::fprintf(stderr, "brawnfire: another game is running on the data folder %s\n",
+                             paths_.dataDir.c_str());
+                return 1;
+            case DataFolderLock::Result::Unavailable:
+                // Nothing can be saved there either; the run says so when it ends.
+                std::fprintf(stderr, "brawnfire: cannot lock the data folder %s: %s\n",
+                             paths_.dataDir.c_str(), lockProblem.c_str());
+                break;
+        }
 
-    PointerTape tape;
-    if (std::string why; !tape.Open(options.record, options.replay, why)) {
-        std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
-        return 2;
-    }
+        // Every install draws its own A/B groups and effects; the logged seed repeats a run.
+        const uint32_t seed =
+            options.seed ? static_cast<uint32_t>(*options.seed) : engine::Random::EntropySeed();
+        engine::Random::InitState(seed);
+        engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
+                          std::to_string(seed) + ")");
 
-    engine::Resources resources(paths.contentDir);
-    engine::Resources::SetCurrent(&resources);
-    engine::Application app;
+        if (std::string why; !tape_.Open(options.record, options.replay, why)) {
+            std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
+            return 2;
+        }
 
-    RunSummary summary;
-    int failedSaves = 0;
-    std::string saveError;
-    {
-        MainScene scene(app, resources, options, paths);
-        if (!scene.Ok()) {
+        resources_ = std::make_unique<engine::Resources>(paths_.contentDir);
+        engine::Resources::SetCurrent(resources_.get());
+        app_ = std::make_unique<engine::Application>();
+        scene_ = std::make_unique<MainScene>(*app_, *resources_, options, paths_);
+        if (!scene_->Ok()) {
             std::fprintf(stderr, "brawnfire: the game could not be built (see the log)\n");
             return 1;
         }
-        if (tape.Active()) scene.UsePointerTape(&tape);
+        if (tape_.Active()) scene_->UsePointerTape(&tape_);
         // --levels alone plays until that many level endings, within an hour of game time.
-        const int64_t frames = options.frames.value_or(
+        frames_ = options.frames.value_or(
             options.headless ? (options.levels ? kLevelRunFrameCap : kDefaultHeadlessFrames) : INT64_MAX);
         // Without a window nothing waits for vsync: a real-time run paces itself instead of spinning.
-        const bool paced = !options.headless && !scene.HasWindow();
-        const auto frameSlot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kHeadlessFrameSeconds));
-        auto last = std::chrono::steady_clock::now();
-        while (summary.frames < frames && !app.QuitRequested() && !scene.QuitRequested()) {
-            double step = kHeadlessFrameSeconds;
-            if (!options.headless) {
-                if (paced) std::this_thread::sleep_until(last + frameSlot);
-                auto now = std::chrono::steady_clock::now();
-                step = std::chrono::duration<double>(now - last).count();
-                last = now;
-            }
-            app.RunFrame(step);
-            ++summary.frames;
-        }
-        scene.FillSummary(summary);
-        if (options.screenshot) scene.SaveScreenshot(*options.screenshot);
-        failedSaves = scene.FailedSaves();
-        saveError = scene.LastSaveError();
-        scene.UsePointerTape(nullptr);
-    }
-    if (!tape.Finish()) {
-        std::fprintf(stderr, "brawnfire: the recording %s could not be written completely\n",
-                     options.record ? options.record->c_str() : "");
-        return 1;
+        paced_ = !options.headless && !scene_->HasWindow();
+        last_ = std::chrono::steady_clock::now();
+        return 0;
     }
 
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("%s\n", SummaryLine(summary, wall).c_str());
-    std::fflush(stdout);
-    if (failedSaves > 0) {
-        std::fprintf(stderr, "brawnfire: %d saves failed (last: %s); progress of this run may be lost\n",
-                     failedSaves, saveError.c_str());
-        return 1;
+    // One frame; false once the run is over.
+    bool Frame() {
+        if (summary_.frames >= frames_ || app_->QuitRequested() || scene_->QuitRequested()) return false;
+        const auto frameSlot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kHeadlessFrameSeconds));
+        double step = kHeadlessFrameSeconds;
+        if (!options_.headless) {
+            if (paced_) std::this_thread::sleep_until(last_ + frameSlot);
+            auto now = std::chrono::steady_clock::now();
+            step = std::chrono::duration<double>(now - last_).count();
+            last_ = now;
+        }
+        app_->RunFrame(step);
+        ++summary_.frames;
+        return true;
     }
-    return 0;
+
+    // Ends the run: the summary line, and the exit status.
+    int Finish() {
+        scene_->FillSummary(summary_);
+        if (options_.screenshot) scene_->SaveScreenshot(*options_.screenshot);
+        const int failedSaves = scene_->FailedSaves();
+        const std::string saveError = scene_->LastSaveError();
+        scene_->UsePointerTape(nullptr);
+        scene_.reset();
+        if (!tape_.Finish()) {
+            std::fprintf(stderr, "brawnfire: the recording %s could not be written completely\n",
+                         options_.record ? options_.record->c_str() : "");
+            return 1;
+        }
+
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+        std::printf("%s\n", SummaryLine(summary_, wall).c_str());
+        std::fflush(stdout);
+        if (failedSaves > 0) {
+            std::fprintf(stderr, "brawnfire: %d saves failed (last: %s); progress of this run may be lost\n",
+                         failedSaves, saveError.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    AppOptions options_;
+    std::chrono::steady_clock::time_point wallStart_;
+    AppPaths paths_;
+    DataFolderLock lock_;
+    PointerTape tape_;
+    std::unique_ptr<engine::Resources> resources_;
+    std::unique_ptr<engine::Application> app_;
+    RunSummary summary_;
+    std::unique_ptr<MainScene> scene_;
+    int64_t frames_ = 0;
+    bool paced_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallStart) {
+    auto run = std::make_shared<GameRun>(options, wallStart);
+    if (int status = run->Start()) return status;
+    return engine::RunMainLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }
 
 }  // namespace

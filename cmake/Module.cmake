@@ -1,11 +1,20 @@
-# brawnfire_module(<target> DIR <dir> [DEPS <targets...>] [EXCLUDE <subdirs...>])
+# brawnfire_module(<target> DIR <dir> [DEPS <targets...>] [EXCLUDE <subdirs...>] [DESKTOP_ONLY <files...>])
 # One library per folder; sources are picked up by glob so adding a file needs no CMake edit.
+# Platform layers: a file named Web<Name>.cpp is built for the web only; the files listed under
+# DESKTOP_ONLY (names in the folder) are left out of the web build.
 function(brawnfire_module target)
-  cmake_parse_arguments(M "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "" "DIR" "DEPS;EXCLUDE;DESKTOP_ONLY" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
   foreach(ex ${M_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${M_DIR}/${ex}/")
   endforeach()
+  if(BRAWNFIRE_WEB)
+    foreach(file ${M_DESKTOP_ONLY})
+      list(REMOVE_ITEM sources ${M_DIR}/${file})
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "/Web[A-Z][^/]*\\.cpp$")
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${BRAWNFIRE_ROOT})

@@ -1,8 +1,9 @@
 #include "engine/core/Format.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "engine/core/NumberText.h"
 
 namespace engine::Format {
 
@@ -48,7 +49,7 @@ static std::string Shortest(T v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    auto res = NumberText::ToChars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 

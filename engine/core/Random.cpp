@@ -1,11 +1,10 @@
 #include "engine/core/Random.h"
 
-#include <sys/random.h>
-
 #include <chrono>
 #include <cmath>
 #include <random>
 
+#include "engine/core/Entropy.h"
 #include "engine/core/Mathf.h"
 
 namespace engine {
@@ -21,7 +20,7 @@ void Random::InitState(uint32_t seed) {
 
 uint32_t Random::EntropySeed() {
     uint32_t seed = 0;
-    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+    if (ReadEntropy(&seed, sizeof seed)) return seed;
     // No entropy pool yet (very early boot): the library's source, mixed with the clock.
     std::random_device device;
     auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());

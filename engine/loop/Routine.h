@@ -22,12 +22,12 @@
 // An exception escaping a routine is logged as an exception record and ends that routine; a routine
 // awaiting it goes on as if it had ended normally.
 #include <concepts>
-#include <coroutine>
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/Coroutine.h"
 #include "engine/core/Lifetime.h"
 #include "engine/core/Time.h"
 
@@ -78,8 +78,8 @@ struct RoutineWait {
 // One started routine with everything it awaits (the runner's record, stable in memory).
 struct RoutineTask {
     uint64_t id = 0;
-    std::coroutine_handle<> root;  // the started routine; destroying it destroys the awaited ones
-    std::coroutine_handle<> leaf;  // the innermost routine, suspended on `wait`
+    coro::coroutine_handle<> root;  // the started routine; destroying it destroys the awaited ones
+    coro::coroutine_handle<> leaf;  // the innermost routine, suspended on `wait`
     RoutineWait wait;
     RoutineOwner owner;
     bool running = false;        // inside resume right now
@@ -89,7 +89,7 @@ struct RoutineTask {
 };
 
 struct RoutinePromise;
-using CoHandle = std::coroutine_handle<RoutinePromise>;
+using CoHandle = coro::coroutine_handle<RoutinePromise>;
 
 struct WaitAwaiter {
     RoutineWait wait;
@@ -102,22 +102,22 @@ struct WaitAwaiter {
 struct RoutineAwaiter {
     CoHandle inner;
     bool await_ready() const noexcept { return !inner || inner.done(); }
-    std::coroutine_handle<> await_suspend(CoHandle outer) noexcept;
+    coro::coroutine_handle<> await_suspend(CoHandle outer) noexcept;
     void await_resume() const noexcept {}
 };
 
 struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(CoHandle h) noexcept;
+    coro::coroutine_handle<> await_suspend(CoHandle h) noexcept;
     void await_resume() const noexcept {}
 };
 
 struct RoutinePromise {
-    RoutineTask* task = nullptr;           // set when started or awaited
-    std::coroutine_handle<> continuation;  // the awaiting routine; empty for a started one
+    RoutineTask* task = nullptr;            // set when started or awaited
+    coro::coroutine_handle<> continuation;  // the awaiting routine; empty for a started one
 
     Routine get_return_object() noexcept;
-    std::suspend_always initial_suspend() const noexcept { return {}; }
+    coro::suspend_always initial_suspend() const noexcept { return {}; }
     FinalAwaiter final_suspend() const noexcept { return {}; }
     void return_void() const noexcept {}
     void unhandled_exception() const noexcept;
@@ -175,17 +175,17 @@ inline void WaitAwaiter::await_suspend(CoHandle h) noexcept {
     task->leaf = h;
 }
 
-inline std::coroutine_handle<> RoutineAwaiter::await_suspend(CoHandle outer) noexcept {
+inline coro::coroutine_handle<> RoutineAwaiter::await_suspend(CoHandle outer) noexcept {
     inner.promise().task = outer.promise().task;
     inner.promise().continuation = outer;
     return inner;  // start it now; it hands control back at its end
 }
 
-inline std::coroutine_handle<> FinalAwaiter::await_suspend(CoHandle h) noexcept {
+inline coro::coroutine_handle<> FinalAwaiter::await_suspend(CoHandle h) noexcept {
     RoutinePromise& p = h.promise();
     if (p.continuation) return p.continuation;
     if (p.task) p.task->finished = true;
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
 inline Routine RoutinePromise::get_return_object() noexcept {

@@ -51,7 +51,7 @@ RoutineHandle RoutineRunner::StartRoutine(Routine routine, RoutineOwner owner) {
     return RoutineHandle{id};
 }
 
-void RoutineRunner::Resume(Task* task, std::coroutine_handle<> h) {
+void RoutineRunner::Resume(Task* task, coro::coroutine_handle<> h) {
     task->running = true;
     ++runningDepth_;
     h.resume();
@@ -67,7 +67,7 @@ void RoutineRunner::Destroy(Task* task) {
         return;
     }
     task->dead = true;
-    std::coroutine_handle<> root = std::exchange(task->root, {});
+    coro::coroutine_handle<> root = std::exchange(task->root, {});
     task->leaf = {};
     task->wait = {};
     if (root) root.destroy();  // may run code that starts or stops other routines

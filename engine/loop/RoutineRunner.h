@@ -53,7 +53,7 @@ private:
     using Task = detail::RoutineTask;
 
     Task* Acquire();
-    void Resume(Task* task, std::coroutine_handle<> h);
+    void Resume(Task* task, coro::coroutine_handle<> h);
     void Destroy(Task* task);
     void Compact();
     static bool WaitOver(detail::RoutineWait& wait, int64_t frame, float deltaTime);

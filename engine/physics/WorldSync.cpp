@@ -1,9 +1,9 @@
 // Step 1 of a step: bring the Bullet world in line with the scene. Then the force pass before the
 // simulation and the write-back after it.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "engine/core/BitCast.h"
 #include "engine/core/Log.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/physics/Collider.h"
@@ -86,8 +86,8 @@ void PhysicsWorld::Impl::SyncBodySettings() {
         Rigidbody& rb = *a.rb;
         bool massOk = std::isfinite(rb.mass) && rb.mass > 0;
         if (!massOk) {
-            uint32_t bits = std::bit_cast<uint32_t>(rb.mass);
-            if (!a.badMassWasLogged || std::bit_cast<uint32_t>(a.badMassLogged) != bits) {
+            uint32_t bits = BitCast<uint32_t>(rb.mass);
+            if (!a.badMassWasLogged || BitCast<uint32_t>(a.badMassLogged) != bits) {
                 a.badMassWasLogged = true;
                 a.badMassLogged = rb.mass;
                 if (a.everValid)

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/NumberText.h"
+
 namespace engine {
 
 namespace {
@@ -87,8 +89,8 @@ bool PointerReplay::Parse(const std::string& text, std::string& why) {
         fields >> frame >> id >> phase >> x >> y;
         float px = 0, py = 0;
         bool numbers = !fields.fail() &&
-                       std::from_chars(x.data(), x.data() + x.size(), px).ptr == x.data() + x.size() &&
-                       std::from_chars(y.data(), y.data() + y.size(), py).ptr == y.data() + y.size();
+                       NumberText::FromChars(x.data(), x.data() + x.size(), px).ptr == x.data() + x.size() &&
+                       NumberText::FromChars(y.data(), y.data() + y.size(), py).ptr == y.data() + y.size();
         if (!numbers || (fields >> extra) || frame < 0 ||
             (phase != "down" && phase != "move" && phase != "up")) {
             why = std::to_string(number) + ": expected \"<frame> <pointer> down|move|up <x> <y>\", found \"" +

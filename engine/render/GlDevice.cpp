@@ -1,11 +1,10 @@
 #include "engine/render/GlDevice.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Gl.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
@@ -149,13 +148,24 @@ void GlDevice::Upload(const Texture2D& t) {
     ForgetIfStale(g, context_);
     if (!g.texture) glGenTextures(1, &g.texture);
     glBindTexture(GL_TEXTURE_2D, g.texture);
-    const bool alpha = t.format() == TextureFormat::Alpha8;
+    const bool alphaAsRgba = t.format() == TextureFormat::Alpha8 && !kGlTextureSwizzle;
+    const bool alpha = t.format() == TextureFormat::Alpha8 && !alphaAsRgba;
     if (g.uploadedVersion != t.Version() || g.uploadedWidth != t.width() || g.uploadedHeight != t.height()) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, alpha ? 1 : 4);
         const GLenum internal = alpha ? GL_R8 : GL_RGBA8, format = alpha ? GL_RED : GL_RGBA;
+        const void* pixels = t.Data().data();
+        if (alphaAsRgba) {
+            const auto& coverage = t.Data();
+            expanded_.resize(coverage.size() * 4);
+            for (size_t i = 0; i < coverage.size(); ++i) {
+                expanded_[i * 4] = expanded_[i * 4 + 1] = expanded_[i * 4 + 2] = 255;
+                expanded_[i * 4 + 3] = coverage[i];
+            }
+            pixels = expanded_.data();
+        }
         if (g.uploadedWidth != t.width() || g.uploadedHeight != t.height()) {
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), t.width(), t.height(), 0, format,
-                         GL_UNSIGNED_BYTE, t.Data().data());
+                         GL_UNSIGNED_BYTE, pixels);
             if (alpha) {
                 const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
@@ -164,8 +174,7 @@ void GlDevice::Upload(const Texture2D& t) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
             }
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), format, GL_UNSIGNED_BYTE,
-                            t.Data().data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), format, GL_UNSIGNED_BYTE, pixels);
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (t.mipChain()) glGenerateMipmap(GL_TEXTURE_2D);

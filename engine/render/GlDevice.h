@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Lifetime.h"
 #include "engine/render/Shader.h"
@@ -81,6 +82,8 @@ private:
     int maxSamples_ = 1;
     int64_t allocations_ = 0;
     int64_t updates_ = 0;
+    // One-channel pixels spread to white RGBA where the context has no texture swizzle.
+    std::vector<uint8_t> expanded_;
 };
 
 }  // namespace engine

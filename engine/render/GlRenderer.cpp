@@ -1,7 +1,5 @@
 #include "engine/render/GlRenderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "engine/core/Mathf.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/Gl.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Camera.h"

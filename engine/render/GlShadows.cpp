@@ -1,12 +1,11 @@
 // The directional light's shadow atlas for one camera, in three steps: make sure the atlas exists,
 // fit the cascades to the camera (ShadowCascades), draw the casters into each cascade's tile.
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
+#include "engine/platform/Gl.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Light.h"

@@ -1,6 +1,6 @@
 #include "engine/render/GpuHandles.h"
 
-#include <epoxy/gl.h>
+#include "engine/platform/Gl.h"
 
 namespace engine {
 

@@ -1,11 +1,10 @@
 #include "engine/render/Renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/Gl.h"
 #include "engine/render/GlRenderer.h"
 
 namespace engine {
@@ -57,10 +56,10 @@ std::unique_ptr<Renderer> CreateRenderer(Display& display, const std::string& sh
     }
     const bool gles = display.IsGles();
     const int need = gles ? 30 : 33;
-    if (epoxy_gl_version() < need) {
+    if (GlContextVersion() < need) {
         Log::Warning("Renderer: OpenGL " + std::string(gles ? "ES 3.0" : "3.3") +
-                     " is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
-                     std::to_string(epoxy_gl_version() % 10) + "; frames are not drawn");
+                     " is needed, the context has " + std::to_string(GlContextVersion() / 10) + "." +
+                     std::to_string(GlContextVersion() % 10) + "; frames are not drawn");
         return CreateNullRenderer(shaderDirectory);
     }
     return std::make_unique<GlRenderer>(display, shaderDirectory);

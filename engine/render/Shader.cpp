@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 
 namespace engine {
 
@@ -33,7 +34,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 bool ParseFloat(std::string_view s, float& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    auto r = NumberText::FromChars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc{} && r.ptr == s.data() + s.size();
 }
 

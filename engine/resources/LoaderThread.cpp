@@ -3,12 +3,18 @@
 #include <exception>
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 namespace engine {
 
-LoaderThread::LoaderThread() : thread_([this] { Run(); }) {}
+LoaderThread::LoaderThread() : LoaderThread(!ThreadsAvailable()) {}
+
+LoaderThread::LoaderThread(bool inlineJobs) : inline_(inlineJobs) {
+    if (!inline_) thread_ = std::thread([this] { Run(); });
+}
 
 LoaderThread::~LoaderThread() {
+    if (inline_) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -19,6 +25,10 @@ LoaderThread::~LoaderThread() {
 }
 
 void LoaderThread::Submit(std::function<void()> job) {
+    if (inline_) {
+        RunJob(job);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -27,6 +37,7 @@ void LoaderThread::Submit(std::function<void()> job) {
 }
 
 void LoaderThread::WaitIdle() {
+    if (inline_) return;
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
@@ -40,20 +51,24 @@ void LoaderThread::Run() {
         jobs_.pop_front();
         busy_ = true;
         lock.unlock();
-        try {
-            job();
-        } catch (const std::exception& e) {
-            Log::Exception(e.what());
-        } catch (...) {
-            Log::Exception("Unknown exception on the loader thread");
-        }
-        job = nullptr;
+        RunJob(job);
         lock.lock();
         busy_ = false;
         if (jobs_.empty()) idle_.notify_all();
     }
     busy_ = false;
     idle_.notify_all();
+}
+
+void LoaderThread::RunJob(std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        Log::Exception(e.what());
+    } catch (...) {
+        Log::Exception("Unknown exception on the loader thread");
+    }
+    job = nullptr;
 }
 
 }  // namespace engine

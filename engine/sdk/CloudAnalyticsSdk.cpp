@@ -1,5 +1,6 @@
 #include "engine/sdk/CloudAnalyticsSdk.h"
 
+#include "engine/core/Threads.h"
 #include "engine/sdk/EventLog.h"
 #include "engine/storage/JsonFields.h"
 
@@ -65,7 +66,8 @@ bool CloudAnalyticsSdk::CheckAndFixDependenciesAsync(CheckDone done, std::string
     }
     WaitForDependencyCheck();
     ++checksStarted_;
-    if (gameClock_) {
+    // Without threads the delay is counted on the main thread too.
+    if (gameClock_ || !ThreadsAvailable()) {
         pendingDone_ = done ? std::move(done) : [](DependencyStatus) {};
         pendingStatus_ = checkResult_;
         pendingSeconds_ = std::chrono::duration<double>(checkDelay_).count();

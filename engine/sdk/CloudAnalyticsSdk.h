@@ -60,8 +60,9 @@ public:
     CloudAnalyticsSdk& operator=(const CloudAnalyticsSdk&) = delete;
 
     // Starts the dependency check; `done` is called once, on the SDK's thread, after the check
-    // delay (with the game clock: on the main thread, from Advance, once that much game time has
-    // passed). False (with the reason in *why) when the check could not be started.
+    // delay (with the game clock, or in a build without threads: on the main thread, from Advance,
+    // once that much game time has passed). False (with the reason in *why) when the check could not be
+    // started.
     bool CheckAndFixDependenciesAsync(CheckDone done, std::string* why = nullptr);
     // Blocks until a running check has called back (releasing a held one). For tests and shutdown.
     void WaitForDependencyCheck();

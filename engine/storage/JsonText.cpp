@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/core/NumberText.h"
 #include "engine/storage/Json.h"
 #include "engine/storage/JsonFields.h"
 
@@ -32,11 +33,11 @@ namespace {
 // reader (which goes through a double) bring it back to v.
 bool FloatText(float v, int digits, double& out) {
     char buf[48];
-    auto written = digits == 0 ? std::to_chars(buf, buf + sizeof buf, v)
-                               : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+    auto written = digits == 0 ? NumberText::ToChars(buf, buf + sizeof buf, v)
+                               : NumberText::ToCharsGeneral(buf, buf + sizeof buf, v, digits);
     float direct = 0;
-    std::from_chars(buf, written.ptr, direct);
-    std::from_chars(buf, written.ptr, out);
+    NumberText::FromChars(buf, written.ptr, direct);
+    NumberText::FromChars(buf, written.ptr, out);
     return direct == v && static_cast<float>(out) == v;
 }
 }  // namespace
@@ -65,7 +66,7 @@ void AppendNumber(std::string& out, double d) {
         return;
     }
     char buf[32];
-    auto written = std::to_chars(buf, buf + sizeof buf, d);
+    auto written = NumberText::ToChars(buf, buf + sizeof buf, d);
     size_t start = out.size();
     out.append(buf, written.ptr);
     // Keep it a float on the way back in: 2 -> 2.0, like the library writes it.

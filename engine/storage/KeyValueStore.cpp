@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/storage/Persist.h"
 
 namespace engine {
 
@@ -479,6 +480,7 @@ bool KeyValueStore::Save() {
     }
     pending_.clear();
     damaged_.clear();
+    PersistFiles();
     return true;
 }
 

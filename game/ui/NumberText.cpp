@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/NumberText.h"
+
 std::string_view FormatN0(double value, std::span<char, kN0Capacity> buffer) {
     auto literal = [&](std::string_view s) {
         std::memcpy(buffer.data(), s.data(), s.size());
@@ -15,8 +17,7 @@ std::string_view FormatN0(double value, std::span<char, kN0Capacity> buffer) {
     if (rounded == 0) return literal("0");
 
     char digits[320];
-    auto [end, ec] =
-        std::to_chars(digits, digits + sizeof digits, std::fabs(rounded), std::chars_format::fixed, 0);
+    auto [end, ec] = engine::NumberText::ToCharsFixed(digits, digits + sizeof digits, std::fabs(rounded), 0);
     if (ec != std::errc()) return literal("NaN");  // cannot happen for a finite double
     size_t n = static_cast<size_t>(end - digits);
     size_t out = 0;

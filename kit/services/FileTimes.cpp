@@ -1,11 +1,6 @@
 #include "kit/services/FileTimes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include "engine/platform/FileTimes.h"
 
 namespace Orvell::HyperCasual {
 
@@ -22,15 +17,7 @@ std::string UtcNowText() {
 }
 
 std::optional<std::time_t> CreationTime(const std::filesystem::path& path, std::string* error) {
-    if (path.empty()) return std::nullopt;
-    struct statx sx {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME | STATX_MTIME, &sx) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        if (error) *error = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (sx.stx_mask & STATX_BTIME) return static_cast<std::time_t>(sx.stx_btime.tv_sec);
-    return static_cast<std::time_t>(std::min(sx.stx_ctime.tv_sec, sx.stx_mtime.tv_sec));
+    return engine::FileCreationTime(path, error);
 }
 
 }  // namespace Orvell::HyperCasual

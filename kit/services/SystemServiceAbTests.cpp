@@ -2,6 +2,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/core/NumberText.h"
 #include "engine/core/Random.h"
 #include "kit/services/SystemService.h"
 
@@ -148,7 +149,7 @@ float SystemService::ToFloat(std::string_view value, float defaultValue) {
     std::string_view s = NumberText(value);
     if (s.empty()) return defaultValue;
     float result = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), result);
+    auto [end, ec] = engine::NumberText::FromChars(s.data(), s.data() + s.size(), result);
     return ec == std::errc() && end == s.data() + s.size() ? result : defaultValue;
 }
 

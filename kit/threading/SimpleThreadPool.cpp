@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -61,8 +62,12 @@ std::string CatchSiteTrace() {
 
 }  // namespace
 
-SimpleThreadPool::SimpleThreadPool(int threadCount, int jobCapacity_)
-    : SimpleThreadPool(CheckedCounts(threadCount, jobCapacity_)) {}
+SimpleThreadPool::SimpleThreadPool(int threadCount, int jobCapacity_, JobMode mode)
+    : SimpleThreadPool(CheckedCounts(threadCount, jobCapacity_), mode) {}
+
+SimpleThreadPool::JobMode SimpleThreadPool::DefaultJobMode() {
+    return engine::ThreadsAvailable() ? JobMode::Workers : JobMode::Inline;
+}
 
 SimpleThreadPool::Counts SimpleThreadPool::CheckedCounts(int threadCount, int jobCapacity) {
     // With no worker every Wait after an AddJob would block for good.
@@ -77,12 +82,14 @@ SimpleThreadPool::Counts SimpleThreadPool::CheckedCounts(int threadCount, int jo
     return {threadCount, jobCapacity};
 }
 
-SimpleThreadPool::SimpleThreadPool(Counts counts)
+SimpleThreadPool::SimpleThreadPool(Counts counts, JobMode mode)
     // One start permit per queued job plus one per stop marker, so Dispose is never refused.
     : jobStartSemaphore(0, counts.jobCapacity + counts.threadCount),
       jobEndSemaphore(0, counts.jobCapacity),
       queue(static_cast<size_t>(counts.jobCapacity + counts.threadCount)),
-      jobCapacity(counts.jobCapacity) {
+      jobCapacity(counts.jobCapacity),
+      inlineJobs(mode == JobMode::Inline) {
+    if (inlineJobs) return;
     threads.reserve(static_cast<size_t>(counts.threadCount));
     for (int i = 0; i < counts.threadCount; ++i) threads.emplace_back([this] { WorkerLoop(); });
 }
@@ -105,6 +112,11 @@ bool SimpleThreadPool::AddJob(Job job) {
         engine::Log::Error("SimpleThreadPool.AddJob: " + std::to_string(queuedCount) +
                            " jobs outstanding, capacity " + std::to_string(jobCapacity) + ", job refused");
         return false;
+    }
+    if (inlineJobs) {
+        ++queuedCount;
+        RunJob(job);
+        return true;
     }
     {
         std::lock_guard lock(queueMutex);
@@ -150,6 +162,11 @@ bool SimpleThreadPool::RunJobStep() {
         job = Dequeue();
     }
     if (!job) return false;
+    RunJob(job);
+    return true;
+}
+
+void SimpleThreadPool::RunJob(Job& job) {
     try {
         job();
     } catch (const std::exception& e) {
@@ -160,7 +177,6 @@ bool SimpleThreadPool::RunJobStep() {
     }
     job = nullptr;  // the copy goes before the owner may touch what it captured
     if (!jobEndSemaphore.Release()) engine::Log::Error("SimpleThreadPool: finished-job count over capacity");
-    return true;
 }
 
 bool SimpleThreadPool::Enqueue(Job&& job) {

@@ -2,6 +2,8 @@
 // Fixed set of worker threads running jobs in the order they were added, and a Wait for the owner
 // that returns once every job added since the last Wait has finished. AddJob, Wait and Dispose
 // belong to the owning thread only. A job's data belongs to the job from AddJob to the matching Wait.
+// Where the build has no threads (engine::ThreadsAvailable) the pool runs each job inline, inside
+// AddJob, and Wait has nothing left to wait for.
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -15,11 +17,14 @@ class SimpleThreadPool {
 public:
     // A callable that captures no more than a couple of pointers is stored without allocating.
     using Job = std::function<void()>;
+    enum class JobMode { Workers, Inline };
+    // Workers where threads can be started, else Inline.
+    static JobMode DefaultJobMode();
 
     // threadCount workers at below-normal priority, started at once; at most jobCapacity jobs
     // outstanding between two Waits. A threadCount below 1 is raised to 1 and a negative
     // jobCapacity to 0 (every job refused), each with an error in the log.
-    SimpleThreadPool(int threadCount, int jobCapacity);
+    SimpleThreadPool(int threadCount, int jobCapacity, JobMode mode = DefaultJobMode());
     // Disposes the pool if the owner has not: queued jobs still run, then the workers end.
     ~SimpleThreadPool();
     SimpleThreadPool(const SimpleThreadPool&) = delete;
@@ -39,11 +44,13 @@ private:
         int jobCapacity;
     };
     static Counts CheckedCounts(int threadCount, int jobCapacity);
-    explicit SimpleThreadPool(Counts counts);
+    SimpleThreadPool(Counts counts, JobMode mode);
 
     void WorkerLoop();
     // One job from the queue; false when the worker took a stop marker.
     bool RunJobStep();
+    // Runs a job, logging what it throws, and counts it finished.
+    void RunJob(Job& job);
     // Under queueMutex.
     bool Enqueue(Job&& job);
     Job Dequeue();
@@ -59,6 +66,7 @@ private:
     int queuedCount = 0;
     int jobCapacity;
     bool disposed = false;
+    bool inlineJobs = false;
 };
 
 }  // namespace Orvell

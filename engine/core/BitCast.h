@@ -1,0 +1,21 @@
+#pragma once
+// std::bit_cast where the C++ library has it; the compiler's own builtin (which std::bit_cast is
+// made of) where it does not yet.
+#include <type_traits>
+#if __has_include(<bit>)
+#include <bit>
+#endif
+
+namespace engine {
+
+template <class To, class From>
+requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
+         std::is_trivially_copyable_v<From>) constexpr To BitCast(const From& from) noexcept {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    return __builtin_bit_cast(To, from);
+#endif
+}
+
+}  // namespace engine

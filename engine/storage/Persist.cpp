@@ -1,0 +1,7 @@
+#include "engine/storage/Persist.h"
+
+namespace engine {
+
+void PersistFiles() {}
+
+}  // namespace engine
