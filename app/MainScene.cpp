@@ -3,7 +3,9 @@
 #include <climits>
 
 #include "app/PointerTape.h"
+#include "app/ShowroomPreview.h"
 #include "app/bot/AutoplayBot.h"
+#include "app/bot/ShowroomBot.h"
 #include "engine/core/Log.h"
 #include "engine/platform/MainLoop.h"
 #include "game/combat/BulletManager.h"
@@ -40,7 +42,15 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     if (options.autoplay) {
         bot_ = std::make_unique<bot::AutoplayBot>(*host_);
         host_->SetPointerFeeder(bot_.get());
+    } else if (options.headless && viewer != AdViewer::None && !options.showroom) {
+        closer_ = std::make_unique<bot::ShowroomCloser>();
+        host_->SetPointerFeeder(closer_.get());
     }
+    if (options.showroom)
+        if (std::optional<SettingsScene012::Mode> mode = ShowroomPreview::ParseMode(*options.showroom)) {
+            showroom_ = std::make_unique<ShowroomPreview>(app, *host_, *mode);
+            app_.AddSystem(showroom_.get(), 1);
+        }
     if (!options.headless && !HasWindow() && !options.screenshot) {
         // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.
         engine::Log::Warning("brawnfire: no window to show; the game plays on without drawing");
@@ -49,6 +59,8 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
 }
 
 MainScene::~MainScene() {
+    if (showroom_) app_.RemoveSystem(showroom_.get());
+    showroom_.reset();
     host_->SetPointerFeeder(nullptr);
     app_.RemoveSystem(host_.get());
 }
@@ -81,8 +93,9 @@ void MainScene::FillSummary(RunSummary& summary) const {
 
 void MainScene::UsePointerTape(PointerTape* tape) {
     // The bot plays through the tape (and is recorded), unless the tape replays in its place.
-    if (tape) tape->SetInner(bot_.get());
-    host_->SetPointerFeeder(tape ? static_cast<IPointerFeeder*>(tape) : bot_.get());
+    IPointerFeeder* inner = bot_ ? static_cast<IPointerFeeder*>(bot_.get()) : closer_.get();
+    if (tape) tape->SetInner(inner);
+    host_->SetPointerFeeder(tape ? static_cast<IPointerFeeder*>(tape) : inner);
 }
 
 int MainScene::FailedSaves() const {

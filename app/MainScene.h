@@ -11,9 +11,11 @@
 
 class GameHost;
 class PointerTape;
+class ShowroomPreview;
 namespace bot {
 class AutoplayBot;
-}
+class ShowroomCloser;
+}  // namespace bot
 
 // What a headless run reports in its last line.
 struct RunSummary {
@@ -54,4 +56,6 @@ private:
     engine::Application& app_;
     std::unique_ptr<GameHost> host_;
     std::unique_ptr<bot::AutoplayBot> bot_;
+    std::unique_ptr<bot::ShowroomCloser> closer_;  // headless without the bot: closes the showroom
+    std::unique_ptr<ShowroomPreview> showroom_;
 };

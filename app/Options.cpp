@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -87,6 +89,10 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     cl.AddString("--record", "FILE", "write every pointer event with its frame number to FILE", o.record);
     cl.AddString("--replay", "FILE", "feed the pointer events of FILE instead of the real pointer", o.replay);
     cl.AddString("--scene", "NAME", "run content/Scenes/NAME.json instead of the main scene", o.scene);
+    cl.AddString("--showroom", "MODE",
+                 "show the cannon showroom over the first level: settings, unveil, unlock, upgrade or "
+                 "double-cannon (on a copy of the record: nothing is bought)",
+                 o.showroom);
     // --ab may be given several times; the parser keeps one value per option, so it is taken out first.
     std::optional<std::string> abListed;
     cl.AddString("--ab", "NAME=VALUE",
@@ -138,6 +144,10 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
     std::string error;
     if (o.scene && !IsValidSceneName(*o.scene))
         error = "--scene '" + *o.scene + "': a scene name has only letters, digits, '_' and '-'";
+    static const char* const kShowroomModes[] = {"settings", "unveil", "unlock", "upgrade", "double-cannon"};
+    if (o.showroom && std::find(std::begin(kShowroomModes), std::end(kShowroomModes), *o.showroom) ==
+                          std::end(kShowroomModes))
+        error = "--showroom: '" + *o.showroom + "' is not settings, unveil, unlock, upgrade or double-cannon";
     if (!error.empty() || !ParseWords(device, adFault, adViewer, o, error) ||
         !ParseAbValues(abArgs, o, error)) {
         message = "brawnfire: " + error + "\n" + usage;

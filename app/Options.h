@@ -26,6 +26,7 @@ struct AppOptions {
     std::optional<std::string> replay;      // pointer events by frame, fed from this file
     std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
     std::vector<std::pair<std::string, std::string>> abForced;  // --ab NAME=VALUE, in order given
+    std::optional<std::string> showroom;  // show the showroom in this mode over the first level
 
     // The phone to run as: its screen, dpi, refresh rate and safe area.
     std::optional<engine::DeviceProfile> device;

@@ -219,6 +219,19 @@ def make_cannons():
             box("FinRight", (0.1, 0.01, 0.3), None, position=(0.08, 0, 0.35), material_=glow("CannonHoming"))],
            glow_parts=["FinTop", "FinLeft", "FinRight"], muzzle=(0, 0, 0.8))
 
+    # The double-cannon display of the showroom: two starter guns on one bracket, firing together.
+    cannon("Cannon2x", "Shell",
+           {"recoilFactor": 0.1, "fireUnit": 6, "fireInterval": 0.05, "reloadInterval": 1, "gunAngleSearchSpeed": 30},
+           {"glow": (0.95, 0.55, 0.2, 1)}, (1.6, 0.7, 0.15, 1),
+           [box("Bracket", (0.42, 0.06, 0.12), DARK, position=(0, -0.06, 0)),
+            box("BreechL", (0.13, 0.13, 0.2), STEEL, position=(-0.15, 0, 0)),
+            box("BreechR", (0.13, 0.13, 0.2), STEEL, position=(0.15, 0, 0)),
+            barrel("BarrelL", 0.44, 0.05, [0.3, 0.33, 0.38, 1], z0=0.1, x=-0.15),
+            barrel("BarrelR", 0.44, 0.05, [0.3, 0.33, 0.38, 1], z0=0.1, x=0.15),
+            barrel("RingL", 0.06, 0.072, None, z0=0.22, x=-0.15, material_=glow("Cannon2x")),
+            barrel("RingR", 0.06, 0.072, None, z0=0.22, x=0.15, material_=glow("Cannon2x"))],
+           glow_parts=["RingL", "RingR"], muzzle=(0, 0, 0.6))
+
     # The robots' gun: slow red shells that the player can shoot down.
     cannon("EnemyCannon", "EnemyShell",
            {"recoilFactor": 0.1, "fireUnit": 1, "fireInterval": 0.5, "reloadInterval": 3, "gunAngleSearchSpeed": 20},
@@ -300,21 +313,24 @@ def make_player():
     ])
     write("Player/Player.json", player)
 
+    # The body turns on a hinge held by the kinematic root, so it goes wherever the root is moved (the
+    # showroom's carousel slides its shooters sideways).
     dummy = node("DummyPlayer", [
         {"type": "DummyPlayer", "bodyPid": {"kp": 2, "ki": 0, "kd": 0.3}, "cannonRoot": ref("Body/Mount"),
          "body": ref("Body")},
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
     ], [
         node("Base", shape("Cylinder", color=JOINT), position=[0, -0.45, 0], scale=[0.5, 0.25, 0.5]),
         node("Body", [
             {"type": "Rigidbody", "mass": 1, "drag": 0.5, "angularDrag": 1, "useGravity": False,
              "maxAngularVelocity": 30},
             {"type": "SphereCollider", "radius": 0.25},
-            {"type": "HingeJoint", "axis": [0, 1, 0]},
+            {"type": "HingeJoint", "axis": [0, 1, 0], "connectedBody": ref("")},
         ], [
             node("Shell", shape("Sphere", color=SUIT), scale=[0.5, 0.5, 0.5]),
             node("Visor", shape("Box", color=ACCENT), position=[0, 0.05, 0.2], scale=[0.3, 0.08, 0.12]),
             node("Mount", position=[0.3, -0.05, 0.12]),
-        ]),
+        ], layer=5),  # "UI": the showroom picks the shooter under a tap on this layer
     ])
     write("Player/DummyPlayer.json", dummy)
 

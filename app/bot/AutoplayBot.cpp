@@ -6,6 +6,7 @@
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 #include "game/host/SandboxDriver.h"
+#include "game/ui/SettingsScene012.h"
 #include "kit/rendering/ViewProjector.h"
 
 namespace bot {
@@ -16,8 +17,24 @@ AutoplayBot::AutoplayBot(const GameHost& host) : host_(host) {
 
 void AutoplayBot::FeedPointers(engine::PointerInput& input) {
     Observation o;
-    Observe(o);
-    const Finger f = hand_.Step(o);
+    Finger f;
+    const engine::Vector2 screen{static_cast<float>(engine::Screen::width()),
+                                 static_cast<float>(engine::Screen::height())};
+    const Main* main = host_.GetMain();
+    if (const SettingsScene012* showroom = VisibleShowroom(); showroom && main && main->GetLevelTable()) {
+        // The aiming finger lets go first; then the showroom has the hand.
+        f = hand_.Down() ? hand_.Step(o)
+                         : showroom_.Step(*showroom, main->GetSaveData(), *main->GetLevelTable(), screen);
+    } else if (std::optional<Finger> tap =
+                   !hand_.Down() && main && main->mainUi && main->GetLevelTable() && main->CurrentLevel()
+                       ? showroom_.StepInLevel(*main->mainUi, main->GetSaveData(), *main->GetLevelTable(),
+                                               main->LevelEndCount())
+                       : std::nullopt) {
+        f = *tap;
+    } else {
+        Observe(o);
+        f = hand_.Step(o);
+    }
     switch (f.action) {
         case FingerAction::Down:
             input.MouseDown(f.position);
@@ -31,6 +48,10 @@ void AutoplayBot::FeedPointers(engine::PointerInput& input) {
         case FingerAction::None:
             break;
     }
+}
+
+const SettingsScene012* AutoplayBot::VisibleShowroom() const {
+    return FindVisibleShowroom();
 }
 
 void AutoplayBot::Observe(Observation& o) {

@@ -6,6 +6,7 @@
 
 #include "app/bot/AimBot.h"
 #include "app/bot/SceneTargets.h"
+#include "app/bot/ShowroomBot.h"
 #include "engine/core/Vector3.h"
 #include "game/host/PointerFeeder.h"
 
@@ -22,9 +23,12 @@ public:
 
 private:
     void Observe(Observation& o);
+    // The showroom when it is up, else none.
+    const SettingsScene012* VisibleShowroom() const;
 
     const GameHost& host_;
     AimBot hand_;
+    ShowroomBot showroom_;
     SceneScratch scratch_;
     std::vector<engine::Vector3> targets_;
 };

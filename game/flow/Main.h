@@ -22,6 +22,9 @@
 #include "game/flow/SaveData.h"
 #include "game/ui/MainUi.h"
 
+namespace engine {
+class Texture;
+}  // namespace engine
 namespace Orvell {
 class FullScreenInputHandler;
 class PointerState;
@@ -130,6 +133,8 @@ class Main : public engine::Behaviour,
     int64_t FailedCount() const { return failedCount_; }
     int64_t LevelEndCount() const { return levelEndCount_; }
     void RequestLevelMove(int delta) { levelMoveRequest_ = delta; }
+    // The settings scene once loaded, else none.
+    SettingsScene012* GetSettingsScene() const { return settingsScene_; }
 
 private:
     void ModifyMoney(double amount);
@@ -141,6 +146,11 @@ private:
     engine::Routine CoSettings();
     engine::Routine CoCheckItemUnlockState();
     engine::Routine CoLoadSettings();
+    // Loads the settings scene, captures the blurred game view and hands the screen over; ready
+    // is set when the scene can be shown.
+    engine::Routine CoPrepareSettings(bool& ready);
+    void SetGameCamerasEnabled(bool on);
+    std::shared_ptr<engine::Texture> BluredTexture() const;
 
     static inline Main* instance_ = nullptr;
 

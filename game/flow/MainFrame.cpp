@@ -2,6 +2,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
+#include "game/ui/SettingsScene012.h"
 #include "kit/input/PointerState.h"
 #include "kit/rendering/ViewProjector.h"
 #include "kit/services/SystemService.h"
@@ -11,8 +12,9 @@ void Main::Update() {
     float dt = engine::Time::deltaTime();
     if (threadPool_) threadPool_->Wait();
     Level* level = level_.Get();
-    if (settingsScene_) {
-        // The settings scene is not built yet; a loaded one would be stepped here instead of the level.
+    if (settingsScene_ && settingsScene_->Visible()) {
+        // The showroom takes the screen; the level stays frozen behind it.
+        settingsScene_->ManualUpdate(dt, systemService && systemService->RewardedReady());
         if (particleRenderer) particleRenderer->Hide();
     } else if (level && level->GetNode()->ActiveInHierarchy()) {
         if (particleRenderer) {
@@ -37,7 +39,10 @@ void Main::FixedUpdate() {
     float dt = engine::Time::fixedDeltaTime();
     // The particle job queued last frame may still run here: emissions from fixed-step code are
     // recorded by the particle renderer and applied after the next frame's wait.
-    if (settingsScene_) return;  // that scene steps its own world; the main world stays put
+    if (settingsScene_ && settingsScene_->Visible()) {
+        settingsScene_->ManualFixedUpdate(dt);  // it steps its own world; the main world stays put
+        return;
+    }
     Level* level = level_.Get();
     if (!level || !level->GetNode()->ActiveInHierarchy()) return;
 

@@ -3,6 +3,7 @@
 #include "engine/loop/Application.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
+#include "game/flow/UpgradeOffer.h"
 #include "kit/rendering/ViewProjector.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/SystemService.h"
@@ -151,9 +152,8 @@ engine::Routine Main::CoLevel() {
         co_await engine::Seconds(level->ForceCleared() ? 0.2f : 2.0f);
     } else {
         ++failedCount_;
-        saveData_.SetUpgradeLimit(saveData_.upgradePriceMinRewarded * 0.9,
-                                  saveData_.upgradePriceMinMoney * 0.9,
-                                  std::min(saveData_.upgradePriceMoneyRatio * 1.1, 1.0));
+        UpgradeLimits relaxed = CalcUpgradeLimitsAfterFailure(UpgradeLimits::Of(saveData_));
+        saveData_.SetUpgradeLimit(relaxed.priceMinRewarded, relaxed.priceMinMoney, relaxed.moneyRatio);
         if (service) {
             if (saveData_.AtLatestLevel())
                 service->OnLevelFail(true);
@@ -191,28 +191,4 @@ engine::Routine Main::CoLevel() {
     ++levelEndCount_;
     if (context_ && context_->levelEndLimit > 0 && levelEndCount_ >= context_->levelEndLimit && context_->app)
         context_->app->RequestQuit();
-}
-
-// The settings scene (the showroom that makes the offers) is not built yet: loading it finds
-// nothing, so taps on the settings button are dropped and offers are only recorded.
-
-engine::Routine Main::CoLoadSettings() {
-    if (settingsScene_) co_return;
-    if (systemService && levelTable_->NeedsRewarded(saveData_)) systemService->LoadRewarded();
-    co_return;
-}
-
-engine::Routine Main::CoSettings() {
-    co_await CoLoadSettings();
-    if (!settingsScene_) co_return;
-}
-
-engine::Routine Main::CoCheckItemUnlockState() {
-    if (!saveData_.doubleCannonUnlocked && !saveData_.doubleCannonUnveiled &&
-        levelTable_->DoubleCannonUnveiled(saveData_.levelIndex, saveData_.money)) {
-        saveData_.UnveilDoubleCannon();
-        co_await CoLoadSettings();
-    }
-    levelTable_->ApplyCannonsToSaveData(saveData_, defaultCannonName);
-    co_return;
 }

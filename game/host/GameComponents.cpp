@@ -20,13 +20,20 @@
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/host/SandboxDriver.h"
+#include "game/ui/BuyButton.h"
+#include "game/ui/CannonLevelItem.h"
+#include "game/ui/CannonLevelsView.h"
+#include "game/ui/DualPurchaseButton.h"
 #include "game/ui/LevelComplete.h"
 #include "game/ui/LevelController.h"
 #include "game/ui/LevelIndexView.h"
 #include "game/ui/MainUi.h"
 #include "game/ui/MoneyView.h"
 #include "game/ui/SettingsButton.h"
+#include "game/ui/SettingsScene012.h"
 #include "game/ui/TargetSight.h"
+#include "game/ui/ToggleButtonItem.h"
+#include "game/ui/ToggleButtons.h"
 
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<Main>();
@@ -56,5 +63,12 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<SettingsButton>();
     registry.Register<LevelIndexView>();
     registry.Register<LevelController>();
+    registry.Register<DualPurchaseButton>();
+    registry.Register<CannonLevelItem>();
+    registry.Register<CannonLevelsView>();
+    registry.Register<ToggleButtonItem>();
+    registry.Register<ToggleButtons>();
+    registry.Register<BuyButton>();
+    registry.Register<SettingsScene012>();
     registry.Register<Orvell::HyperCasual::LevelComplete>();
 }

@@ -150,8 +150,10 @@ TEST(Connection, GoingOfflineMidRunHoldsTheGameAtTheWindowUntilTheConnectionIsBa
     const size_t at = r.result.out.find("summary frames=");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(std::stoll(r.result.out.substr(at + 15)), 100 * 60);
-    // Offline loads are not attempted (the back-off restarts at 2 s); they fill again afterwards.
-    EXPECT_NE(log.find("Interstitial Load Failed: 1 t=2"), std::string::npos);
+    // Offline loads are not attempted (the back-off restarts at 2 s); they fill again afterwards. The
+    // showroom's offers queue a rewarded load, which goes first and holds the interstitial back.
+    EXPECT_TRUE(log.find("Interstitial Load Failed: 1 t=2") != std::string::npos ||
+                log.find("Rewarded Load Failed: 1 t=2") != std::string::npos);
     EXPECT_GT(AdEvents(r, "interstitial_loaded"), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -349,6 +350,165 @@ bool Banner(const std::string& dir) {
     return Write(dir, "BannerGlow", glow);
 }
 
+// --- settings-scene widgets ---
+
+// Distance to a convex polygon (corners clockwise on screen), exact enough for anti-aliased edges.
+float ConvexDistance(P p, const std::vector<P>& corners) {
+    float d = -1e9f;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        P a = corners[i], b = corners[(i + 1) % corners.size()];
+        P e{b.x - a.x, b.y - a.y};
+        float l = Len(e);
+        // Outward normal of a clockwise (y down) edge.
+        d = std::max(d, ((p.x - a.x) * -e.y + (p.y - a.y) * e.x) / l * -1);
+    }
+    return d;
+}
+
+// A raised button: a darker base under the face, the face with a lighter top and a gloss band.
+void RaisedButton(Canvas& c, Rgba top, Rgba bottom, Rgba base) {
+    const float w = static_cast<float>(c.W()), h = static_cast<float>(c.H());
+    const float r = h * 0.32f, depth = h * 0.08f;
+    P centre{w / 2, (h - depth) / 2}, half{w / 2 - 5, (h - depth) / 2 - 5};
+    c.Fill([&](P p) { return RoundedBox(p, {centre.x, centre.y + depth}, half, r) - 4; }, kInk);
+    c.Fill([&](P p) { return RoundedBox(p, {centre.x, centre.y + depth}, half, r); }, base);
+    c.Fill([&](P p) { return RoundedBox(p, centre, half, r) - 4; }, kInk);
+    c.Shade([&](P p) {
+        if (RoundedBox(p, centre, half, r) > 0.5f) return Rgba{1, 1, 1, 0};
+        float t = std::clamp((p.y - (centre.y - half.y)) / (2 * half.y), 0.0f, 1.0f);
+        float cover = std::clamp(0.5f - RoundedBox(p, centre, half, r), 0.0f, 1.0f);
+        return Rgba{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                    top.b + (bottom.b - top.b) * t, cover};
+    });
+    c.Shade([&](P p) {
+        P glossHalf{half.x - r * 0.45f, half.y * 0.38f};
+        float d = RoundedBox(p, {centre.x, centre.y - half.y * 0.5f}, glossHalf, glossHalf.y);
+        return Rgba{1, 1, 1, std::clamp(0.5f - d, 0.0f, 1.0f) * 0.28f};
+    });
+}
+
+bool WidgetButtons(const std::string& dir) {
+    Canvas money(420, 150);
+    RaisedButton(money, {0.55f, 0.92f, 0.3f, 1}, {0.22f, 0.7f, 0.16f, 1}, {0.1f, 0.42f, 0.08f, 1});
+    if (!Write(dir, "ButtonMoney", money)) return false;
+
+    Canvas rewarded(420, 150);
+    RaisedButton(rewarded, {1, 0.74f, 0.22f, 1}, {0.98f, 0.46f, 0.08f, 1}, {0.66f, 0.25f, 0.02f, 1});
+    if (!Write(dir, "ButtonRewarded", rewarded)) return false;
+
+    // Laid over a face whose purchase cannot be made now: flattens it to a dim grey.
+    Canvas gray(420, 150);
+    const float h = 150, depth = h * 0.08f, r = h * 0.32f;
+    gray.Fill(
+        [&](P p) {
+            return RoundedBox(p, {210, (h - depth) / 2 + depth / 2}, {206, h / 2 - 1}, r);
+        },
+        {0.42f, 0.44f, 0.48f, 0.82f});
+    if (!Write(dir, "ButtonGray", gray)) return false;
+
+    // The rewarded advertisement's mark: a play triangle on a white screen.
+    Canvas play(112, 112);
+    play.Fill([&](P p) { return RoundedBox(p, {56, 56}, {48, 38}, 14) - 4; }, kInk);
+    play.Fill([&](P p) { return RoundedBox(p, {56, 56}, {48, 38}, 14); }, kWhite);
+    // Pointing right, a little right of the middle so it looks balanced.
+    auto triangle = [](P p) { return ConvexDistance(p, {{46, 34}, {84, 56}, {46, 78}}); };
+    play.Fill([&](P p) { return triangle(p); }, {0.98f, 0.46f, 0.08f, 1});
+    if (!Write(dir, "AdPlay", play)) return false;
+
+    // A loading ring: bright head, fading tail; turned by the button while it waits.
+    Canvas spinner(112, 112);
+    spinner.Shade([](P p) {
+        float dx = p.x - 56, dy = p.y - 56;
+        float ring = std::fabs(Len({dx, dy}) - 42) - 7;
+        float cover = std::clamp(0.5f - ring, 0.0f, 1.0f);
+        float a = std::atan2(dy, dx);  // -pi..pi, 0 at the right
+        float t = (a + kPi) / (2 * kPi);
+        return Rgba{1, 1, 1, cover * (0.1f + 0.9f * t * t)};
+    });
+    spinner.Fill([](P p) { return Circle(p, {56 - 42, 56}, 8); }, kWhite);
+    if (!Write(dir, "Spinner", spinner)) return false;
+
+    // The toggle's frame is white so the scene's colours tint it; a soft darker bottom gives depth.
+    Canvas frame(300, 110);
+    frame.Shade([](P p) {
+        float d = RoundedBox(p, {150, 55}, {144, 49}, 30);
+        float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+        float shade = 1 - 0.18f * std::clamp((p.y - 20) / 80, 0.0f, 1.0f);
+        float rim = d > -6 ? 1.0f : shade;  // a bright rim all round
+        return Rgba{rim, rim, rim, cover};
+    });
+    if (!Write(dir, "ToggleFrame", frame)) return false;
+
+    // The card above an upgrade button.
+    Canvas card(240, 340);
+    card.Fill([](P p) { return RoundedBox(p, {120, 170}, {116, 166}, 28); }, {0.95f, 0.97f, 1, 0.9f});
+    card.Fill([](P p) { return RoundedBox(p, {120, 170}, {110, 160}, 23); }, {0.1f, 0.14f, 0.26f, 0.92f});
+    card.Shade([](P p) {
+        bool inside = RoundedBox(p, {120, 170}, {110, 160}, 23) < 0;
+        return Rgba{0.5f, 0.7f, 1, inside ? 0.22f * std::clamp(1 - p.y / 140, 0.0f, 1.0f) : 0};
+    });
+    return Write(dir, "ItemCard", card);
+}
+
+// White icons with a dark rim, one per upgrade item.
+void DrawIcon(Canvas& c, const std::function<float(P)>& sd) {
+    c.Fill([&](P p) { return sd(p) - 5; }, kInk);
+    c.Fill(sd, kWhite);
+}
+
+bool UpgradeIcons(const std::string& dir) {
+    // Reload: two arrows chasing round a circle.
+    Canvas reload(128, 128);
+    DrawIcon(reload, [](P p) {
+        std::vector<Line> arcs{Arc(64, 64, 38, 38, 110, 250, 20), Arc(64, 64, 38, 38, -70, 70, 20)};
+        float d = LinesDistance(p, arcs) - 7;
+        auto head = [&](P tip, P dir) {
+            P n{-dir.y, dir.x};
+            Line l{{tip.x - dir.x * 20 + n.x * 16, tip.y - dir.y * 20 + n.y * 16},
+                   tip,
+                   {tip.x - dir.x * 20 - n.x * 16, tip.y - dir.y * 20 - n.y * 16}};
+            return LinesDistance(p, {l}) - 7;
+        };
+        // Arrow heads at the arcs' ends, pointing along the turn.
+        d = std::min(d, head({64 + 38 * std::cos(250 * kPi / 180), 64 - 38 * std::sin(250 * kPi / 180)},
+                             {0.94f, 0.34f}));
+        d = std::min(d, head({64 + 38 * std::cos(70 * kPi / 180), 64 - 38 * std::sin(70 * kPi / 180)},
+                             {-0.94f, -0.34f}));
+        return d;
+    });
+    if (!Write(dir, "IconReload", reload)) return false;
+
+    // Speed: a bullet with speed lines behind it.
+    Canvas speed(128, 128);
+    DrawIcon(speed, [](P p) {
+        float body = RoundedBox(p, {78, 64}, {30, 17}, 17);
+        std::vector<Line> lines{{{14, 44}, {36, 44}}, {{8, 64}, {34, 64}}, {{14, 84}, {36, 84}}};
+        return std::min(body, LinesDistance(p, lines) - 6);
+    });
+    if (!Write(dir, "IconSpeed", speed)) return false;
+
+    // Guide: a curved path that homes into a ring.
+    Canvas guide(128, 128);
+    DrawIcon(guide, [](P p) {
+        float ring = Ring(p, {86, 42}, 22, 6);
+        float dot = Circle(p, {86, 42}, 7);
+        std::vector<Line> path{Arc(86, 120, 70, 70, 180, 122, 16)};
+        return std::min({ring, dot, LinesDistance(p, path) - 6});
+    });
+    if (!Write(dir, "IconGuide", guide)) return false;
+
+    // Explosion: an eight-pointed burst with a hollow core.
+    Canvas blast(128, 128);
+    DrawIcon(blast, [](P p) {
+        float dx = p.x - 64, dy = p.y - 64;
+        float a = std::atan2(dy, dx);
+        float t = 0.5f + 0.5f * std::cos(8 * a);
+        float r = 30 + 24 * t * t;
+        return std::max(Len({dx, dy}) - r, -Circle(p, {64, 64}, 14));
+    });
+    return Write(dir, "IconExplosion", blast);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,5 +519,9 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     bool ok = Digits(dir) && LevelLabel(dir) && Reticle(dir) && SightGauge(dir) && SettingsButton(dir) &&
               Money(dir) && Banner(dir);
+    std::string widgetDir = dir + "/Widgets";
+    std::error_code ignored;
+    std::filesystem::create_directories(widgetDir, ignored);
+    ok = ok && WidgetButtons(widgetDir) && UpgradeIcons(widgetDir);
     return ok ? 0 : 1;
 }

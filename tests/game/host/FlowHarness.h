@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -66,12 +68,14 @@ struct GameContent {
 
 class FlowHarness {
 public:
-    FlowHarness(const GameContent& content, const fs::path& dataDir) {
+    // abForced: A/B values forced for this run, as the app's option would (name, value).
+    FlowHarness(const GameContent& content, const fs::path& dataDir,
+                std::vector<std::pair<std::string, std::string>> abForced = {}) {
         engine::Log::SetConsoleEcho(false);
         engine::Time::Reset();
         const fs::path real = BRAWNFIRE_CONTENT_DIR;
-        for (const char* folder :
-             {"Scenes", "Orvell", "Effects", "Config", "UI", "Materials", "Robots", "Cannons"})
+        for (const char* folder : {"Scenes", "Orvell", "Effects", "Config", "UI", "Materials", "Robots",
+                                   "Cannons", "Player", "Targets"})
             fs::copy(real / folder, content_.path() / folder, fs::copy_options::recursive);
         fs::create_directories(content_.path() / "LevelTables");
         fs::create_directories(content_.path() / "Levels/Test");
@@ -81,11 +85,15 @@ public:
 
         capture_ = std::make_unique<engine::LogCapture>();
         resources_ = std::make_unique<engine::Resources>(content_.path());
+        // As the app does: cannons changed during play are read through it.
+        previousResources_ = engine::Resources::Current();
+        engine::Resources::SetCurrent(resources_.get());
         app_ = std::make_unique<engine::Application>();
         GameHostSettings settings;
         settings.dataDir = dataDir;
         settings.headless = true;
         settings.graphics = false;
+        settings.abForced = std::move(abForced);
         host_ = std::make_unique<GameHost>(*app_, *resources_, settings);
         app_->AddSystem(host_.get(), 0);
     }
@@ -93,6 +101,7 @@ public:
         app_->RemoveSystem(host_.get());
         host_.reset();
         app_.reset();
+        engine::Resources::SetCurrent(previousResources_);
         resources_.reset();
         capture_.reset();
         engine::Log::SetConsoleEcho(true);
@@ -125,6 +134,7 @@ private:
     TempFolder content_;
     std::unique_ptr<engine::LogCapture> capture_;
     std::unique_ptr<engine::Resources> resources_;
+    engine::Resources* previousResources_ = nullptr;
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<GameHost> host_;
 };

@@ -1,0 +1,173 @@
+// The showroom end to end: the autoplay bot buys through the real buttons, and a run killed at any
+// moment around a purchase leaves a store that holds the payment exactly when it holds the goods.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/resources/Resources.h"
+#include "engine/storage/KeyValueStore.h"
+#include "game/flow/LevelTable.h"
+#include "tests/e2e/RunGame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+// Table "25" with money on; with this seed the bot buys a cannon, an upgrade and another cannon
+// within six levels.
+const std::vector<std::string> kRun = {"--headless", "--autoplay", "--ab", "LevelTable=25", "--seed", "5"};
+
+struct Purchase {
+    std::string cannon, item;  // item empty for a cannon
+    int fromLevel = 0;
+    double price = 0, before = 0, after = 0;
+};
+
+std::vector<Purchase> Purchases(const std::string& out) {
+    static const std::regex line(
+        R"(SettingsScene012: bought (\S+)(?: (Reload|Speed|Guide|Explosion) (\d+)->\d+)? for ([0-9.e+-]+) money=([0-9.e+-]+)->([0-9.e+-]+))");
+    std::vector<Purchase> all;
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        all.push_back({m[1], m[2], m[3].matched ? std::stoi(m[3]) : 0, std::stod(m[4]), std::stod(m[5]),
+                       std::stod(m[6])});
+    }
+    return all;
+}
+
+// The game's record in the store of a data folder; empty when there is none.
+json StoredRecord(const fs::path& dataDir) {
+    engine::KeyValueStore store;
+    if (!store.Open(dataDir)) return {};
+    json services = json::parse(store.GetString("Orvell.HyperCasual.SystemService.SaveData"), nullptr, false);
+    if (!services.is_object() || !services.contains("userData")) return {};
+    return json::parse(services["userData"].get<std::string>(), nullptr, false);
+}
+
+const json* CannonRecord(const json& record, const std::string& name) {
+    for (const json& c : record["cannons"])
+        if (c["name"] == name) return &c;
+    return nullptr;
+}
+
+std::unique_ptr<LevelTable> Table25() {
+    engine::Resources resources(BRAWNFIRE_CONTENT_DIR);
+    return LevelTable::Load("25", resources);
+}
+
+class ShowroomRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("brawnfire_showroom_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
+    auto table = Table25();
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> args = kRun;
+    args.insert(args.end(), {"--levels", "6", "--data-dir", (dir_ / "data").string()});
+    e2e::RunResult r = e2e::RunGame(args, dir_);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    std::vector<Purchase> bought = Purchases(r.err);  // the log goes to stderr
+    bool cannon = false, upgrade = false;
+    for (const Purchase& p : bought) {
+        SCOPED_TRACE(p.cannon + " " + p.item);
+        const double price = p.item.empty() ? table->GetCannonPrice(p.cannon)
+                                            : table->GetCannonUpgradePrice(p.cannon, p.fromLevel);
+        EXPECT_EQ(p.price, price);
+        EXPECT_EQ(p.after, p.before - price);
+        (p.item.empty() ? cannon : upgrade) = true;
+    }
+    ASSERT_TRUE(cannon && upgrade) << r.err;
+
+    json record = StoredRecord(dir_ / "data");
+    ASSERT_TRUE(record.is_object());
+    for (const Purchase& p : bought) {
+        const json* c = CannonRecord(record, p.cannon);
+        ASSERT_NE(c, nullptr) << p.cannon;
+        if (p.item.empty()) {
+            EXPECT_TRUE((*c)["unlocked"].get<bool>()) << p.cannon;
+        } else {
+            std::string key = p.item == "Reload"  ? "reload"
+                              : p.item == "Speed" ? "speed"
+                              : p.item == "Guide" ? "guide"
+                                                  : "explosion";
+            EXPECT_GT((*c)["levels"][key].get<int>(), p.fromLevel) << p.cannon << " " << p.item;
+        }
+    }
+}
+
+// Kills land at random moments from just before the first purchase to well after it. Whatever the
+// store holds then, the bought cannon and the money paid for it are there together or not at all.
+TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrTheGoodsWithoutIt) {
+    // The same run every time (seeded, fixed frame time): learn what the first purchase is.
+    std::vector<std::string> args = kRun;
+    args.insert(args.end(), {"--levels", "3", "--data-dir", (dir_ / "reference").string()});
+    e2e::RunResult reference = e2e::RunGame(args, dir_);
+    ASSERT_EQ(reference.exitCode, 0) << reference.out << reference.err;
+    std::vector<Purchase> bought = Purchases(reference.err);
+    ASSERT_FALSE(bought.empty()) << reference.err;
+    const Purchase first = bought.front();
+    ASSERT_TRUE(first.item.empty()) << "the first purchase is a cannon";
+
+    std::mt19937 random(20261225);
+    int withGoods = 0, withoutGoods = 0;
+    for (int trial = 0; trial < 10 || withGoods == 0 || withoutGoods == 0; ++trial) {
+        ASSERT_LT(trial, 40) << "kills never fell on both sides of the purchase";
+        SCOPED_TRACE(trial);
+        const fs::path data = dir_ / ("trial" + std::to_string(trial));
+        std::vector<std::string> a = kRun;
+        a.insert(a.end(), {"--levels", "3", "--data-dir", data.string()});
+        e2e::StartedGame g = e2e::StartProgram(BRAWNFIRE_EXE, a, dir_, {}, "trial");
+        ASSERT_GT(g.pid, 0);
+        // Wait for the level in which the bot goes shopping, then kill somewhere in the next moments.
+        const auto start = std::chrono::steady_clock::now();
+        while (e2e::ReadFile(g.errFile).find("CannonTwin price=") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(random)));
+        ::kill(g.pid, SIGKILL);
+        e2e::WaitGame(g);
+
+        json record = StoredRecord(data);
+        if (!record.is_object()) continue;  // killed before anything was saved
+        const json* c = CannonRecord(record, first.cannon);
+        const bool goods = c && (*c)["unlocked"].get<bool>();
+        const double money = record["money"].get<double>();
+        if (goods) {
+            ++withGoods;
+            // Paid once, in the same save; a later level end only adds its clear money.
+            if (record["levelIndex"].get<int>() == 2)
+                EXPECT_EQ(money, first.after);
+            else
+                EXPECT_GE(money, first.after);
+        } else {
+            ++withoutGoods;
+            EXPECT_NE(money, first.after) << "paid without the cannon";
+            EXPECT_LE(money, first.before);
+        }
+    }
+}
+
+}  // namespace
