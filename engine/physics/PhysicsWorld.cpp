@@ -36,7 +36,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     // (Bullet corrects penetrations shallower than this threshold through velocity.)
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 1e30f;
     // Boxes cover where a body is, not where it is predicted to go: nothing here uses Bullet's
-    // continuous collision, and so the boxes left by one step still hold when the next begins.
+    // continuous collision.
     world.getDispatchInfo().m_useContinuous = false;
     queryObject.setCollisionShape(&querySphere);
     solidNow.reserve(1024);
@@ -132,12 +132,9 @@ void PhysicsWorld::Step(float dt) {
     m.SyncScene();
     m.ApplyForces(dt);
     m.KeepParkedStaged();
-    // The last step left every box up to date, and nothing has moved since.
-    m.world.aabbsFresh = !m.aabbsDirty;
     m.world.stepSimulation(dt, 0);
-    m.world.aabbsFresh = false;
     m.PostStep();
-    // Boxes follow the bodies at once: queries until the next step and that step's start use them.
+    // Boxes follow the bodies at once, so queries until the next step find them up to date.
     m.world.updateAabbs();
     m.aabbsDirty = false;
     m.Report();

@@ -29,21 +29,6 @@ inline const ObjectTag* TagOf(const btCollisionObject* o) {
 // The collider behind a Bullet object, given the compound child index Bullet reports (-1 if none).
 ColliderRec* ColliderOf(const ObjectTag* tag, int childIndex);
 
-// Bullet's world, told when the boxes it would compute at the start of a step are still the ones
-// computed at the end of the last: nothing moved in between, so the second pass is skipped.
-class DynamicsWorld final : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-    bool aabbsFresh = false;
-    void updateAabbs() override {
-        if (aabbsFresh) {
-            aabbsFresh = false;
-            return;
-        }
-        btDiscreteDynamicsWorld::updateAabbs();
-    }
-};
-
 struct PairKey {
     uint64_t lo = 0, hi = 0;
     bool operator==(const PairKey&) const = default;
@@ -69,7 +54,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    detail::DynamicsWorld world;
+    btDiscreteDynamicsWorld world;
 
     Vector3 gravity{0, -9.81f, 0};
     uint32_t collides[32];
@@ -81,8 +66,8 @@ struct PhysicsWorld::Impl {
     std::vector<detail::ActorRec*> poseOrder;                     // bodies in the world, parents first
     bool writeOrderDirty = true;
     bool structureDirty = true;
-    bool anyDirty = true;    // some body or collider waits for a rebuild
-    bool aabbsDirty = true;  // some box may be out of date (cleared whenever all are updated)
+    bool anyDirty = true;  // some body or collider waits for a rebuild
+    bool aabbsDirty = false;
     bool stepping = false;
 
     // --- contact reports (WorldReports.cpp) ---

@@ -1,5 +1,4 @@
-// A step takes over the bodies' boxes that the last step left, but only while nothing has moved
-// in between.
+// The boxes a step leaves for queries follow every move made before the next step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
