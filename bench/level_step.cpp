@@ -125,7 +125,7 @@ struct Totals {
     long steps = 0;
     long shots = 0;
 };
-Totals g_totals;
+std::vector<Totals> g_runs;  // one per repetition
 
 void BM_LevelStep(benchmark::State& state) {
     Arena arena;
@@ -155,7 +155,13 @@ void BM_LevelStep(benchmark::State& state) {
     }
     t.shots = static_cast<long>(arena.bullets->Actives().size());
     state.counters["logic_over_physics"] = t.physics > 0 ? t.logic / t.physics : 0;
-    g_totals = t;
+    g_runs.push_back(t);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 BENCHMARK(BM_LevelStep)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
@@ -165,18 +171,25 @@ BENCHMARK(BM_LevelStep)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillise
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEcho(false);
     benchmark::Initialize(&argc, argv);
-    // Each repetition builds the arena afresh; the figures below are summed over the last one.
+    // Each repetition builds the arena afresh; the time figures below are the medians over them, so
+    // one repetition slowed by other work on the machine does not decide them.
     benchmark::RunSpecifiedBenchmarks();
-    const Totals& t = g_totals;
-    if (t.steps > 0 && t.physics > 0) {
-        const double simulated = t.steps * static_cast<double>(kDt);
-        std::printf("game logic / physics step of the same world: %.3f  (target <= 0.25)\n",
-                    t.logic / t.physics);
-        std::printf("simulated seconds per wall second, one core: %.1f  (target >= 50)\n",
-                    simulated / (t.logic + t.physics));
+    std::vector<double> ratio, speed, allocations;
+    long shots = 0;
+    for (const Totals& t : g_runs) {
+        if (t.steps <= 0 || t.physics <= 0) continue;
+        ratio.push_back(t.logic / t.physics);
+        speed.push_back(t.steps * static_cast<double>(kDt) / (t.logic + t.physics));
+        allocations.push_back(static_cast<double>(t.allocations) / static_cast<double>(t.steps));
+        shots = t.shots;
+    }
+    if (!speed.empty()) {
+        std::printf("game logic / physics step of the same world: %.3f  (target <= 0.25)\n", Median(ratio));
+        std::printf("simulated seconds per wall second, one core: %.1f  (target >= 50)\n", Median(speed));
+        // The worst repetition: any allocation in a running level is a fault.
         std::printf("heap allocations per fixed step after warm-up: %.3f  (target 0)\n",
-                    static_cast<double>(t.allocations) / static_cast<double>(t.steps));
-        std::printf("bullets in flight at the end: %ld\n", t.shots);
+                    *std::max_element(allocations.begin(), allocations.end()));
+        std::printf("bullets in flight at the end: %ld\n", shots);
     }
     benchmark::Shutdown();
     return 0;

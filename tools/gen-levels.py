@@ -207,15 +207,28 @@ ORDERS = {
            29, 28, 31, 30, 33, 32, 35, 34, 37, 36, 39, 38, 41, 40, 43, 42],
 }
 
-# Table 28 raises the enemy multiplier fastest: its crowds come lightest first, each after a duel.
-WEIGHTS = {"W": 1, "S": 0.8, "F": 1.2, "G": 1.5, "B": 2.5}
+# Table 28 raises the enemy multiplier fastest and plays manual fire: after the first level, each
+# duel is followed by two crowds, the crowds ordered by how often the autoplay bot cleared them at
+# the first try over balance runs of every table (easiest first; arenas count as much as kinds).
+CROWDS_28 = [2, 4, 13, 10, 5, 12, 14, 7, 20, 16, 19, 18, 11, 17, 21, 23, 3, 15, 6, 9, 27, 28, 26, 22, 24,
+             25, 29, 30]
 _duels = [i for i in range(1, len(LEVELS)) if len(CROWDS[i]) == 1]
-_crowds = sorted((i for i in range(1, len(LEVELS)) if len(CROWDS[i]) > 1),
-                 key=lambda i: (sum(WEIGHTS[k] for k in CROWDS[i]), i))
+_crowds = [n - 1 for n in CROWDS_28]
+assert sorted(_crowds) == sorted(i for i in range(1, len(LEVELS)) if len(CROWDS[i]) > 1)
 ORDERS["28"] = [0]
 while _duels or _crowds:
     ORDERS["28"] += [_duels.pop(0)] if _duels else []
-    ORDERS["28"] += [_crowds.pop(0)] if _crowds else []
+    ORDERS["28"] += [_crowds.pop(0) for _ in range(2) if _crowds]
+
+# How fast each table's robots grow stronger, where it differs from the table's file, set so that
+# the autoplay bot clears about four levels in five. Table 28's still climbs fastest, but at ×5.9
+# by its eleventh level (0.3, 3, 1.5) the bot cleared under half its levels and kept replaying one.
+ENEMY_GROWTH = {
+    "16": {"enemyMultiplierForOld": 1.15},
+    "25": {"enemyMultiplierForOld": 1.15},
+    "27": {"enemyMultiplierForOld": 1.1},
+    "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.25},
+}
 
 for table, order in ORDERS.items():
     assert sorted(order) == list(range(len(LEVELS))), table
@@ -223,6 +236,7 @@ for table, order in ORDERS.items():
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     data["levelNames"] = [LEVELS[i] for i in order]
+    data.update(ENEMY_GROWTH.get(table, {}))
     write(f"LevelTables/{table}.json", data, indent=2)
 
 # Colours become named materials that a lighting variant can replace.

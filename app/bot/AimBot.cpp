@@ -25,16 +25,21 @@ int ChooseTarget(Vector3 eye, Vector3 viewAxis, std::span<const Vector3> targets
     return best;
 }
 
-Finger AimBot::Lift() {
+Finger AimBot::Lift(bool fireOnUp) {
     down_ = false;
     heldFrames_ = 0;
+    upFrames_ = fireOnUp ? kReleaseFrames : 0;
     return {FingerAction::Up, finger_};
 }
 
 Finger AimBot::Step(const Observation& o) {
     target_ = o.playing ? ChooseTarget(o.eye, o.viewAxis, o.targets) : -1;
-    if (target_ < 0 || o.dragFactor == 0) return down_ ? Lift() : Finger{};
+    if (target_ < 0 || o.dragFactor == 0) return down_ ? Lift(o.fireOnUp) : Finger{};
 
+    if (!down_ && upFrames_ > 0) {
+        --upFrames_;
+        return {};
+    }
     if (!down_) {
         // A press never turns the aim: start from the centre with a fresh picture of it.
         down_ = true;
@@ -47,9 +52,9 @@ Finger AimBot::Step(const Observation& o) {
 
     const Vector3 local = Quaternion::Inverse(goal_) * (o.targets[static_cast<size_t>(target_)] - o.eye);
     const float error = Vector3::Angle(Vector3::Forward(), local);
-    if (o.fireOnUp && o.lockedOn && o.energyFull && error < kFireTolerance) return Lift();
+    if (o.fireOnUp && o.lockedOn && o.energyFull && error < kFireTolerance) return Lift(true);
     if (error < kAligned) {
-        if (!o.fireOnUp && heldFrames_ > kResyncFrames) return Lift();
+        if (!o.fireOnUp && heldFrames_ > kResyncFrames) return Lift(false);
         return {};
     }
 
@@ -62,7 +67,7 @@ Finger AimBot::Step(const Observation& o) {
     const bool roomy = std::isfinite(next.x) && std::isfinite(next.y) && next.x >= marginX &&
                        next.x <= o.screen.width - marginX && next.y >= marginY &&
                        next.y <= o.screen.height - marginY;
-    if (!roomy) return Lift();
+    if (!roomy) return Lift(o.fireOnUp);
 
     // Keep the picture of the goal to what the game will make of this drag.
     goal_ = goal_ * DragTurn(finger_, next, o.dragFactor, o.screen);

@@ -47,19 +47,24 @@ public:
     static constexpr float kFingerRoom = 0.8f;
     // Frames a held finger keeps its picture of the aim before it lifts to look again.
     static constexpr int kResyncFrames = 120;
+    // Frames the finger stays up after a lift with manual fire, as a tap does: a lift and a press
+    // between two fixed steps would never reach the game as a release.
+    static constexpr int kReleaseFrames = 3;
 
     Finger Step(const Observation& o);
     int Target() const { return target_; }
     bool Down() const { return down_; }
 
 private:
-    Finger Lift();
+    // With manual fire every lift is a shot and stays up for kReleaseFrames.
+    Finger Lift(bool fireOnUp);
 
     bool down_ = false;
     engine::Vector2 finger_;
     // Where the bot believes the player's aim goal is: what it saw at the press plus every drag since.
     engine::Quaternion goal_;
     int heldFrames_ = 0;
+    int upFrames_ = 0;  // frames left before the next press
     int target_ = -1;
 };
 

@@ -35,6 +35,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     world.getSolverInfo().m_splitImpulse = 1;
     // (Bullet corrects penetrations shallower than this threshold through velocity.)
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 1e30f;
+    // Boxes cover where a body is, not where it is predicted to go: nothing here uses Bullet's
+    // continuous collision.
+    world.getDispatchInfo().m_useContinuous = false;
     queryObject.setCollisionShape(&querySphere);
     solidNow.reserve(1024);
     touchingPrev.reserve(1024);
@@ -131,6 +134,9 @@ void PhysicsWorld::Step(float dt) {
     m.KeepParkedStaged();
     m.world.stepSimulation(dt, 0);
     m.PostStep();
+    // Boxes follow the bodies at once, so queries until the next step find them up to date.
+    m.world.updateAabbs();
+    m.aabbsDirty = false;
     m.Report();
     m.stepping = false;
 }

@@ -690,6 +690,10 @@ void PhysicsWorld::Impl::PostStep() {
             Quaternion lr = (Quaternion::Inverse(pr) * r).Normalized();
             n.SetLocalPositionAndRotation(lp, lr);
             if (a->hasChildBody) a->world = pw * Matrix4x4::TRS(lp, lr, n.LocalScale());
+            // What the next scene sync will read back from the node, rounding included: a body
+            // that nothing moved must not look moved (a teleport wakes it and stales every box).
+            p = pw.MultiplyPoint3x4(n.LocalPosition());
+            r = pr * n.LocalRotation();
         } else {
             n.SetLocalPositionAndRotation(p, r);
             if (a->hasChildBody) a->world = Matrix4x4::TRS(p, r, n.LocalScale());

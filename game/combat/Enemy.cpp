@@ -200,6 +200,9 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
         return;
     }
 
+    for (int i = 0; i < kPartCount; ++i) s.jointed[i] = HasJoint(Part(i));
+    s.jointedKnown = true;
+
     const Quaternion rootInverse = Quaternion::Inverse(node().Rotation());
     auto pose = [&](std::optional<Orvell::PidControllerRotation>& pid, const Orvell::PidSettings& gains,
                     Rigidbody* part) { pid.emplace(gains, rootInverse * part->Rotation()); };
@@ -252,6 +255,10 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
 bool Enemy::IsConnected(const Rigidbody* body) const {
     if (!body) return false;
     if (body == hips.Get()) return true;
+    const Running& s = state_;
+    if (s.jointedKnown)
+        for (int i = 1; i < kPartCount; ++i)
+            if (Part(i) == body) return s.jointed[i];
     return HasJoint(body);
 }
 
@@ -468,6 +475,8 @@ bool Enemy::Cut(Rigidbody* body) {
     engine::Joint* joint = body->node().GetComponent<engine::Joint>();
     if (!joint) return false;
     engine::Destroy(joint);
+    for (int i = 0; i < kPartCount; ++i)
+        if (Part(i) == body) state_.jointed[i] = false;
     return true;
 }
 

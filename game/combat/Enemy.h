@@ -2,6 +2,7 @@
 // A robot of ten jointed bodies held up by PID controllers: it turns to the player, walks by pushing
 // whichever leg parts touch the ground, swings a limb at the player, flies by its head when it has a
 // propeller, loses parts past their damage limit and falls apart when its main damage passes its own.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -184,6 +185,10 @@ private:
         AttackType currentAttackType = AttackType::None;
         float propellerVelocity = 0;
         float enemyMultiplier = 1;
+        // Whether each part still hangs by its joint (index as Part); only cutting clears one.
+        // Asked many times a step, it is kept here instead of looked up on the part's node.
+        std::array<bool, kPartCount> jointed{};
+        bool jointedKnown = false;
     };
 
     void Move(const Player* player, float deltaTime, float shockFactor, float massSum);

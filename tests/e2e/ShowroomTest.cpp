@@ -26,6 +26,8 @@ using json = nlohmann::ordered_json;
 // within six levels.
 const std::vector<std::string> kRun = {"--headless", "--autoplay", "--ab", "LevelTable=25", "--seed", "5"};
 
+const std::string kDoubleCannon = "Cannon2x";
+
 struct Purchase {
     std::string cannon, item;  // item empty for a cannon
     int fromLevel = 0;
@@ -91,8 +93,10 @@ TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
     bool cannon = false, upgrade = false;
     for (const Purchase& p : bought) {
         SCOPED_TRACE(p.cannon + " " + p.item);
-        const double price = p.item.empty() ? table->GetCannonPrice(p.cannon)
-                                            : table->GetCannonUpgradePrice(p.cannon, p.fromLevel);
+        // The double cannon is bought under its own name and priced apart.
+        const double price = p.cannon == kDoubleCannon ? table->GetDoubleCannonPrice()
+                             : p.item.empty()          ? table->GetCannonPrice(p.cannon)
+                                                       : table->GetCannonUpgradePrice(p.cannon, p.fromLevel);
         EXPECT_EQ(p.price, price);
         EXPECT_EQ(p.after, p.before - price);
         (p.item.empty() ? cannon : upgrade) = true;
@@ -102,6 +106,10 @@ TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
     json record = StoredRecord(dir_ / "data");
     ASSERT_TRUE(record.is_object());
     for (const Purchase& p : bought) {
+        if (p.cannon == kDoubleCannon) {
+            EXPECT_TRUE(record["doubleCannonUnlocked"].get<bool>());
+            continue;
+        }
         const json* c = CannonRecord(record, p.cannon);
         ASSERT_NE(c, nullptr) << p.cannon;
         if (p.item.empty()) {

@@ -90,9 +90,16 @@ TEST(AimBot, ManualFireLiftsTheFingerOnceLockedOn) {
     FakePlayer p;
     AimBot hand;
     const std::vector<Vector3> list = {{8, 0, 3}};
+    int lastUp = -1000;
     for (int i = 0; i < 300; ++i) {
         Observation o = Observe(p, list, -2, true);
-        p.Apply(hand.Step(o), o);
+        const Finger f = hand.Step(o);
+        // A shot's lift lasts long enough for a fixed step to see the finger up.
+        if (f.action == FingerAction::Down) {
+            EXPECT_GT(i - lastUp, AimBot::kReleaseFrames) << "frame " << i;
+        }
+        if (f.action == FingerAction::Up) lastUp = i;
+        p.Apply(f, o);
     }
     EXPECT_GT(p.shots, 10);
     EXPECT_LT(p.ErrorTo(list.front()), AimBot::kFireTolerance);
