@@ -103,9 +103,9 @@ BULLETS = {
                       stretch=2.2, trail=120, blast={"power": 1600, "radius": 2.6, "decay": 4, "speed": 9,
                                           "color": (1, 0.35, 0.1, 1)}),
     "Needle": bullet("Needle", 0.04, 0.04, 44, 0, False, (1, 0.95, 0.4, 1), (1, 0.85, 0.2, 1), life=3, trail=25,
-                     stretch=2.5, blast={"power": 700, "radius": 1.0, "decay": 10, "fuse": 0.25, "color": (1, 0.9, 0.3, 1)}),
+                     stretch=2.5, blast={"power": 600, "radius": 1.0, "decay": 10, "fuse": 0.25, "color": (1, 0.9, 0.3, 1)}),
     "Seeker": bullet("Seeker", 0.08, 0.06, 26, 70, True, (0.6, 0.9, 1, 1), (0.3, 0.6, 1, 1), life=8, air=0.002,
-                     precision=24, blast={"power": 900, "radius": 1.6, "color": (0.4, 0.7, 1, 1)}),
+                     precision=24, blast={"power": 750, "radius": 1.6, "color": (0.4, 0.7, 1, 1)}),
     "EnemyShell": bullet("EnemyShell", 0.12, 0.1, 11, 5, True, (1, 0.3, 0.3, 1), (1, 0.1, 0.1, 1), life=8,
                          enemy=True, blast={"power": 300, "radius": 1.0, "color": (1, 0.25, 0.2, 1)}),
 }
