@@ -225,8 +225,9 @@ while _duels or _crowds:
 # by its eleventh level (0.3, 3, 1.5) the bot cleared under half its levels and kept replaying one.
 ENEMY_GROWTH = {
     "16": {"enemyMultiplierForOld": 1.15},
-    "25": {"enemyMultiplierForOld": 1.15},
-    "27": {"enemyMultiplierForOld": 1.1},
+    # Money buys upgrades on these two, so their robots grow faster.
+    "25": {"enemyUpgradeFactor": 0.12, "enemyMultiplierForOld": 1.3},
+    "27": {"enemyUpgradeFactor": 0.15, "enemyMultiplierForOld": 1.3},
     "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.25},
 }
 
