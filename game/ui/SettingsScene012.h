@@ -60,6 +60,7 @@ struct SettingsScene012State {
     engine::Vector2 prevPointer_;
     bool pointerDown_ = false;
     bool dragging_ = false;
+    bool dragFromButton_ = false;  // the press went to a button, the drag came up to us
     bool end_ = false;
     std::vector<engine::Ref<DummyPlayer>> players_;  // empty Ref: an empty entry
     engine::Ref<DummyPlayer> activePlayer_;
@@ -171,7 +172,7 @@ class SettingsScene012 : public MultiPhysicsScene,
     void OnPointerUp(engine::PointerEventData& eventData) override;
     void OnBeginDrag(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData&) override {}
-    void OnEndDrag(engine::PointerEventData&) override {}
+    void OnEndDrag(engine::PointerEventData& eventData) override;
     // Drags that start on a button.
     void OnBeginDragButton(engine::PointerEventData& eventData);
     void OnEndDragButton(engine::PointerEventData& eventData);

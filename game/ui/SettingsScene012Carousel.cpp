@@ -71,8 +71,21 @@ void SettingsScene012::OnPointerDown(engine::PointerEventData& eventData) {
     moveGoal_ = CarouselX();
 }
 
-void SettingsScene012::OnBeginDrag(engine::PointerEventData&) {
+void SettingsScene012::OnBeginDrag(engine::PointerEventData& eventData) {
+    // Buttons take the press but not the drag, which comes up to us without a press of our own:
+    // a drag that starts on a button still scrolls the carousel.
+    if (!pointerDown_) {
+        dragFromButton_ = true;
+        OnBeginDragButton(eventData);
+        return;
+    }
     dragging_ = true;
+}
+
+void SettingsScene012::OnEndDrag(engine::PointerEventData& eventData) {
+    if (!dragFromButton_) return;
+    dragFromButton_ = false;
+    OnEndDragButton(eventData);
 }
 
 void SettingsScene012::OnPointerUp(engine::PointerEventData&) {

@@ -89,7 +89,7 @@ void SettingsScene012::ShowFirstStep(const std::shared_ptr<engine::Texture>& bac
     for (int i = 0; i < save.GetCannonEquipCount(); ++i)
         selectedCannonNames_.push_back(save.GetUsingCannonName(i));
     end_ = false;
-    pointerDown_ = dragging_ = false;
+    pointerDown_ = dragging_ = dragFromButton_ = false;
     downPlayer_ = nullptr;
 
     if (levelController) {

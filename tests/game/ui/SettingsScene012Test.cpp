@@ -236,6 +236,25 @@ TEST_F(Showroom, ATapOnANeighbourScrollsToItAndATapOnTheCentredCannonCloses) {
     EXPECT_EQ(scene->GetSelectedCannonName(1), "");
 }
 
+TEST_F(Showroom, ADragThatStartsOnAButtonScrollsAndBuysNothing) {
+    // Upgrade mode: the cannon twice, the offer's button under the upgraded one (entry 1).
+    const double before = save.money;
+    Show(Mode::Upgrade, "CannonDefault", Levels(1, 0, 0, 0), 10, false);
+    Frames(2);
+    ASSERT_TRUE(scene->acceptButton->Visible());
+    ASSERT_EQ(scene->ActivePlayerIndex(), 1);
+    const float start = scene->CarouselX();
+    const engine::Vector2 from = Centre("UI/Accept");
+    DragAndHold(from, from + engine::Vector2(600, 0), 10);
+    EXPECT_GT(scene->CarouselX(), start + 0.25f * scene->cannonInterval);
+    Release(from + engine::Vector2(600, 0));
+    Frames(120);
+    EXPECT_TRUE(ShowingRuns());
+    EXPECT_EQ(scene->ActivePlayerIndex(), 0);
+    EXPECT_FALSE(scene->OfferAccepted());
+    EXPECT_DOUBLE_EQ(save.money, before);
+}
+
 TEST_F(Showroom, ADoubleCannonOwnerCanLeaveTheSecondSlotEmpty) {
     save.doubleCannonUnlocked = save.doubleCannonUnveiled = true;
     save.additionalUsingCannonNames = {"CannonTwin"};
