@@ -11,19 +11,10 @@ they die.
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-CONTENT = os.path.join(ROOT, "content")
+from contentgen import CONTENT, write
 
 # Materials a variant may replace: those under a level, a robot or a cannon when it is started.
 SOURCES = ["Levels/Materials", "Props/Materials", "Robots/Materials", "Player/Materials", "Cannons/Materials"]
-
-
-def write(path, data):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
 
 
 def base_materials():

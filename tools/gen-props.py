@@ -9,8 +9,7 @@ import json
 import math
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-CONTENT = os.path.join(ROOT, "content")
+from contentgen import CONTENT, write, ref, r3
 
 WOOD = [0.78, 0.55, 0.32, 1]
 WOOD_DARK = [0.58, 0.38, 0.22, 1]
@@ -20,22 +19,6 @@ SLATE = [0.36, 0.42, 0.55, 1]
 BRICK = [0.74, 0.33, 0.27, 1]
 TARGET_RED = [0.92, 0.16, 0.18, 1]
 TARGET_WHITE = [0.97, 0.97, 0.95, 1]
-
-
-def write(path, data):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def r3(v):
-    return [round(x, 4) for x in v]
 
 
 def block(name, position, size, color, mass, kinematic=False, euler=None, lock_on=False, break_joints=(),

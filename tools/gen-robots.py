@@ -9,31 +9,11 @@ with its own masses, colours, gains and limits. The root sits on the ground and 
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-CONTENT = os.path.join(ROOT, "content")
-
-
-def write(path, data):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def asset(path):
-    return {"asset": path}
-
-
-def r3(v):
-    return [round(x, 4) for x in v]
+from contentgen import CONTENT, write, ref, asset, r3
 
 
 def node(name, components=None, children=None, **placement):
+    # Robots place their parts by computed numbers: round them so the files stay readable.
     n = {"name": name}
     for k, v in placement.items():
         n[k] = r3(v) if isinstance(v, (list, tuple)) else v

@@ -9,34 +9,7 @@ import json
 import math
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-CONTENT = os.path.join(ROOT, "content")
-
-
-def write(path, data):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def asset(path):
-    return {"asset": path}
-
-
-def node(name, components=None, children=None, **placement):
-    n = {"name": name}
-    n.update(placement)
-    if components:
-        n["components"] = components
-    if children:
-        n["children"] = children
-    return n
+from contentgen import CONTENT, write, ref, asset, node
 
 
 def shape(primitive, color=None, material=None, shadows=True):

@@ -10,38 +10,11 @@ toggle and the money counter.
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-CONTENT = os.path.join(ROOT, "content")
+from contentgen import CONTENT, write, ref, asset, node
 UI_LAYER = 5
 
 GOLD = [1, 0.82, 0.25, 1]
 WHITE = [1, 1, 1, 1]
-
-
-def write(path, data):
-    full = os.path.join(CONTENT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
-def ref(path):
-    return {"ref": path}
-
-
-def asset(path):
-    return {"asset": path}
-
-
-def node(name, components=None, children=None, **placement):
-    n = {"name": name}
-    n.update(placement)
-    if components:
-        n["components"] = components
-    if children:
-        n["children"] = children
-    return n
 
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), stretch=False, pivot=None):
