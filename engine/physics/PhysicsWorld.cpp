@@ -38,17 +38,14 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     // Boxes cover where a body is, not where it is predicted to go: nothing here uses Bullet's
     // continuous collision.
     world.getDispatchInfo().m_useContinuous = false;
-    queryObject.setCollisionShape(&querySphere);
     solidNow.reserve(1024);
     touchingPrev.reserve(1024);
     touchingNow.reserve(1024);
     solidEvents.reserve(1024);
-    triggerNow.reserve(256);
     triggerPrev.reserve(256);
     triggerKeys.reserve(256);
     triggerEvents.reserve(256);
     contactBuffer.reserve(256);
-    startOverlaps.reserve(32);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -132,6 +129,7 @@ void PhysicsWorld::Step(float dt) {
     m.SyncScene();
     m.ApplyForces(dt);
     m.KeepParkedStaged();
+    m.dispatcher.triggers.clear();
     m.world.stepSimulation(dt, 0);
     m.PostStep();
     // Boxes follow the bodies at once, so queries until the next step find them up to date.

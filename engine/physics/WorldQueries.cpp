@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/BulletMath.h"
+#include "engine/physics/detail/ShapeGeometry.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/scene/Node.h"
 
@@ -69,50 +70,42 @@ struct RayAll final : btCollisionWorld::RayResultCallback {
     }
 };
 
-struct OverlapAll final : btCollisionWorld::ContactResultCallback {
-    Filter filter;
-    const btCollisionObject* query;
-    std::vector<ColliderRec*>& found;
-    OverlapAll(Filter f, const btCollisionObject* q, std::vector<ColliderRec*>& out)
-        : filter(f), query(q), found(out) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
-        if (cp.getDistance() > 0) return 0;
-        bool queryIs0 = w0->getCollisionObject() == query;
-        const btCollisionObject* other = queryIs0 ? w1->getCollisionObject() : w0->getCollisionObject();
-        ColliderRec* c = ColliderOf(TagOf(other), queryIs0 ? index1 : index0);
-        if (c && filter.Accepts(*c) && std::find(found.begin(), found.end(), c) == found.end())
-            found.push_back(c);
-        return 0;
-    }
-};
-
-struct SweepAll final : btCollisionWorld::ConvexResultCallback {
+// Every collider a sphere meets on its way: each at distance 0 when the sphere overlaps it where it
+// starts, else where the sphere first touches it. Bullet's broadphase finds the candidates.
+struct SphereSweep final : btBroadphaseRayCallback {
     Filter filter;
     std::vector<RaycastHit>& hits;
-    const std::vector<ColliderRec*>& skip;
-    size_t firstSweepHit;
-    float length;
-    SweepAll(Filter f, std::vector<RaycastHit>& h, const std::vector<ColliderRec*>& s, float len)
-        : filter(f), hits(h), skip(s), firstSweepHit(h.size()), length(len) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    btVector3 from, dir;
+    btScalar radius, length;
+    SphereSweep(Filter f, std::vector<RaycastHit>& h, Vector3 origin, Vector3 unitDir, float r, float len)
+        : filter(f), hits(h), from(ToBt(origin)), dir(ToBt(unitDir)), radius(r), length(len) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = len;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        ColliderRec* c = ColliderOf(TagOf(r.m_hitCollisionObject), ChildIndex(r.m_localShapeInfo));
-        if (!c || !filter.Accepts(*c)) return m_closestHitFraction;
-        if (std::find(skip.begin(), skip.end(), c) != skip.end()) return m_closestHitFraction;
-        for (size_t i = firstSweepHit; i < hits.size(); ++i)
-            if (hits[i].collider == c->collider) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace
-                          ? r.m_hitNormalLocal
-                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hits.push_back(
-            MakeHit(*c, FromBt(r.m_hitPointLocal), FromBt(n).Normalized(), r.m_hitFraction * length));
-        return m_closestHitFraction;
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!filter.Object(o)) return true;
+        const ObjectTag* tag = TagOf(o);
+        ForEachLeaf(*o, [&](const btCollisionShape& shape, const btTransform& world, int index) {
+            if (!IsPrimitive(shape)) return;
+            ColliderRec* c = ColliderOf(tag, index);
+            if (!c || !filter.Accepts(*c)) return;
+            const Vector3 back = -FromBt(dir);
+            if (PointGap(shape, world, from) <= radius) {
+                hits.push_back(MakeHit(*c, FromBt(from), back, 0));
+                return;
+            }
+            const btScalar t = SweepSphere(shape, world, from, dir, radius, length);
+            if (t < 0) return;
+            const btVector3 centre = from + dir * t;
+            const btVector3 point = NearestSurfacePoint(shape, world, centre);
+            const btVector3 n = centre - point;
+            hits.push_back(MakeHit(*c, FromBt(point), n.fuzzyZero() ? back : FromBt(n.normalized()), t));
+        });
+        return true;
     }
 };
 
@@ -178,24 +171,12 @@ int PhysicsWorld::SphereCastAll(const Ray& ray, float radius, std::vector<Raycas
     hits.clear();
     Impl& m = *impl_;
     m.PrepareQuery();
-    Filter filter{layerMask, triggers};
-    Vector3 dir = ray.direction.Normalized();
-
-    // Colliders the sphere already overlaps where it starts: distance 0, at the start.
-    m.querySphere.setUnscaledRadius(radius);
-    m.queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(ray.origin)));
-    m.startOverlaps.clear();
-    OverlapAll overlap(filter, &m.queryObject, m.startOverlaps);
-    m.world.contactTest(&m.queryObject, overlap);
-    for (ColliderRec* c : m.startOverlaps) hits.push_back(MakeHit(*c, ray.origin, -dir, 0));
-
-    float len = CastLength(maxDistance);
-    if (len > 0 && !(dir == Vector3())) {
-        SweepAll sweep(filter, hits, m.startOverlaps, len);
-        btTransform from(btQuaternion::getIdentity(), ToBt(ray.origin));
-        btTransform to(btQuaternion::getIdentity(), ToBt(ray.origin + dir * len));
-        m.world.convexSweepTest(&m.querySphere, from, to, sweep, 0);
-    }
+    // Without a direction only the start overlaps are found.
+    const Vector3 dir = ray.direction.Normalized();
+    const float len = CastLength(maxDistance);
+    SphereSweep sweep({layerMask, triggers}, hits, ray.origin, dir, radius, len);
+    const btVector3 reach(radius, radius, radius);
+    m.broadphase.rayTest(ToBt(ray.origin), ToBt(ray.origin + dir * len), sweep, -reach, reach);
     Impl::SortHits(hits);
     return static_cast<int>(hits.size());
 }

@@ -60,7 +60,6 @@ Node* BodyNodeOf(const ActorRec& a) {
 
 void PhysicsWorld::Impl::Report() {
     solidNow.clear();
-    triggerNow.clear();
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -69,19 +68,7 @@ void PhysicsWorld::Impl::Report() {
         const ObjectTag* t0 = TagOf(m->getBody0());
         const ObjectTag* t1 = TagOf(m->getBody1());
         if (!t0 || !t1) continue;
-        if (t0->trigger || t1->trigger) {
-            // Triggers count per collider: a compound body enters collider by collider.
-            for (int p = 0; p < points; ++p) {
-                const btManifoldPoint& cp = m->getContactPoint(p);
-                if (cp.getDistance() > kStayMargin) continue;
-                ColliderRec* c0 = ColliderOf(t0, cp.m_index0);
-                ColliderRec* c1 = ColliderOf(t1, cp.m_index1);
-                if (!c0 || !c1 || c0 == c1) continue;
-                if (c0->id > c1->id) std::swap(c0, c1);
-                triggerNow.push_back({{c0->id, c1->id}, c0, c1, cp.getDistance() <= 0});
-            }
-            continue;
-        }
+        if (t0->trigger || t1->trigger) continue;  // measured by the dispatcher, without manifolds
         float minD = m->getContactPoint(0).getDistance();
         for (int p = 1; p < points; ++p) minD = std::fmin(minD, m->getContactPoint(p).getDistance());
         uint64_t id0 = IdOf(t0), id1 = IdOf(t1);
@@ -112,6 +99,7 @@ void PhysicsWorld::Impl::Report() {
     touchingPrev.swap(touchingNow);
 
     // Trigger pairs: a new pair must overlap; one that overlapped stays inside within the margin.
+    std::vector<TriggerEntry>& triggerNow = dispatcher.triggers;
     std::sort(triggerNow.begin(), triggerNow.end(),
               [](const TriggerEntry& a, const TriggerEntry& b) { return a.key < b.key; });
     triggerEvents.clear();

@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/Records.h"
+#include "engine/physics/detail/RowSolvers.h"
 
 namespace engine {
 
@@ -35,6 +36,21 @@ struct PairKey {
     bool operator<(const PairKey& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
 };
 
+// A trigger and a collider within the stay margin of each other this step.
+struct TriggerEntry {
+    PairKey key;
+    ColliderRec* lo = nullptr;
+    ColliderRec* hi = nullptr;
+    bool touching = false;  // overlapping (else only within the stay margin)
+};
+
+// Triggers only ask whether two shapes overlap, never how deep: their pairs skip Bullet's contact
+// generation (whose depth search on a blast engulfing a robot was a tenth of a step) and land here.
+struct Dispatcher final : btCollisionDispatcher {
+    explicit Dispatcher(btCollisionConfiguration* config);
+    std::vector<TriggerEntry> triggers;  // this step's, in pair order
+};
+
 // Combined friction of two bodies comes out as 0.6 (Bullet multiplies the two).
 inline constexpr float kFriction = 0.7745967f;
 // A pair that touched keeps counting as touching while its gap stays within this.
@@ -51,9 +67,9 @@ struct PhysicsWorld::Impl {
     detail::PairFilter filter;
     btEmptyShape emptyShape;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher;
+    detail::Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    detail::RowSolver solver;
     btDiscreteDynamicsWorld world;
 
     Vector3 gravity{0, -9.81f, 0};
@@ -77,12 +93,7 @@ struct PhysicsWorld::Impl {
         btPersistentManifold* manifold = nullptr;
         float minDistance = 0;
     };
-    struct TriggerEntry {
-        detail::PairKey key;
-        detail::ColliderRec* lo = nullptr;
-        detail::ColliderRec* hi = nullptr;
-        bool touching = false;  // some point at distance <= 0 (else only within the stay margin)
-    };
+    using TriggerEntry = detail::TriggerEntry;
     struct SolidEvent {
         size_t begin = 0, end = 0;
         bool enter = false;
@@ -90,7 +101,6 @@ struct PhysicsWorld::Impl {
     std::vector<SolidEntry> solidNow;
     std::vector<detail::PairKey> touchingPrev, touchingNow;
     std::vector<SolidEvent> solidEvents;
-    std::vector<TriggerEntry> triggerNow;
     std::vector<detail::PairKey> triggerPrev, triggerKeys;
     std::vector<TriggerEntry> triggerEvents;
     std::vector<ContactPoint> contactBuffer;
@@ -105,9 +115,6 @@ struct PhysicsWorld::Impl {
     void ParentFrame(const detail::ActorRec& a, const Node& n, Matrix4x4& pw, Quaternion& pr) const;
 
     // --- queries (WorldQueries.cpp) ---
-    btSphereShape querySphere{1};
-    btCollisionObject queryObject;
-    std::vector<detail::ColliderRec*> startOverlaps;
     std::vector<RaycastHit> nonAllocHits;
 
     // --- scene sync (WorldSync.cpp) ---

@@ -1,6 +1,8 @@
 // Contact reports: enter then stay, both sides, compound bodies, triggers, ordering, layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PhysicsScene.h"
 
 namespace physics_test {
@@ -174,6 +176,35 @@ TEST(ContactReports, GrowingTriggerEntersEachColliderOnceWhenItReachesIt) {
     EXPECT_EQ(order, (std::vector<std::string>{"Arm", "Wall", "Leg", "Head"}));
     // Radius 0.1 + 0.1 * step first passes 0.75, 1.5, 1.75 and 2.75 at steps 7, 14, 17 and 27.
     EXPECT_EQ(enteredAt, (std::vector<int>{7, 14, 17, 27}));
+}
+
+// A blast that appears around a robot-like body, deep past every margin: each of the body's
+// colliders (a capsule and a box, both well inside) is entered once, and again only after leaving.
+TEST(ContactReports, TriggerSwallowingACompoundBodyEntersEachColliderOnce) {
+    PhysicsScene s({0, 0, 0});
+    Node* body = s.NodeAt("Body", {0, 0, 0});
+    body->AddComponent<Rigidbody>()->useGravity = false;
+    auto* leg = s.NodeAt("Leg", {0, -0.3f, 0}, body)->AddComponent<CapsuleCollider>();
+    leg->radius = 0.1f;
+    leg->height = 0.6f;
+    s.NodeAt("Foot", {0, -0.6f, 0.1f}, body)->AddComponent<BoxCollider>()->size = {0.2f, 0.1f, 0.3f};
+    Node* blastNode = s.NodeAt("Blast", {0, -0.4f, 0});
+    auto* blast = blastNode->AddComponent<SphereCollider>();
+    blast->isTrigger = true;
+    blast->radius = 2;
+    std::vector<Recorder::Call> log;
+    Record(blastNode, log);
+    s.Step(5);
+    std::vector<std::string> entered;
+    for (auto& c : log) entered.push_back(c.other);
+    std::sort(entered.begin(), entered.end());
+    EXPECT_EQ(entered, (std::vector<std::string>{"Foot", "Leg"}));
+    EXPECT_EQ(Kinds(log), (std::vector<std::string>{"trigger", "trigger"}));
+    blastNode->SetPosition({10, 0, 0});
+    s.Step(2);
+    blastNode->SetPosition({0, 0, 0});
+    s.Step(2);
+    EXPECT_EQ(log.size(), 4u);
 }
 
 TEST(ContactReports, IgnoredLayersPassThroughSilently) {

@@ -1,7 +1,9 @@
 // Ray and sphere casts return every hit in order; start overlaps; closest points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "PhysicsScene.h"
 
@@ -131,6 +133,66 @@ TEST(SphereCast, ReportsStartOverlapsFirstThenEverySweptCollider) {
     // A thin sphere overlaps nothing at its start and passes beside the offset box.
     s.world->SphereCastAll(ray, 0.05f, hits, PhysicsWorld::kUnlimited, Layers::kAll);
     EXPECT_EQ(Names(hits), (std::vector<std::string>{"Near", "Mid", "Far", "Ball"}));
+}
+
+// Against turned boxes, capsules and balls, from every side, faces, edges, corners and caps: the
+// cast stops where a sphere walked along the ray first comes within its radius of the collider
+// (measured by the collider's own nearest point), and hits nothing the walk never touches.
+TEST(SphereCast, StopsWhereASphereWalkedAlongTheRayFirstTouches) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int hitCases = 0, missCases = 0;
+    for (int shape = 0; shape < 3; ++shape)
+        for (int trial = 0; trial < 60; ++trial) {
+            PhysicsScene s({0, 0, 0});
+            Node* n = s.NodeAt("Target", {0.2f, -0.1f, 0.3f});
+            n->SetRotation(Quaternion::Euler(u(rng) * 180, u(rng) * 180, u(rng) * 180));
+            Collider* c = nullptr;
+            if (shape == 0) {
+                auto* b = n->AddComponent<BoxCollider>();
+                b->size = {1.2f, 0.4f, 0.8f};
+                c = b;
+            } else if (shape == 1) {
+                auto* k = n->AddComponent<CapsuleCollider>();
+                k->radius = 0.2f;
+                k->height = 1.4f;
+                k->direction = trial % 3;
+                c = k;
+            } else {
+                auto* b = n->AddComponent<SphereCollider>();
+                b->radius = 0.5f;
+                c = b;
+            }
+            const float radius = 0.05f + 0.2f * (u(rng) + 1);
+            const Vector3 origin = Vector3(u(rng), u(rng), u(rng)).Normalized() * 4;
+            const Vector3 dir = (Vector3(u(rng), u(rng), u(rng)) - origin).Normalized();
+            auto gap = [&](float t) {
+                Vector3 p = origin + dir * t;
+                return (p - c->ClosestPoint(p)).Magnitude() - radius;
+            };
+            float closest = 1e9f, first = -1;
+            for (float t = 0; t < 8; t += 0.002f) {
+                closest = std::min(closest, gap(t));
+                if (first < 0 && gap(t) <= 0) first = t;
+            }
+            std::vector<RaycastHit> hits;
+            s.world->SphereCastAll(Ray(origin, dir), radius, hits, 8);
+            if (closest > 0.005f) {
+                EXPECT_TRUE(hits.empty()) << shape << " " << trial;
+                ++missCases;
+            } else if (closest < -0.005f) {
+                ASSERT_EQ(hits.size(), 1u) << shape << " " << trial;
+                EXPECT_NEAR(hits[0].distance, first, 3e-3f) << shape << " " << trial;
+                // The point is on the collider, a radius from the sphere's centre there.
+                Vector3 centre = origin + dir * hits[0].distance;
+                EXPECT_NEAR((c->ClosestPoint(hits[0].point) - hits[0].point).Magnitude(), 0, 1e-3f);
+                EXPECT_NEAR((centre - hits[0].point).Magnitude(), radius, 2e-3f) << shape << " " << trial;
+                EXPECT_NEAR(Vector3::Dot(hits[0].normal, (centre - hits[0].point).Normalized()), 1, 1e-3f);
+                ++hitCases;
+            }
+        }
+    EXPECT_GT(hitCases, 30);
+    EXPECT_GT(missCases, 30);
 }
 
 TEST(Queries, SeeBodiesWhereTheLastStepLeftThem) {

@@ -1,0 +1,69 @@
+// Trigger pairs: whether a trigger and a collider overlap, measured by distance alone.
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include <utility>
+
+#include "engine/physics/detail/ShapeGeometry.h"
+#include "engine/physics/detail/WorldImpl.h"
+
+namespace engine::detail {
+
+namespace {
+
+// The gap between two convex shapes; at most zero when they overlap (the depth is not measured).
+float Gap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+    // Distance measures the cores; every shape here is its core grown by its margin.
+    const float margins = a.getMargin() + b.getMargin();
+    btGjkEpaSolver2::sResults r;
+    btVector3 guess = ta.invXform(tb.getOrigin());
+    if (guess.fuzzyZero()) guess.setValue(1, 0, 0);
+    if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r)) return r.distance - margins;
+    return -margins;  // the cores meet
+}
+
+void TriggerPair(Dispatcher& d, const btCollisionObject& o0, const btCollisionObject& o1) {
+    const ObjectTag* t0 = TagOf(&o0);
+    const ObjectTag* t1 = TagOf(&o1);
+    ForEachLeaf(o0, [&](const btCollisionShape& s0, const btTransform& w0, int i0) {
+        if (!s0.isConvex()) return;
+        btVector3 min0, max0;
+        s0.getAabb(w0, min0, max0);
+        min0 -= btVector3(kStayMargin, kStayMargin, kStayMargin);
+        max0 += btVector3(kStayMargin, kStayMargin, kStayMargin);
+        ForEachLeaf(o1, [&](const btCollisionShape& s1, const btTransform& w1, int i1) {
+            if (!s1.isConvex()) return;
+            btVector3 min1, max1;
+            s1.getAabb(w1, min1, max1);
+            if (!TestAabbAgainstAabb2(min0, max0, min1, max1)) return;
+            float gap =
+                Gap(static_cast<const btConvexShape&>(s0), w0, static_cast<const btConvexShape&>(s1), w1);
+            if (gap > kStayMargin) return;
+            ColliderRec* c0 = ColliderOf(t0, i0);
+            ColliderRec* c1 = ColliderOf(t1, i1);
+            if (!c0 || !c1 || c0 == c1) return;
+            if (c0->id > c1->id) std::swap(c0, c1);
+            d.triggers.push_back({{c0->id, c1->id}, c0, c1, gap <= 0});
+        });
+    });
+}
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const ObjectTag* t0 = TagOf(o0);
+    const ObjectTag* t1 = TagOf(o1);
+    if (t0 && t1 && (t0->trigger || t1->trigger)) {
+        if (dispatcher.needsCollision(o0, o1)) TriggerPair(static_cast<Dispatcher&>(dispatcher), *o0, *o1);
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+    setNearCallback(NearCallback);
+    triggers.reserve(256);
+}
+
+}  // namespace engine::detail

@@ -1,0 +1,19 @@
+#pragma once
+// The constraint solver's innermost step, one row of a joint or contact. Bullet as packaged here
+// is built without SIMD and solves rows with plain scalar code: about a fifth of a busy step.
+#include <btBulletDynamicsCommon.h>
+
+namespace engine::detail {
+
+// Bullet's sequential impulse solver solving rows with the functions below where the machine has
+// SSE2 (else with Bullet's own). Bullet puts its own back whenever the solver mode it is given
+// differs from the one it last saw, so the world must keep the default mode.
+struct RowSolver final : btSequentialImpulseConstraintSolver {
+    RowSolver();
+};
+
+// Exposed for tests: a row with both limits, and a row bounded only from below (contacts).
+btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
+btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
+
+}  // namespace engine::detail

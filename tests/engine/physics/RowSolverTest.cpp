@@ -1,0 +1,89 @@
+// The solver's row step agrees with Bullet's own scalar one on every kind of row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine/physics/detail/RowSolvers.h"
+
+namespace {
+
+using engine::detail::SolveRow;
+using engine::detail::SolveRowLowerLimit;
+
+struct Rows {
+    std::mt19937 rng{5};
+    btSphereShape shape{0.5f};
+    btRigidBody moving{btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &shape)};
+
+    float U(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    btVector3 V(float r = 1) { return {U(-r, r), U(-r, r), U(-r, r)}; }
+
+    btSolverBody Body(bool fixed) {
+        btSolverBody b;
+        b.m_worldTransform.setIdentity();
+        b.m_deltaLinearVelocity = V();
+        b.m_deltaAngularVelocity = V();
+        b.m_angularFactor = btVector3(1, 1, 1);
+        b.m_linearFactor = fixed ? btVector3(0, 0, 0) : btVector3(1, U(0, 1) < 0.2f ? 0 : 1, 1);
+        b.m_invMass = fixed ? btVector3(0, 0, 0) : btVector3(1, 1, 1) * U(0.2f, 3);
+        b.m_originalBody = fixed ? nullptr : &moving;
+        return b;
+    }
+
+    btSolverConstraint Row(float applied, float lower, float upper) {
+        btSolverConstraint c;
+        c.m_contactNormal1 = V().normalized();
+        c.m_contactNormal2 = -c.m_contactNormal1;
+        c.m_relpos1CrossNormal = V(0.5f);
+        c.m_relpos2CrossNormal = V(0.5f);
+        c.m_angularComponentA = V(2);
+        c.m_angularComponentB = V(2);
+        c.m_appliedImpulse = applied;
+        c.m_jacDiagABInv = U(0.1f, 2);
+        c.m_rhs = U(-3, 3);
+        c.m_cfm = U(0, 0.1f);
+        c.m_lowerLimit = lower;
+        c.m_upperLimit = upper;
+        return c;
+    }
+};
+
+void ExpectNear(const btVector3& a, const btVector3& b) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-5f * (1 + std::fabs(b[i])));
+}
+
+// Free rows, rows pushed against either limit, contact rows, against a fixed body or another
+// moving one: the impulse kept and both bodies' velocity changes match the reference.
+TEST(RowSolver, MatchesTheScalarReferenceOnEveryKindOfRow) {
+    Rows r;
+    btSequentialImpulseConstraintSolver reference;
+    for (int i = 0; i < 400; ++i) {
+        const bool lowerOnly = i % 2 == 1;
+        const bool fixedB = i % 5 == 0;
+        // Tight limits make the clamps bite often; wide ones leave the row free.
+        const float bound = i % 3 == 0 ? 0.05f : 50.0f;
+        const float applied = r.U(-bound, bound);
+        btSolverConstraint c = r.Row(applied, lowerOnly ? 0.0f : -bound, bound);
+        if (lowerOnly) c.m_appliedImpulse = std::fabs(applied);
+        btSolverBody a = r.Body(false), b = r.Body(fixedB);
+        btSolverBody a2 = a, b2 = b;
+        btSolverConstraint c2 = c;
+        const btScalar got = lowerOnly ? SolveRowLowerLimit(a, b, c) : SolveRow(a, b, c);
+        const btScalar want = lowerOnly ? reference.getScalarConstraintRowSolverLowerLimit()(a2, b2, c2)
+                                        : reference.getScalarConstraintRowSolverGeneric()(a2, b2, c2);
+        EXPECT_NEAR(got, want, 1e-4f * (1 + std::fabs(want))) << i;
+        EXPECT_NEAR(c.m_appliedImpulse, c2.m_appliedImpulse, 1e-5f * (1 + std::fabs(c2.m_appliedImpulse)))
+            << i;
+        ExpectNear(a.m_deltaLinearVelocity, a2.m_deltaLinearVelocity);
+        ExpectNear(a.m_deltaAngularVelocity, a2.m_deltaAngularVelocity);
+        ExpectNear(b.m_deltaLinearVelocity, b2.m_deltaLinearVelocity);
+        ExpectNear(b.m_deltaAngularVelocity, b2.m_deltaAngularVelocity);
+        if (fixedB) {
+            // A fixed body never takes a velocity change.
+            EXPECT_EQ(b.m_deltaLinearVelocity, b2.m_deltaLinearVelocity);
+        }
+    }
+}
+
+}  // namespace
