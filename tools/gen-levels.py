@@ -217,9 +217,9 @@ while _duels or _crowds:
 ENEMY_GROWTH = {
     "16": {"enemyMultiplierForOld": 1.15},
     # Money buys upgrades on these two, so their robots grow faster.
-    "25": {"enemyUpgradeFactor": 0.12, "enemyMultiplierForOld": 1.3},
-    "27": {"enemyUpgradeFactor": 0.15, "enemyMultiplierForOld": 1.3},
-    "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.25},
+    "25": {"enemyUpgradeFactor": 0.15, "enemyMultiplierForOld": 1.35},
+    "27": {"enemyUpgradeFactor": 0.165, "enemyMultiplierForOld": 1.33},
+    "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.22},
 }
 
 for table, order in ORDERS.items():

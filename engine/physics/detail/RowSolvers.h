@@ -5,15 +5,19 @@
 
 namespace engine::detail {
 
-// Bullet's sequential impulse solver solving rows with the functions below where the machine has
-// SSE2 (else with Bullet's own). Bullet puts its own back whenever the solver mode it is given
-// differs from the one it last saw, so the world must keep the default mode.
+// Bullet's sequential impulse solver solving rows with the functions below. Bullet puts its own
+// back whenever the solver mode it is given differs from the one it last saw, so the world must
+// keep the default mode.
 struct RowSolver final : btSequentialImpulseConstraintSolver {
     RowSolver();
 };
 
-// Exposed for tests: a row with both limits, and a row bounded only from below (contacts).
+// A row with both limits, and a row bounded only from below (contacts): on SSE2 where the
+// machine has it. The portable forms do the same float operations in the same order, so the web
+// build's game plays out exactly as the desktop's.
 btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
 btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
+btScalar SolveRowPortable(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
+btScalar SolveRowLowerLimitPortable(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
 
 }  // namespace engine::detail

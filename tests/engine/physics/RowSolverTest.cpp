@@ -10,6 +10,8 @@ namespace {
 
 using engine::detail::SolveRow;
 using engine::detail::SolveRowLowerLimit;
+using engine::detail::SolveRowLowerLimitPortable;
+using engine::detail::SolveRowPortable;
 
 struct Rows {
     std::mt19937 rng{5};
@@ -67,8 +69,8 @@ TEST(RowSolver, MatchesTheScalarReferenceOnEveryKindOfRow) {
         btSolverConstraint c = r.Row(applied, lowerOnly ? 0.0f : -bound, bound);
         if (lowerOnly) c.m_appliedImpulse = std::fabs(applied);
         btSolverBody a = r.Body(false), b = r.Body(fixedB);
-        btSolverBody a2 = a, b2 = b;
-        btSolverConstraint c2 = c;
+        btSolverBody a2 = a, b2 = b, a3 = a, b3 = b;
+        btSolverConstraint c2 = c, c3 = c;
         const btScalar got = lowerOnly ? SolveRowLowerLimit(a, b, c) : SolveRow(a, b, c);
         const btScalar want = lowerOnly ? reference.getScalarConstraintRowSolverLowerLimit()(a2, b2, c2)
                                         : reference.getScalarConstraintRowSolverGeneric()(a2, b2, c2);
@@ -79,9 +81,20 @@ TEST(RowSolver, MatchesTheScalarReferenceOnEveryKindOfRow) {
         ExpectNear(a.m_deltaAngularVelocity, a2.m_deltaAngularVelocity);
         ExpectNear(b.m_deltaLinearVelocity, b2.m_deltaLinearVelocity);
         ExpectNear(b.m_deltaAngularVelocity, b2.m_deltaAngularVelocity);
+        // A fixed body never takes a velocity change (b3 is still the row's starting state).
         if (fixedB) {
-            // A fixed body never takes a velocity change.
-            EXPECT_EQ(b.m_deltaLinearVelocity, b2.m_deltaLinearVelocity);
+            EXPECT_EQ(b.m_deltaLinearVelocity, b3.m_deltaLinearVelocity);
+        }
+        // The portable form, which the web build runs, gives the very same floats.
+        const btScalar portable =
+            lowerOnly ? SolveRowLowerLimitPortable(a3, b3, c3) : SolveRowPortable(a3, b3, c3);
+        EXPECT_EQ(got, portable) << i;
+        EXPECT_EQ(c.m_appliedImpulse, c3.m_appliedImpulse) << i;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a.m_deltaLinearVelocity[k], a3.m_deltaLinearVelocity[k]) << i;
+            EXPECT_EQ(a.m_deltaAngularVelocity[k], a3.m_deltaAngularVelocity[k]) << i;
+            EXPECT_EQ(b.m_deltaLinearVelocity[k], b3.m_deltaLinearVelocity[k]) << i;
+            EXPECT_EQ(b.m_deltaAngularVelocity[k], b3.m_deltaAngularVelocity[k]) << i;
         }
     }
 }
