@@ -7,6 +7,15 @@
 // a Fields(FieldVisitor&) member) become nested objects, std::vector becomes a list, enums travel as
 // their integer value, and types with a VisitField(FieldVisitor&, const char*) member (object and
 // asset references from the scene layer) handle themselves.
+//
+// A number may carry the range it must lie in, declared once beside the field:
+//
+//   Visit(v, "fireUnit", fireUnit, engine::FieldRange::AtLeast(1));
+//   Visit(v, "fireInterval", fireInterval, engine::FieldRange::Positive(0.1));
+//
+// Readers that check content report values outside it; validation (CheckRanges) puts the fallback
+// in place of a value outside it.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +31,30 @@ namespace engine {
 
 class ObjectRefField;  // scene layer: a reference to another object, by path inside a template
 class AssetRefField;   // scene layer: a resource by path (template, material, clip)
+
+// The values a number field accepts: [min, max], min itself left out when minOpen. NaN is never in
+// range. fallback is what validation uses instead of a value outside it (NaN: the nearest bound).
+struct FieldRange {
+    double min = -INFINITY;
+    double max = INFINITY;
+    bool minOpen = false;
+    double fallback = NAN;
+
+    static FieldRange AtLeast(double min, double fallback = NAN) { return {min, INFINITY, false, fallback}; }
+    static FieldRange Positive(double fallback = NAN) { return {0, INFINITY, true, fallback}; }
+    static FieldRange Between(double min, double max, double fallback = NAN) {
+        return {min, max, false, fallback};
+    }
+
+    bool Contains(double v) const {
+        if (!std::isfinite(v)) return false;
+        return (minOpen ? v > min : v >= min) && v <= max;
+    }
+    // "at least 1", "positive", "0..31", ...
+    std::string Describe() const;
+    // The value to use instead of one outside the range.
+    double Fix(double v) const;
+};
 
 class FieldVisitor {
 public:
@@ -44,6 +77,8 @@ public:
     virtual void Field(const char* name, Color32& v);
     virtual void Field(const char* /*name*/, ObjectRefField&) {}
     virtual void Field(const char* /*name*/, AssetRefField&) {}
+    // Called right after a number field with a declared range was visited; most visitors ignore it.
+    virtual void Range(const char* /*name*/, double& /*value*/, const FieldRange&) {}
 
     // Nested record; false means skip it (absent from the source).
     virtual bool BeginRecord(const char* name) = 0;
@@ -55,6 +90,25 @@ public:
 
 template <class T>
 void Visit(FieldVisitor& v, const char* name, T& value);
+
+// A number field with its range: visited as usual, then shown to the visitor's Range hook, which
+// may put another value in place (validation's fallback).
+template <class T>
+void Visit(FieldVisitor& v, const char* name, T& value, const FieldRange& range) {
+    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, "ranges are for numbers");
+    Visit(v, name, value);
+    double d = static_cast<double>(value);
+    const double before = d;
+    v.Range(name, d, range);
+    if (!(d == before) && !(std::isnan(d) && std::isnan(before))) value = static_cast<T>(d);
+}
+
+// Every number field of a record whose value lies outside its declared range, with the fallback
+// put in place. Empty when all are in range.
+// With mend false the values stay as they are.
+struct RangeProblem;
+template <class T>
+std::vector<RangeProblem> CheckRanges(T& record, bool mend = true);
 
 namespace detail {
 template <class T>
@@ -111,6 +165,62 @@ void Visit(FieldVisitor& v, const char* name, T& value) {
     } else {
         static_assert(sizeof(T) == 0, "type has no field visit");
     }
+}
+
+// A number found outside its declared range.
+struct RangeProblem {
+    std::string path;  // "maxDamage.head"
+    double value = 0;
+    std::string rule;  // "positive"
+    double used = 0;   // what was put in its place
+    // "path is value; it must be rule" and, when asked, ", using used".
+    std::string Text(bool withUsed = true) const;
+};
+
+// Walks a record's current values and puts the fallback in place of every number outside its
+// declared range, noting each.
+class RangeChecker final : public FieldVisitor {
+public:
+    // mend: put the fallback in place (else only note the problem).
+    explicit RangeChecker(bool mend = true) : mend_(mend) {}
+    bool IsReading() const override { return false; }
+    void Field(const char* name, bool&) override { Element(name); }
+    void Field(const char* name, int32_t&) override { Element(name); }
+    void Field(const char* name, int64_t&) override { Element(name); }
+    void Field(const char* name, float&) override { Element(name); }
+    void Field(const char* name, double&) override { Element(name); }
+    void Field(const char* name, std::string&) override { Element(name); }
+    void Field(const char* name, Vector2&) override { Element(name); }
+    void Field(const char* name, Vector3&) override { Element(name); }
+    void Field(const char* name, Quaternion&) override { Element(name); }
+    void Field(const char* name, Color&) override { Element(name); }
+    void Field(const char* name, Color32&) override { Element(name); }
+    using FieldVisitor::Field;
+    void Range(const char* name, double& value, const FieldRange& range) override;
+    bool BeginRecord(const char* name) override;
+    void EndRecord() override { path_.pop_back(); }
+    bool BeginList(const char* name, size_t& size) override;
+    void EndList() override { path_.pop_back(); }
+
+    const std::vector<RangeProblem>& Problems() const { return problems_; }
+
+private:
+    struct Step {
+        std::string segment;
+        size_t nextElement = 0;
+    };
+    void Element(const char* name);
+    std::string PathOf(const char* name) const;
+    std::vector<Step> path_;
+    std::vector<RangeProblem> problems_;
+    bool mend_;
+};
+
+template <class T>
+std::vector<RangeProblem> CheckRanges(T& record, bool mend) {
+    RangeChecker checker(mend);
+    record.Fields(checker);
+    return checker.Problems();
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ Rigidbody::~Rigidbody() {
 
 void Rigidbody::Fields(FieldVisitor& v) {
     Component::Fields(v);
-    Visit(v, "mass", mass);
+    Visit(v, "mass", mass, FieldRange::Positive());
     Visit(v, "drag", drag);
     Visit(v, "angularDrag", angularDrag);
     Visit(v, "useGravity", useGravity);

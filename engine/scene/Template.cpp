@@ -86,7 +86,7 @@ struct NodeHeader {
     void Fields(FieldVisitor& v) {
         Visit(v, "name", name);
         Visit(v, "active", active);
-        Visit(v, "layer", layer);
+        Visit(v, "layer", layer, FieldRange::Between(0, 31));
         Visit(v, "position", position);
         Visit(v, "rotation", rotation);
         Visit(v, "euler", euler);
@@ -111,12 +111,27 @@ struct TemplateBuild {
     std::vector<std::string> errors;
     std::vector<PendingRef> pending;
 
+    // Strict builds (content checks) go on past every problem they can step over, so that one run
+    // names them all, and treat values outside their declared ranges as errors.
+    bool strict = false;
+    std::vector<std::string> warnings;  // unknown keys
+
     void Error(const std::string& place, const std::string& message) {
         errors.push_back(place.empty() ? message : place + ": " + message);
     }
+    // Field errors of a reader, each on its own; "place.path: what".
+    void ReaderErrors(const std::string& place, const JsonReader& reader) {
+        for (const std::string& e : reader.Errors()) errors.push_back(place.empty() ? e : place + "." + e);
+    }
+    void ReaderWarnings(const std::string& place, const JsonReader& reader) {
+        for (const std::string& w : reader.UnknownKeys())
+            warnings.push_back(place.empty() ? w : place + "." + w);
+    }
 
-    // Applies the header keys present in object to node; false on a bad value.
-    bool ApplyHeader(const json& object, Node& node, const std::string& place) {
+    // Applies the header keys present in object to node; false on a bad value. The keys a node
+    // object may hold beside its header are in also (for unknown-key notes).
+    bool ApplyHeader(const json& object, Node& node, const std::string& place,
+                     const std::vector<std::string>& also) {
         NodeHeader h;
         h.name = node.name;
         h.active = node.ActiveSelf();
@@ -125,13 +140,12 @@ struct TemplateBuild {
         h.rotation = node.LocalRotation();
         h.scale = node.LocalScale();
         JsonReader reader(object);
+        reader.SetCheckRanges(true);
         h.Fields(reader);
+        reader.NoteUnknownKeys(also);
+        ReaderWarnings(place, reader);
         if (!reader.Ok()) {
-            Error(place, reader.ErrorText());
-            return false;
-        }
-        if (h.layer < 0 || h.layer > 31) {
-            Error(place, "layer must be 0..31, got " + std::to_string(h.layer));
+            ReaderErrors(place, reader);
             return false;
         }
         node.name = h.name;
@@ -144,12 +158,16 @@ struct TemplateBuild {
         return true;
     }
 
-    bool ReadFields(const json& object, Component& c, const std::string& place) {
+    bool ReadFields(const json& object, Component& c, const std::string& place,
+                    const std::vector<std::string>& also) {
         TemplateFieldReader reader(object, resources, pending);
+        reader.SetCheckRanges(strict);
         c.Fields(reader);
+        reader.NoteUnknownKeys(also);
+        ReaderWarnings(place, reader);
         if (!reader.Ok()) {
-            Error(place, reader.ErrorText());
-            return false;
+            ReaderErrors(place, reader);
+            return strict;  // the bad values were not applied; a check reads on
         }
         return true;
     }
@@ -166,15 +184,17 @@ struct TemplateBuild {
             std::string here = place + ".components[" + std::to_string(i) + "]";
             if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
                 Error(here, "expected an object with a \"type\" name");
+                if (strict) continue;
                 return false;
             }
             std::string type = entry["type"].get<std::string>();
             std::unique_ptr<Component> c = registry.Create(type);
             if (!c) {
                 Error(here, "unknown component type '" + type + "'");
+                if (strict) continue;
                 return false;
             }
-            if (!ReadFields(entry, *c, here + "(" + type + ")")) return false;
+            if (!ReadFields(entry, *c, here + "(" + type + ")", {"type"})) return false;
             node.Attach(std::move(c));  // not in a scene: no Awake
         }
         return true;
@@ -190,7 +210,10 @@ struct TemplateBuild {
         for (size_t i = 0; i < it->size(); ++i) {
             std::unique_ptr<Node> child =
                 BuildNode((*it)[i], place + ".children[" + std::to_string(i) + "]", depth + 1);
-            if (!child) return false;
+            if (!child) {
+                if (strict && depth < TemplateLoader::kMaxDepth) continue;
+                return false;
+            }
             node.AdoptChild(std::move(child));
         }
         return true;
@@ -203,35 +226,44 @@ struct TemplateBuild {
             Error(place + ".overrides", "expected an object of \"path\": {...}");
             return false;
         }
+        bool ok = true;
+        auto fail = [&](const std::string& where, const std::string& what) {
+            Error(where, what);
+            ok = false;
+            return strict;  // go on with the next override
+        };
         for (auto& [path, changes] : it->items()) {
             std::string here = place + ".overrides[\"" + path + "\"]";
             Node* target = root.Find(path);
             if (!target) {
-                Error(here, "no node at this path in the nested template");
+                if (fail(here, "no node at this path in the nested template")) continue;
                 return false;
             }
             if (!changes.is_object()) {
-                Error(here, "expected an object");
+                if (fail(here, "expected an object")) continue;
                 return false;
             }
-            if (!ApplyHeader(changes, *target, here)) return false;
+            // Keys beside the header name components of that node, checked below.
+            std::vector<std::string> others;
+            for (auto c = changes.begin(); c != changes.end(); ++c) others.push_back(c.key());
+            if (!ApplyHeader(changes, *target, here, others) && !strict) return false;
             for (auto& [key, fields] : changes.items()) {
                 if (IsHeaderKey(key)) continue;
                 Component* c = nullptr;
                 for (size_t i = 0; i < target->ComponentCount() && !c; ++i)
                     if (key == target->ComponentAt(i)->TypeName()) c = target->ComponentAt(i);
                 if (!c) {
-                    Error(here, "no component '" + key + "' on that node");
+                    if (fail(here, "no component '" + key + "' on that node")) continue;
                     return false;
                 }
                 if (!fields.is_object()) {
-                    Error(here + "." + key, "expected an object of fields");
+                    if (fail(here + "." + key, "expected an object of fields")) continue;
                     return false;
                 }
-                if (!ReadFields(fields, *c, here + "." + key)) return false;
+                if (!ReadFields(fields, *c, here + "." + key, {})) return false;
             }
         }
-        return true;
+        return ok || strict;
     }
 
     std::unique_ptr<Node> BuildNode(const json& object, const std::string& place, int depth) {
@@ -261,7 +293,8 @@ struct TemplateBuild {
         } else {
             node = std::make_unique<Node>("Node");
         }
-        if (!ApplyHeader(object, *node, place)) return nullptr;
+        static const std::vector<std::string> kNodeKeys = {"components", "children", "template", "overrides"};
+        if (!ApplyHeader(object, *node, place, kNodeKeys) && !strict) return nullptr;
         std::string here = place.empty() ? node->name : place + "(" + node->name + ")";
         if (!AddComponents(object, *node, here)) return nullptr;
         if (!AddChildren(object, *node, here, depth)) return nullptr;
@@ -269,24 +302,25 @@ struct TemplateBuild {
     }
 
     bool ResolveRefs(Node& root) {
+        bool ok = true;
         for (auto& p : pending) {
             Node* target = root.Find(p.ref->pendingPath);
             if (!target) {
                 Error(p.place, "reference '" + p.ref->pendingPath + "' names no node in the template");
-                return false;
-            }
-            if (!p.ref->AssignFrom(target)) {
+                ok = false;
+            } else if (!p.ref->AssignFrom(target)) {
                 Error(p.place, "node '" + p.ref->pendingPath + "' has no " + p.ref->TargetType().name());
-                return false;
+                ok = false;
             }
             p.ref->pendingPath.clear();
+            if (!ok && !strict) return false;
         }
-        return true;
+        return ok;
     }
 };
 
-std::shared_ptr<Template> TemplateLoader::Parse(std::string_view text, const std::string& path) {
-    TemplateBuild build{registry_, resources_, *this, path, {}, {}};
+TemplateCheck TemplateLoader::Build(std::string_view text, const std::string& path, bool strict) {
+    TemplateBuild build{registry_, resources_, *this, path, {}, {}, strict, {}};
     json doc;
     std::string parseError;
     std::unique_ptr<Node> root;
@@ -296,13 +330,24 @@ std::shared_ptr<Template> TemplateLoader::Parse(std::string_view text, const std
         root = build.BuildNode(doc, "", 1);
         if (root && !build.ResolveRefs(*root)) root.reset();
     }
-    if (!root || !build.errors.empty()) {
-        std::string message =
-            "Template " + path + ": " + (build.errors.empty() ? "unreadable" : build.errors.front());
-        Log::Error(message);
-        return nullptr;
-    }
-    return std::make_shared<Template>(path, std::move(root));
+    TemplateCheck result;
+    if (root && build.errors.empty()) result.value = std::make_shared<Template>(path, std::move(root));
+    if (!result.value && build.errors.empty()) build.errors.emplace_back("unreadable");
+    result.errors = std::move(build.errors);
+    result.warnings = std::move(build.warnings);
+    return result;
+}
+
+std::shared_ptr<Template> TemplateLoader::Parse(std::string_view text, const std::string& path) {
+    TemplateCheck built = Build(text, path, false);
+    // Unknown keys are most often typos: named, and the template plays on without them.
+    for (const std::string& w : built.warnings) Log::Warning("Template " + path + ".json: " + w);
+    if (!built.value) Log::Error("Template " + path + ": " + built.errors.front());
+    return built.value;
+}
+
+TemplateCheck TemplateLoader::Check(std::string_view text, const std::string& path) {
+    return Build(text, path, true);
 }
 
 }  // namespace engine

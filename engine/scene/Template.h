@@ -45,6 +45,14 @@ private:
     std::unique_ptr<Node> root_;
 };
 
+// What a strict read of one template found: every error ("place: what"), every unknown key, and
+// the template when there were no errors.
+struct TemplateCheck {
+    std::shared_ptr<Template> value;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
 class TemplateLoader {
 public:
     // Nodes nested deeper than this are refused (the file and the depth are logged).
@@ -54,7 +62,11 @@ public:
         : registry_(registry), resources_(resources) {}
 
     // Parses template text. Errors are logged naming the file and the place; the result is then null.
+    // Unknown keys are logged as warnings naming the file and the place.
     std::shared_ptr<Template> Parse(std::string_view text, const std::string& path);
+    // Reads on past every problem it can, checking declared ranges too, and reports them all;
+    // nothing is logged. Nested templates still load (and log) through Resources.
+    TemplateCheck Check(std::string_view text, const std::string& path);
     // Loads "Folder/Name" through Resources (path + ".json"); null (logged when logMissing) when missing.
     std::shared_ptr<Template> Load(const std::string& path, bool logMissing = true);
 
@@ -62,6 +74,8 @@ public:
     void RegisterWith(Resources& resources);
 
 private:
+    TemplateCheck Build(std::string_view text, const std::string& path, bool strict);
+
     const ComponentRegistry& registry_;
     Resources* resources_;
     std::vector<std::string> loading_;  // paths being read, to catch a template that nests itself

@@ -58,7 +58,9 @@ private:
 // Reads a record's fields from an object node. Keys the node lacks (or holds null for a record) are
 // skipped, so the fields keep their values; unknown keys are ignored. A value of the wrong type or out
 // of the field's range is not applied and is recorded as an error naming the field path; reading goes
-// on, so every bad field is reported. Vector2/3, Quaternion, Color and Color32 accept the record form
+// on, so every bad field is reported. Keys of an object that no field asked for are noted apart
+// (UnknownKeys), with the nearest known name; with CheckRanges on, a value outside its field's
+// declared range is an error too. Vector2/3, Quaternion, Color and Color32 accept the record form
 // {"x": .., "y": ..} and the array form [x, y, ...] (colours also [r, g, b] keeping alpha).
 // null reads as NaN for float fields, as "" for strings and as an empty list for lists.
 //
@@ -84,10 +86,19 @@ public:
     void Field(const char* name, Color& v) override;
     void Field(const char* name, Color32& v) override;
     using FieldVisitor::Field;
+    void Range(const char* name, double& value, const FieldRange& range) override;
     bool BeginRecord(const char* name) override;
     void EndRecord() override;
     bool BeginList(const char* name, size_t& size) override;
     void EndList() override;
+
+    // Values outside a declared range become errors (off by default: the owner validates them).
+    void SetCheckRanges(bool on) { checkRanges_ = on; }
+    // Notes the keys of the object being read that no field asked for, but for those in also;
+    // nested records are checked when they end, the root only through this call.
+    void NoteUnknownKeys(const std::vector<std::string>& also = {});
+    // "path: unknown key 'x' (nearest known: 'y')", in reading order.
+    const std::vector<std::string>& UnknownKeys() const { return unknown_; }
 
     bool Ok() const { return errors_.empty(); }
     const std::vector<std::string>& Errors() const { return errors_; }
@@ -117,6 +128,7 @@ private:
         const char* name;  // the field this frame was entered from; nullptr for a list element or the root
         size_t index;      // position in the parent list when name is nullptr
         size_t next;       // next element to take, for lists
+        std::vector<std::string> asked;  // keys the fields looked for, for objects
     };
     void Push(const nlohmann::ordered_json& node, const char* name);
     void WrongType(const char* name, const char* expected, const nlohmann::ordered_json& found);
@@ -127,6 +139,11 @@ private:
 
     std::vector<Frame> frames_;
     std::vector<std::string> errors_;
+    std::vector<std::string> unknown_;
+    bool checkRanges_ = false;
 };
+
+// Edit distance between two names, for "did you mean" hints.
+size_t NameDistance(std::string_view a, std::string_view b);
 
 }  // namespace engine

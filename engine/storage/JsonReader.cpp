@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -18,18 +20,75 @@ const ordered_json& EmptyList() {
 }  // namespace
 
 JsonReader::JsonReader(const ordered_json& root) {
-    frames_.push_back({&root, nullptr, 0, 0});
+    frames_.push_back({&root, nullptr, 0, 0, {}});
 }
 
 void JsonReader::Push(const ordered_json& node, const char* name) {
     size_t index = name ? 0 : frames_.back().next - 1;
-    frames_.push_back({&node, name, index, 0});
+    frames_.push_back({&node, name, index, 0, {}});
+}
+
+size_t NameDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+void JsonReader::NoteUnknownKeys(const std::vector<std::string>& also) {
+    const Frame& frame = frames_.back();
+    if (!frame.node->is_object()) return;
+    for (const auto& [key, value] : frame.node->items()) {
+        auto known = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), key) != names.end();
+        };
+        if (known(frame.asked) || known(also)) continue;
+        std::string nearest;
+        size_t best = std::numeric_limits<size_t>::max();
+        for (const std::vector<std::string>* names : {&frame.asked, &also})
+            for (const std::string& name : *names)
+                if (size_t d = NameDistance(key, name); d < best) {
+                    best = d;
+                    nearest = name;
+                }
+        std::string path;
+        for (size_t i = 1; i < frames_.size(); ++i) {
+            if (frames_[i].name) {
+                if (!path.empty()) path += '.';
+                path += frames_[i].name;
+            } else {
+                path += '[' + std::to_string(frames_[i].index) + ']';
+            }
+        }
+        if (!path.empty()) path += '.';
+        unknown_.push_back(path + key + ": unknown key" +
+                           (nearest.empty() ? std::string() : " (nearest known: '" + nearest + "')"));
+    }
+}
+
+void JsonReader::Range(const char* name, double& value, const FieldRange& range) {
+    if (!checkRanges_ || range.Contains(value)) return;
+    const ordered_json* node = name && frames_.back().node->is_object() ? Find(name) : nullptr;
+    if (!node) return;  // the default is the code's, not the content's
+    Fail(name, DumpJson(*node) + " is out of range: it must be " + range.Describe());
 }
 
 const ordered_json* JsonReader::Find(const char* name) {
     Frame& frame = frames_.back();
     if (name) {
         if (!frame.node->is_object()) return nullptr;
+        if (std::find(frame.asked.begin(), frame.asked.end(), name) == frame.asked.end())
+            frame.asked.emplace_back(name);
         auto it = frame.node->find(name);
         return it == frame.node->end() ? nullptr : &*it;
     }
@@ -260,7 +319,9 @@ bool JsonReader::BeginRecord(const char* name) {
 }
 
 void JsonReader::EndRecord() {
-    if (frames_.size() > 1) frames_.pop_back();
+    if (frames_.size() <= 1) return;
+    NoteUnknownKeys();
+    frames_.pop_back();
 }
 
 bool JsonReader::BeginList(const char* name, size_t& size) {

@@ -68,22 +68,10 @@ Cannon* Cannon::Load(const std::string& name, engine::Node* parent, engine::Reso
 
 bool Cannon::ValidateSettings(const std::string& source) {
     bool ok = true;
-    auto complain = [&](const char* field, const std::string& was, const char* rule, const char* using_) {
-        engine::Log::Error(source + ": Cannon.settings." + field + " is " + was + "; it must be " + rule +
-                           ", using " + using_);
+    // The ranges and fallbacks are those declared with the settings' fields.
+    for (const engine::RangeProblem& p : engine::CheckRanges(settings)) {
+        engine::Log::Error(source + ": Cannon.settings." + p.Text());
         ok = false;
-    };
-    if (settings.fireUnit < 1) {
-        complain("fireUnit", engine::Format::Str(settings.fireUnit), "at least 1", "1");
-        settings.fireUnit = 1;
-    }
-    if (!(settings.fireInterval > 0) || !std::isfinite(settings.fireInterval)) {
-        complain("fireInterval", engine::Format::Str(settings.fireInterval), "positive", "0.1");
-        settings.fireInterval = 0.1f;
-    }
-    if (!(settings.reloadInterval > 0) || !std::isfinite(settings.reloadInterval)) {
-        complain("reloadInterval", engine::Format::Str(settings.reloadInterval), "positive", "1");
-        settings.reloadInterval = 1;
     }
     if (!bulletTemplate) {
         engine::Log::Error(source +

@@ -45,9 +45,9 @@ class Cannon : public engine::Component, public IEffectPlayer {
         void Fields(engine::FieldVisitor& v) {
             engine::Visit(v, "rotationPid", rotationPid);
             engine::Visit(v, "recoilFactor", recoilFactor);
-            engine::Visit(v, "fireUnit", fireUnit);
-            engine::Visit(v, "fireInterval", fireInterval);
-            engine::Visit(v, "reloadInterval", reloadInterval);
+            engine::Visit(v, "fireUnit", fireUnit, engine::FieldRange::AtLeast(1, 1));
+            engine::Visit(v, "fireInterval", fireInterval, engine::FieldRange::Positive(0.1));
+            engine::Visit(v, "reloadInterval", reloadInterval, engine::FieldRange::Positive(1));
             engine::Visit(v, "gunAngleSearchSpeed", gunAngleSearchSpeed);
         }
     };

@@ -50,16 +50,16 @@ void Enemy::Damage::Multiply(float mul) {
 }
 
 void Enemy::Damage::Fields(engine::FieldVisitor& v) {
-    engine::Visit(v, "main", main);
-    engine::Visit(v, "head", head);
-    engine::Visit(v, "upperArmL", upperArmL);
-    engine::Visit(v, "upperArmR", upperArmR);
-    engine::Visit(v, "lowerArmL", lowerArmL);
-    engine::Visit(v, "lowerArmR", lowerArmR);
-    engine::Visit(v, "upperLegL", upperLegL);
-    engine::Visit(v, "upperLegR", upperLegR);
-    engine::Visit(v, "lowerLegL", lowerLegL);
-    engine::Visit(v, "lowerLegR", lowerLegR);
+    engine::Visit(v, "main", main, engine::FieldRange::Positive());
+    engine::Visit(v, "head", head, engine::FieldRange::Positive());
+    engine::Visit(v, "upperArmL", upperArmL, engine::FieldRange::Positive());
+    engine::Visit(v, "upperArmR", upperArmR, engine::FieldRange::Positive());
+    engine::Visit(v, "lowerArmL", lowerArmL, engine::FieldRange::Positive());
+    engine::Visit(v, "lowerArmR", lowerArmR, engine::FieldRange::Positive());
+    engine::Visit(v, "upperLegL", upperLegL, engine::FieldRange::Positive());
+    engine::Visit(v, "upperLegR", upperLegR, engine::FieldRange::Positive());
+    engine::Visit(v, "lowerLegL", lowerLegL, engine::FieldRange::Positive());
+    engine::Visit(v, "lowerLegR", lowerLegR, engine::FieldRange::Positive());
     engine::Visit(v, "shock", shock);
 }
 
@@ -74,10 +74,10 @@ void Enemy::Settings::Fields(engine::FieldVisitor& v) {
     engine::Visit(v, "shockFactor", shockFactor);
     engine::Visit(v, "moveSpeed", moveSpeed);
     engine::Visit(v, "turnSpeed", turnSpeed);
-    engine::Visit(v, "scale", scale);
+    engine::Visit(v, "scale", scale, engine::FieldRange::Positive());
     engine::Visit(v, "punchForce", punchForce);
     engine::Visit(v, "kickForce", kickForce);
-    engine::Visit(v, "attackIntervalMin", attackIntervalMin);
+    engine::Visit(v, "attackIntervalMin", attackIntervalMin, engine::FieldRange::AtLeast(0));
     engine::Visit(v, "attackIntervalMax", attackIntervalMax);
     engine::Visit(v, "attackDuration", attackDuration);
     engine::Visit(v, "maxDamage", maxDamage);
@@ -151,23 +151,17 @@ bool Enemy::Validate(const std::string& source) const {
         engine::Log::Error(source + ": Enemy." + what);
         ok = false;
     };
-    // The limit of part i (hips: main) as named in maxDamage.
-    const Damage& m = settings.maxDamage;
-    const float limits[kPartCount] = {m.main,      m.head,      m.upperArmL, m.upperArmR, m.lowerArmL,
-                                      m.lowerArmR, m.upperLegL, m.upperLegR, m.lowerLegL, m.lowerLegR};
+    // The ranges are those declared with the fields; the robot is left out, not mended.
+    for (const engine::RangeProblem& p : engine::CheckRanges(const_cast<Settings&>(settings), false))
+        fail("settings." + p.Text(false));
     for (int i = 0; i < kPartCount; ++i) {
         const std::string name = PartName(i);
-        const std::string limitName = i == 0 ? "main" : name;
-        if (!(limits[i] > 0) || !std::isfinite(limits[i]))
-            fail("settings.maxDamage." + limitName + " is " + engine::Format::Str(limits[i]) +
-                 "; it must be positive");
         Rigidbody* part = Part(i);
         if (!part) {
             fail(name + " is not set");
             continue;
         }
-        if (!(part->mass > 0) || !std::isfinite(part->mass))
-            fail(name + " mass is " + engine::Format::Str(part->mass) + "; it must be positive");
+        for (const engine::RangeProblem& p : engine::CheckRanges(*part, false)) fail(name + " " + p.Text(false));
         if (i == 0) continue;
         engine::Joint* joint = part->node().GetComponent<engine::Joint>();
         if (!joint) {
@@ -178,8 +172,6 @@ bool Enemy::Validate(const std::string& source) const {
         if (!parent || parent == part || !parent->node().IsChildOf(&node()))
             fail(name + " joint.connectedBody is not a part of this robot");
     }
-    if (!(settings.scale > 0) || !std::isfinite(settings.scale))
-        fail("settings.scale is " + engine::Format::Str(settings.scale) + "; it must be positive");
     if (settings.attackIntervalMax < settings.attackIntervalMin)
         fail("settings.attackIntervalMax is below attackIntervalMin");
     return ok;

@@ -40,11 +40,10 @@ void Player::Fields(engine::FieldVisitor& v) {
 }
 
 bool Player::ValidateSettings(const std::string& source) {
-    if (settings.deathDamage > 0 && std::isfinite(settings.deathDamage)) return true;
-    engine::Log::Error(source + ": Player.settings.deathDamage is " +
-                       engine::Format::Str(settings.deathDamage) + "; it must be positive, using 1");
-    settings.deathDamage = 1;
-    return false;
+    // The ranges and fallbacks are those declared with the settings' fields.
+    const std::vector<engine::RangeProblem> problems = engine::CheckRanges(settings);
+    for (const engine::RangeProblem& p : problems) engine::Log::Error(source + ": Player.settings." + p.Text());
+    return problems.empty();
 }
 
 void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,

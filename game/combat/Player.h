@@ -57,7 +57,7 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
             engine::Visit(v, "cameraRollAdjust", cameraRollAdjust);
             engine::Visit(v, "lockOnDistance", lockOnDistance);
             engine::Visit(v, "lockOnDiv", lockOnDiv);
-            engine::Visit(v, "deathDamage", deathDamage);
+            engine::Visit(v, "deathDamage", deathDamage, engine::FieldRange::Positive(1));
             engine::Visit(v, "shockRecovery", shockRecovery);
             engine::Visit(v, "damagePidFactor", damagePidFactor);
         }
