@@ -2,7 +2,10 @@
 
 #include <climits>
 
+#include "app/ContentWatch.h"
+#include "app/LevelAttempts.h"
 #include "app/PointerTape.h"
+#include "app/RecordCopy.h"
 #include "app/ShowroomPreview.h"
 #include "app/bot/AutoplayBot.h"
 #include "app/bot/ShowroomBot.h"
@@ -34,11 +37,27 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     settings.simulatedViewer = viewer != AdViewer::None;
     settings.viewerSkipsRewarded = viewer == AdViewer::Skip;
     settings.consentRequired = options.consentRequired;
+    if (options.level) {
+        settings.startLevel = *options.level;
+        settings.storeDir = MakeRecordCopy(paths.dataDir);
+    }
+    if (options.watch) {
+        watch_ = std::make_unique<ContentWatch>(resources, paths.contentDir);
+        settings.beforeLevelLoad = [watch = watch_.get()] { watch->BeforeLevelLoad(); };
+    }
     host_ = std::make_unique<GameHost>(app, resources, settings);
     // Headless runs count the cloud stand-in's dependency check in game time: the same run then sends
     // its analytics on the same frame, however busy the machine.
     host_->CloudSdk().UseGameClock(options.headless);
     app_.AddSystem(host_.get(), 0);
+    if (watch_) {
+        watch_->SetHost(host_.get());
+        app_.AddSystem(watch_.get(), 2);
+    }
+    if (options.autoplay || options.level) {
+        attempts_ = std::make_unique<LevelAttempts>(*host_);
+        app_.AddSystem(attempts_.get(), 3);
+    }
     if (options.autoplay) {
         bot_ = std::make_unique<bot::AutoplayBot>(*host_);
         host_->SetPointerFeeder(bot_.get());
@@ -59,6 +78,9 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
 }
 
 MainScene::~MainScene() {
+    if (attempts_) app_.RemoveSystem(attempts_.get());
+    attempts_.reset();
+    if (watch_) app_.RemoveSystem(watch_.get());
     if (showroom_) app_.RemoveSystem(showroom_.get());
     showroom_.reset();
     host_->SetPointerFeeder(nullptr);

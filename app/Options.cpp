@@ -93,6 +93,18 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
                  "show the cannon showroom over the first level: settings, unveil, unlock, upgrade or "
                  "double-cannon (on a copy of the record: nothing is bought)",
                  o.showroom);
+    cl.AddString("--level", "N|NAME",
+                 "start at this level of the table: its 0-based index or a level template's name (on a copy "
+                 "of the record: progress is not saved)",
+                 o.level);
+    cl.AddFlag("--watch",
+               "reload changed templates, levels and robots when a level starts or is retried (R restarts "
+               "the level)",
+               o.watch);
+    cl.AddString("--check-content", "[DIR]",
+                 "check every template, scene, level table and material of DIR (default: the content "
+                 "folder), print each problem with its file and place, exit 1 if there is any",
+                 o.checkContent);
     // --ab may be given several times; the parser keeps one value per option, so it is taken out first.
     std::optional<std::string> abListed;
     cl.AddString("--ab", "NAME=VALUE",

@@ -27,6 +27,11 @@ struct AppOptions {
     std::optional<std::string> scene;       // content/Scenes/<scene>.json instead of the main scene
     std::vector<std::pair<std::string, std::string>> abForced;  // --ab NAME=VALUE, in order given
     std::optional<std::string> showroom;  // show the showroom in this mode over the first level
+    // For content authors: the level to start at (index or name), reloading changed files, and
+    // the content check (run before the options are parsed; listed here for --help).
+    std::optional<std::string> level;
+    bool watch = false;
+    std::optional<std::string> checkContent;
 
     // The phone to run as: its screen, dpi, refresh rate and safe area.
     std::optional<engine::DeviceProfile> device;

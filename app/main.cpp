@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/ContentCheck.h"
 #include "app/DataFolderLock.h"
 #include "app/MainScene.h"
 #include "app/Options.h"
@@ -166,6 +167,7 @@ int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallSta
 
 int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
+    if (std::optional<int> status = RunContentCheckIfAsked(argc, argv)) return *status;
     AppOptions options;
     std::string message;
     switch (ParseAppOptions(argc, argv, options, message)) {

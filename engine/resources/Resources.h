@@ -104,6 +104,14 @@ public:
     std::vector<std::string> ListFolder(std::string_view folder);
 
     void ClearCache() { cache_.clear(); }
+    // Paths of the cached assets of type T, sorted.
+    template <class T>
+    std::vector<std::string> CachedPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& [key, value] : cache_)
+            if (key.first == std::type_index(typeid(T))) paths.push_back(key.second);
+        return paths;
+    }
     // Forgets the cached asset of type T at path, so it is freed once its last user lets go and the
     // next Load reads the file again. Nothing happens when it is not cached.
     template <class T>

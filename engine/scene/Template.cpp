@@ -162,7 +162,9 @@ struct TemplateBuild {
                     const std::vector<std::string>& also) {
         TemplateFieldReader reader(object, resources, pending);
         reader.SetCheckRanges(strict);
+        const size_t pendingBefore = pending.size();
         c.Fields(reader);
+        for (size_t i = pendingBefore; i < pending.size(); ++i) pending[i].place = place + "." + pending[i].place;
         reader.NoteUnknownKeys(also);
         ReaderWarnings(place, reader);
         if (!reader.Ok()) {

@@ -57,6 +57,7 @@ void Main::LoadLevel() {
         level_ = nullptr;
     }
 
+    if (context_ && context_->beforeLevelLoad) context_->beforeLevelLoad();
     Level* level = node().GetComponentInChildren<Level>();
     if (level) {
         Log::Warning("シーンに置いてあるレベルを使います。Resourcesからロードしません。");

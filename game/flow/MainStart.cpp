@@ -2,6 +2,7 @@
 #include "engine/loop/Application.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/config/AbTests.h"
+#include "game/flow/LevelStart.h"
 #include "game/flow/Main.h"
 #include "kit/input/PointerState.h"
 #include "kit/rendering/BluredScreenRenderer.h"
@@ -97,6 +98,8 @@ void Main::Start() {
         saveData_.temporaryLevelIndex = older;
         changed = true;
     }
+    if (context_ && !context_->startLevel.empty())
+        changed |= ApplyStartLevel(context_->startLevel, *levelTable_, defaultCannonName, saveData_);
 
     controlSettings_ = PlayerControlSettings{};
     threadPool_ = std::make_unique<Orvell::SimpleThreadPool>(1, 128);

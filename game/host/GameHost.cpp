@@ -35,7 +35,7 @@
 
 GameHost::GameHost(engine::Application& app, engine::Resources& resources, const GameHostSettings& settings)
     : app_(app), resources_(resources), settings_(settings), templates_(registry_, &resources) {
-    store_.Open(settings.dataDir);
+    store_.Open(settings.storeDir.empty() ? settings.dataDir : settings.storeDir);
     eventLog_.Open(settings.dataDir);
     cloudSdk_ = std::make_unique<engine::sdk::CloudAnalyticsSdk>(&eventLog_);
     attributionSdk_ = std::make_unique<engine::sdk::AttributionSdk>(&eventLog_);
@@ -118,6 +118,8 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     gameContext_.store = &store_;
     gameContext_.levelEndLimit = settings.levelEndLimit;
     gameContext_.abForced = settings.abForced;
+    gameContext_.startLevel = settings.startLevel;
+    gameContext_.beforeLevelLoad = settings.beforeLevelLoad;
 
     if (!BuildMainScene(settings.mainScene))
         engine::Log::Error("GameHost: the scene " + settings.mainScene + " could not be built");

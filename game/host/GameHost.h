@@ -4,6 +4,7 @@
 // what they reach outside the scene. The app and the end-to-end flow tests both use it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ struct GameHostSettings {
     int height = 1280;
     int64_t levelEndLimit = 0;                                  // 0: play on
     std::vector<std::pair<std::string, std::string>> abForced;  // A/B values forced for this run
+    std::filesystem::path storeDir;                             // the record's folder; empty: dataDir
+    std::string startLevel;                                     // see GameContext
+    std::function<void()> beforeLevelLoad;                      // see GameContext
     std::string mainScene = "Scenes/Main";
 
     // Run as if on this phone: its screen size, dpi, refresh rate and safe area.
@@ -91,6 +95,8 @@ public:
     engine::Display* GetDisplay() const { return display_.get(); }
     engine::KeyValueStore& Store() { return store_; }
     engine::sdk::CloudAnalyticsSdk& CloudSdk() { return *cloudSdk_; }
+    // The data folder's analytics log, for the app's own designer records.
+    engine::sdk::EventLog& Events() { return eventLog_; }
     bool QuitRequested() const { return display_ && display_->QuitRequested(); }
     // Frames are drawn unless switched off (nobody can see an offscreen frame nobody reads).
     void SetDrawEnabled(bool on) { drawEnabled_ = on; }

@@ -1,0 +1,101 @@
+// The designer's tools of the executable: the content check, starting at a level.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/RunGame.h"
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+class ContentTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp_ = fs::temp_directory_path() / ("brawnfire_content_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(tmp_);
+        fs::create_directories(tmp_);
+    }
+    void TearDown() override { fs::remove_all(tmp_); }
+
+    e2e::RunResult Run(const std::vector<std::string>& args) {
+        e2e::RunResult r = e2e::RunGame(args, tmp_, {});
+        if (r.exitCode == -1) ADD_FAILURE() << "cannot start " << BRAWNFIRE_EXE;
+        return r;
+    }
+
+    fs::path tmp_;
+};
+
+ordered_json ReadJson(const fs::path& p) {
+    return ordered_json::parse(e2e::ReadFile(p));
+}
+void WriteJson(const fs::path& p, const ordered_json& j) {
+    std::ofstream(p) << j.dump(1);
+}
+
+// Calls f on every node object of a template, depth first.
+template <class F>
+void EachNode(ordered_json& node, F&& f) {
+    f(node);
+    if (node.contains("children"))
+        for (ordered_json& child : node["children"]) EachNode(child, f);
+}
+
+}  // namespace
+
+TEST_F(ContentTools, TheShippedContentPassesTheCheck) {
+    e2e::RunResult r = Run({"--check-content", BRAWNFIRE_CONTENT_DIR});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("0 problems"), std::string::npos) << r.out;
+}
+
+TEST_F(ContentTools, TheCheckNamesEveryFaultWithItsFileAndPlace) {
+    const fs::path content = tmp_ / "content";
+    fs::copy(BRAWNFIRE_CONTENT_DIR, content, fs::copy_options::recursive);
+    // Three faults in one robot: a misspelt setting, a negative mass, a joint to a part that is not there.
+    ordered_json walker = ReadJson(content / "Robots/Walker.json");
+    walker["components"][0]["settings"]["moveSpeeed"] = 1;
+    bool massSet = false, jointSet = false;
+    EachNode(walker, [&](ordered_json& node) {
+        if (!node.contains("components")) return;
+        for (ordered_json& c : node["components"]) {
+            if (c["type"] == "Rigidbody" && !massSet) {
+                c["mass"] = -2;
+                massSet = true;
+            } else if (c.contains("connectedBody") && !jointSet) {
+                c["connectedBody"] = {{"ref", "Body/NoSuchPart"}};
+                jointSet = true;
+            }
+        }
+    });
+    ASSERT_TRUE(massSet && jointSet);
+    WriteJson(content / "Robots/Walker.json", walker);
+    // And one in a level table: a level that does not exist.
+    ordered_json table = ReadJson(content / "LevelTables/25.json");
+    table["levelNames"][3] = "Level999";
+    WriteJson(content / "LevelTables/25.json", table);
+
+    e2e::RunResult r = Run({"--check-content", content.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    const std::vector<std::string> expected = {
+        "Robots/Walker.json: Walker.components[0](Enemy).settings.moveSpeeed: unknown key (nearest known: "
+        "'moveSpeed')",
+        "Robots/Walker.json: Walker.children[0](Hips).components[0](Rigidbody).mass: -2 is out of range: it "
+        "must be positive",
+        "connectedBody: reference 'Body/NoSuchPart' names no node in the template",
+        "LevelTables/25.json: levelNames[3]: no level template Levels/Main/Level999",
+        // A level that uses the broken robot says so too.
+        "Levels/Main/Level001.json: Level001.children[3](Robots).children[0]: nested template 'Robots/Walker' "
+        "could not be loaded",
+    };
+    for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("Robots/Walker.json: Walker.children["), std::string::npos);
+}
