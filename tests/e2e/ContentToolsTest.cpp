@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,56 @@ TEST_F(ContentTools, TheCheckNamesEveryFaultWithItsFileAndPlace) {
         "'moveSpeed')",
         "Robots/Walker.json: Walker.children[0](Hips).components[0](Rigidbody).mass: -2 is out of range: it "
         "must be positive",
-        "connectedBody: reference 'Body/NoSuchPart' names no node in the template",
         "LevelTables/25.json: levelNames[3]: no level template Levels/Main/Level999",
         // A level that uses the broken robot says so too.
         "Levels/Main/Level001.json: Level001.children[3](Robots).children[0]: nested template 'Robots/Walker' "
         "could not be loaded",
     };
     for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-    EXPECT_NE(r.out.find("Robots/Walker.json: Walker.children["), std::string::npos);
+    // The joint's line names the file and the joint's place in it.
+    const std::regex joint(R"(\nRobots/Walker\.json: Walker\.children\[\d+\]\(\w+\)\.components\[\d+\]\(\w+\)\.)"
+                           R"(connectedBody: reference 'Body/NoSuchPart' names no node in the template\n)");
+    EXPECT_TRUE(std::regex_search(r.out, joint)) << r.out;
+}
+
+TEST_F(ContentTools, LevelStartsTheRunThereOnACopyOfTheRecord) {
+    const fs::path data = tmp_ / "data";
+    // Progress first, so that the copy has something to keep apart from.
+    ASSERT_EQ(Run({"--headless", "--autoplay", "--levels", "1", "--seed", "1", "--ab", "LevelTable=25",
+                   "--data-dir", data.string()})
+                  .exitCode,
+              0);
+    const std::string record = e2e::ReadFile(data / "store.sqlite");
+    ASSERT_FALSE(record.empty());
+
+    struct Case {
+        std::string level;
+        std::regex firstLoad;
+    } cases[] = {
+        {"Level020", std::regex(R"(Load Level: (\d+) Level020)")},
+        {"5", std::regex(R"(Load Level: 5 Level\d+)")},
+    };
+    for (const Case& c : cases) {
+        e2e::RunResult r = Run({"--headless", "--autoplay", "--level", c.level, "--levels", "1", "--seed", "1", "--ab",
+                                "LevelTable=25", "--data-dir", data.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string log = r.out + r.err;
+        EXPECT_NE(log.find("Start level: "), std::string::npos) << c.level;
+        std::smatch first;
+        const size_t at = log.find("Load Level: ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_TRUE(std::regex_match(line, c.firstLoad)) << c.level << ": " << line;
+    }
+    // Analytics name the level played; the player's record is as it was.
+    const std::string rows = e2e::ReadFile(data / "analytics.sqlite");
+    EXPECT_NE(rows.find(R"("name":"Level020")"), std::string::npos);
+    EXPECT_EQ(e2e::ReadFile(data / "store.sqlite"), record);
+    EXPECT_TRUE(fs::exists(data / "level-start" / "store.sqlite"));
+
+    // A level the table does not have is named, and the run plays on from the record.
+    e2e::RunResult r = Run({"--headless", "--autoplay", "--level", "Level999", "--levels", "1", "--seed", "1",
+                            "--ab", "LevelTable=25", "--data-dir", data.string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE((r.out + r.err).find("Start level 'Level999': neither an index"), std::string::npos) << r.err;
 }

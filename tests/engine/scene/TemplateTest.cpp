@@ -32,7 +32,7 @@ struct Part : Component {
     AssetRef<Template> spawn;
     void Fields(FieldVisitor& v) override {
         Component::Fields(v);
-        Visit(v, "mass", mass);
+        Visit(v, "mass", mass, FieldRange::Positive());
         Visit(v, "label", label);
         Visit(v, "settings", settings);
         Visit(v, "target", target);
@@ -199,6 +199,60 @@ TEST_F(TemplateTest, BadInputLogsFileAndPlaceAndGivesNone) {
 }
 
 // Nesting up to the limit builds; one level more (or 15 000) is refused without exhausting the stack.
+TEST_F(TemplateTest, UnknownKeysAreWarningsNamingFilePlaceAndTheNearestNameAndThePlayGoesOn) {
+    struct Case {
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {R"({"name": "A", "components": [{"type": "Part", "mas": 2}]})",
+         "Template Typo.json: A.components[0](Part).mas: unknown key (nearest known: 'mass')"},
+        {R"({"name": "A", "components": [{"type": "Part", "settings": {"sped": 2}}]})",
+         "A.components[0](Part).settings.sped: unknown key (nearest known: 'speed')"},
+        {R"({"name": "A", "positon": [1, 2, 3]})", "positon: unknown key (nearest known: 'position')"},
+        {R"({"name": "A", "children": [{"name": "B", "childs": []}]})",
+         "children[0].childs: unknown key (nearest known: 'children')"},
+    };
+    for (const auto& c : cases) {
+        LogCapture capture;
+        EXPECT_NE(loader->Parse(c.text, "Typo"), nullptr) << c.text;
+        EXPECT_EQ(capture.Count(LogType::Error), 0) << c.text;
+        EXPECT_TRUE(capture.Contains(LogType::Warning, c.warning)) << c.text << "\n"
+                                                                 << (capture.Entries().empty() ? std::string()
+                                                                         : capture.Entries().back().message);
+    }
+    // Keys the loader knows (the component's type, a node's own keys) are not unknown.
+    LogCapture capture;
+    EXPECT_NE(loader->Parse(R"({"name": "A", "layer": 1, "children": [], "components": [{"type": "Part"}]})", "Fine"),
+              nullptr);
+    EXPECT_EQ(capture.Count(LogType::Warning), 0);
+}
+
+TEST_F(TemplateTest, AStrictCheckReportsEveryProblemAndDeclaredRangesWhilePlayLeavesRangesToTheOwner) {
+    const char* text = R"({"name": "A", "children": [
+        {"name": "B", "components": [{"type": "Part", "mass": -1, "mas": 1}]},
+        {"name": "C", "components": [{"type": "Part", "mass": "heavy", "partner": {"ref": "Gone"}}]},
+        {"name": "D", "components": [{"type": "Nope"}]}]})";
+    TemplateCheck check = loader->Check(text, "Many");
+    EXPECT_EQ(check.value, nullptr);
+    const std::vector<std::string> errors = {
+        "children[0](B).components[0](Part).mass: -1 is out of range: it must be positive",
+        "children[1](C).components[0](Part).mass: expected a number, found string",
+        "children[2](D).components[0]: unknown component type 'Nope'",
+        // References resolve once the whole tree is read.
+        "children[1](C).components[0](Part).partner: reference 'Gone' names no node in the template",
+    };
+    ASSERT_EQ(check.errors.size(), errors.size());
+    for (size_t i = 0; i < errors.size(); ++i) EXPECT_NE(check.errors[i].find(errors[i]), std::string::npos) << check.errors[i];
+    ASSERT_EQ(check.warnings.size(), 1u);
+    EXPECT_NE(check.warnings[0].find("children[0](B).components[0](Part).mas: unknown key"), std::string::npos);
+
+    // In play a value out of range loads: the component's own validation mends it.
+    LogCapture capture;
+    auto t = loader->Parse(R"({"name": "A", "components": [{"type": "Part", "mass": -1}]})", "Light");
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->Root().GetComponent<Part>()->mass, -1);
+}
+
 TEST_F(TemplateTest, NestingDeeperThanTheLimitIsRefusedNamingFileAndDepth) {
     auto nested = [](int depth) {
         std::string text;
