@@ -48,7 +48,8 @@ size_t NameDistance(std::string_view a, std::string_view b) {
 void JsonReader::NoteUnknownKeys(const std::vector<std::string>& also) {
     const Frame& frame = frames_.back();
     if (!frame.node->is_object()) return;
-    for (const auto& [key, value] : frame.node->items()) {
+    for (auto item = frame.node->begin(); item != frame.node->end(); ++item) {
+        const std::string& key = item.key();
         auto known = [&](const std::vector<std::string>& names) {
             return std::find(names.begin(), names.end(), key) != names.end();
         };
