@@ -30,9 +30,7 @@ struct ContentReader {
     explicit ContentReader(const fs::path& dir) : resources(dir), templates(registry, &resources) {
         RegisterAllTypes(registry, resources, templates);
     }
-    bool Exists(const std::string& path) {
-        return resources.LoadText(path).has_value();
-    }
+    bool Exists(const std::string& path) { return resources.LoadText(path).has_value(); }
     engine::Resources resources;
     engine::ComponentRegistry registry;
     engine::TemplateLoader templates;
@@ -82,11 +80,13 @@ void CheckLevelTable(ContentReader& content, const std::string& file, const json
 // What a level needs beyond reading: a Level at its root and one player.
 void CheckLevelShape(const engine::Template& t, const std::string& file, std::vector<std::string>& out) {
     const engine::Node& root = t.Root();
-    if (!root.GetComponent<Level>()) out.push_back(file + ": (root): a level template needs a Level component");
+    if (!root.GetComponent<Level>())
+        out.push_back(file + ": (root): a level template needs a Level component");
     std::vector<Player*> players;
     root.GetComponentsInChildren(players, true);
     if (players.size() != 1)
-        out.push_back(file + ": a level template needs exactly one Player, found " + std::to_string(players.size()));
+        out.push_back(file + ": a level template needs exactly one Player, found " +
+                      std::to_string(players.size()));
 }
 
 // Robots are checked as they start: parts, joints, masses and limits.
@@ -122,8 +122,8 @@ std::vector<std::string> CheckContent(const fs::path& contentDir) {
     if (!fs::is_directory(contentDir, ec)) return {contentDir.string() + ": not a folder"};
     ContentReader content(contentDir);
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(contentDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(contentDir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
     std::sort(files.begin(), files.end());
 

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 ContentWatch::ContentWatch(engine::Resources& resources, fs::path contentDir)
     : resources_(resources), contentDir_(std::move(contentDir)), seen_(Scan()) {
-    engine::Log::Info("watch: changed templates, levels and robots are read again when a level starts or is "
-                      "retried; R restarts the level");
+    engine::Log::Info(
+        "watch: changed templates, levels and robots are read again when a level starts or is "
+        "retried; R restarts the level");
 }
 
 std::map<std::string, fs::file_time_type> ContentWatch::Scan() const {

@@ -60,6 +60,6 @@ private:
     std::unique_ptr<bot::AutoplayBot> bot_;
     std::unique_ptr<bot::ShowroomCloser> closer_;  // headless without the bot: closes the showroom
     std::unique_ptr<ShowroomPreview> showroom_;
-    std::unique_ptr<ContentWatch> watch_;       // --watch
+    std::unique_ptr<ContentWatch> watch_;      // --watch
     std::unique_ptr<LevelAttempts> attempts_;  // designer runs
 };

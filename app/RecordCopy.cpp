@@ -21,8 +21,8 @@ fs::path MakeRecordCopy(const fs::path& dataDir) {
     }
     if (ec) {
         // Better no designer run than one that writes over the player's progress.
-        engine::Log::Error("--level: the record could not be copied to " + copy.string() + " (" + ec.message() +
-                           "); it starts from an empty record there");
+        engine::Log::Error("--level: the record could not be copied to " + copy.string() + " (" +
+                           ec.message() + "); it starts from an empty record there");
         fs::remove_all(copy, ec);
         fs::create_directories(copy, ec);
     }

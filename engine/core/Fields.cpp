@@ -49,7 +49,9 @@ void FieldVisitor::Field(const char* name, Color32& v) {
 
 std::string FieldRange::Describe() const {
     const bool low = std::isfinite(min), high = std::isfinite(max);
-    if (low && high) return (minOpen ? "above " + Format::Str(min) + " and at most " : Format::Str(min) + "..") + Format::Str(max);
+    if (low && high)
+        return (minOpen ? "above " + Format::Str(min) + " and at most " : Format::Str(min) + "..") +
+               Format::Str(max);
     if (low && minOpen) return min == 0 ? std::string("positive") : "above " + Format::Str(min);
     if (low) return "at least " + Format::Str(min);
     if (high) return "at most " + Format::Str(max);
@@ -101,16 +103,16 @@ void RangeChecker::Range(const char* name, double& value, const FieldRange& rang
 }
 
 bool RangeChecker::BeginRecord(const char* name) {
-    std::string segment = name ? std::string(name)
-                               : "[" + std::to_string(path_.empty() ? 0 : path_.back().nextElement) + "]";
+    std::string segment =
+        name ? std::string(name) : "[" + std::to_string(path_.empty() ? 0 : path_.back().nextElement) + "]";
     Element(name);
     path_.push_back({segment, 0});
     return true;
 }
 
 bool RangeChecker::BeginList(const char* name, size_t& /*size*/) {
-    std::string segment = name ? std::string(name)
-                               : "[" + std::to_string(path_.empty() ? 0 : path_.back().nextElement) + "]";
+    std::string segment =
+        name ? std::string(name) : "[" + std::to_string(path_.empty() ? 0 : path_.back().nextElement) + "]";
     Element(name);
     path_.push_back({segment, 0});
     return true;

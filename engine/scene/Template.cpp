@@ -164,7 +164,8 @@ struct TemplateBuild {
         reader.SetCheckRanges(strict);
         const size_t pendingBefore = pending.size();
         c.Fields(reader);
-        for (size_t i = pendingBefore; i < pending.size(); ++i) pending[i].place = place + "." + pending[i].place;
+        for (size_t i = pendingBefore; i < pending.size(); ++i)
+            pending[i].place = place + "." + pending[i].place;
         reader.NoteUnknownKeys(also);
         ReaderWarnings(place, reader);
         if (!reader.Ok()) {

@@ -161,7 +161,8 @@ bool Enemy::Validate(const std::string& source) const {
             fail(name + " is not set");
             continue;
         }
-        for (const engine::RangeProblem& p : engine::CheckRanges(*part, false)) fail(name + " " + p.Text(false));
+        for (const engine::RangeProblem& p : engine::CheckRanges(*part, false))
+            fail(name + " " + p.Text(false));
         if (i == 0) continue;
         engine::Joint* joint = part->node().GetComponent<engine::Joint>();
         if (!joint) {

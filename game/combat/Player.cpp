@@ -42,7 +42,8 @@ void Player::Fields(engine::FieldVisitor& v) {
 bool Player::ValidateSettings(const std::string& source) {
     // The ranges and fallbacks are those declared with the settings' fields.
     const std::vector<engine::RangeProblem> problems = engine::CheckRanges(settings);
-    for (const engine::RangeProblem& p : problems) engine::Log::Error(source + ": Player.settings." + p.Text());
+    for (const engine::RangeProblem& p : problems)
+        engine::Log::Error(source + ": Player.settings." + p.Text());
     return problems.empty();
 }
 

@@ -93,13 +93,16 @@ TEST_F(ContentTools, TheCheckNamesEveryFaultWithItsFileAndPlace) {
         "must be positive",
         "LevelTables/25.json: levelNames[3]: no level template Levels/Main/Level999",
         // A level that uses the broken robot says so too.
-        "Levels/Main/Level001.json: Level001.children[3](Robots).children[0]: nested template 'Robots/Walker' "
+        "Levels/Main/Level001.json: Level001.children[3](Robots).children[0]: nested template "
+        "'Robots/Walker' "
         "could not be loaded",
     };
-    for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    for (const std::string& line : expected)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // The joint's line names the file and the joint's place in it.
-    const std::regex joint(R"(\nRobots/Walker\.json: Walker\.children\[\d+\]\(\w+\)\.components\[\d+\]\(\w+\)\.)"
-                           R"(connectedBody: reference 'Body/NoSuchPart' names no node in the template\n)");
+    const std::regex joint(
+        R"(\nRobots/Walker\.json: Walker\.children\[\d+\]\(\w+\)\.components\[\d+\]\(\w+\)\.)"
+        R"(connectedBody: reference 'Body/NoSuchPart' names no node in the template\n)");
     EXPECT_TRUE(std::regex_search(r.out, joint)) << r.out;
 }
 
@@ -121,8 +124,8 @@ TEST_F(ContentTools, LevelStartsTheRunThereOnACopyOfTheRecord) {
         {"5", std::regex(R"(Load Level: 5 Level\d+)")},
     };
     for (const Case& c : cases) {
-        e2e::RunResult r = Run({"--headless", "--autoplay", "--level", c.level, "--levels", "1", "--seed", "1", "--ab",
-                                "LevelTable=25", "--data-dir", data.string()});
+        e2e::RunResult r = Run({"--headless", "--autoplay", "--level", c.level, "--levels", "1", "--seed",
+                                "1", "--ab", "LevelTable=25", "--data-dir", data.string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string log = r.out + r.err;
         EXPECT_NE(log.find("Start level: "), std::string::npos) << c.level;

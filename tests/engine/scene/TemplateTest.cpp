@@ -216,13 +216,14 @@ TEST_F(TemplateTest, UnknownKeysAreWarningsNamingFilePlaceAndTheNearestNameAndTh
         LogCapture capture;
         EXPECT_NE(loader->Parse(c.text, "Typo"), nullptr) << c.text;
         EXPECT_EQ(capture.Count(LogType::Error), 0) << c.text;
-        EXPECT_TRUE(capture.Contains(LogType::Warning, c.warning)) << c.text << "\n"
-                                                                 << (capture.Entries().empty() ? std::string()
-                                                                         : capture.Entries().back().message);
+        EXPECT_TRUE(capture.Contains(LogType::Warning, c.warning))
+            << c.text << "\n"
+            << (capture.Entries().empty() ? std::string() : capture.Entries().back().message);
     }
     // Keys the loader knows (the component's type, a node's own keys) are not unknown.
     LogCapture capture;
-    EXPECT_NE(loader->Parse(R"({"name": "A", "layer": 1, "children": [], "components": [{"type": "Part"}]})", "Fine"),
+    EXPECT_NE(loader->Parse(R"({"name": "A", "layer": 1, "children": [], "components": [{"type": "Part"}]})",
+                            "Fine"),
               nullptr);
     EXPECT_EQ(capture.Count(LogType::Warning), 0);
 }
@@ -242,9 +243,11 @@ TEST_F(TemplateTest, AStrictCheckReportsEveryProblemAndDeclaredRangesWhilePlayLe
         "children[1](C).components[0](Part).partner: reference 'Gone' names no node in the template",
     };
     ASSERT_EQ(check.errors.size(), errors.size());
-    for (size_t i = 0; i < errors.size(); ++i) EXPECT_NE(check.errors[i].find(errors[i]), std::string::npos) << check.errors[i];
+    for (size_t i = 0; i < errors.size(); ++i)
+        EXPECT_NE(check.errors[i].find(errors[i]), std::string::npos) << check.errors[i];
     ASSERT_EQ(check.warnings.size(), 1u);
-    EXPECT_NE(check.warnings[0].find("children[0](B).components[0](Part).mas: unknown key"), std::string::npos);
+    EXPECT_NE(check.warnings[0].find("children[0](B).components[0](Part).mas: unknown key"),
+              std::string::npos);
 
     // In play a value out of range loads: the component's own validation mends it.
     LogCapture capture;

@@ -459,19 +459,22 @@ struct Ranged {
 }  // namespace
 
 TEST(JsonReader, NotesUnknownKeysWithTheNearestNameAndChecksRangesWhenAsked) {
-    const auto doc = nlohmann::ordered_json::parse(R"({"mass": -2, "Mass": 1, "inner": {"count": 0, "cuont": 2}})");
+    const auto doc =
+        nlohmann::ordered_json::parse(R"({"mass": -2, "Mass": 1, "inner": {"count": 0, "cuont": 2}})");
     Ranged r;
     engine::JsonReader lenient(doc);
     r.Fields(lenient);
     lenient.NoteUnknownKeys();
     EXPECT_TRUE(lenient.Ok()) << lenient.ErrorText();
-    EXPECT_EQ(lenient.UnknownKeys(), (std::vector<std::string>{"inner.cuont: unknown key (nearest known: 'count')",
-                                                               "Mass: unknown key (nearest known: 'mass')"}));
+    EXPECT_EQ(lenient.UnknownKeys(),
+              (std::vector<std::string>{"inner.cuont: unknown key (nearest known: 'count')",
+                                        "Mass: unknown key (nearest known: 'mass')"}));
 
     Ranged s;
     engine::JsonReader strict(doc);
     strict.SetCheckRanges(true);
     s.Fields(strict);
-    EXPECT_EQ(strict.Errors(), (std::vector<std::string>{"mass: -2 is out of range: it must be positive",
-                                                         "inner.count: 0 is out of range: it must be at least 1"}));
+    EXPECT_EQ(strict.Errors(),
+              (std::vector<std::string>{"mass: -2 is out of range: it must be positive",
+                                        "inner.count: 0 is out of range: it must be at least 1"}));
 }
