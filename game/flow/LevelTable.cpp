@@ -6,6 +6,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/Template.h"
 #include "engine/storage/Json.h"
+#include "engine/storage/JsonFields.h"
 #include "game/flow/Level.h"
 #include "kit/math/MathUtility.h"
 
@@ -15,7 +16,18 @@ using Item = SaveData::CannonLevels::Item;
 std::unique_ptr<LevelTable> LevelTable::Load(const std::string& name, engine::Resources& resources) {
     std::optional<std::string> text = resources.LoadText("LevelTables/" + name);
     if (!text) return nullptr;
-    return Parse(*text);
+    std::unique_ptr<LevelTable> table = Parse(*text);
+    // A misspelt key would silently keep its default: named, and the table plays on.
+    nlohmann::ordered_json doc;
+    if (table && engine::ParseJson(*text, doc)) {
+        LevelTable probe;
+        engine::JsonReader reader(doc);
+        probe.Fields(reader);
+        reader.NoteUnknownKeys();
+        for (const std::string& w : reader.UnknownKeys())
+            engine::Log::Warning("LevelTables/" + name + ".json: " + w);
+    }
+    return table;
 }
 
 std::unique_ptr<LevelTable> LevelTable::Parse(const std::string& text) {

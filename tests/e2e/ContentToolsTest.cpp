@@ -147,3 +147,38 @@ TEST_F(ContentTools, LevelStartsTheRunThereOnACopyOfTheRecord) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE((r.out + r.err).find("Start level 'Level999': neither an index"), std::string::npos) << r.err;
 }
+
+TEST_F(ContentTools, WatchReadsChangedFilesBeforeTheNextLevelAndKeepsThoseThatFailTheCheck) {
+    const fs::path content = tmp_ / "content";
+    fs::copy(BRAWNFIRE_CONTENT_DIR, content, fs::copy_options::recursive);
+    // Without a display and without --headless the game runs in real time: a level lasts seconds.
+    e2e::StartedGame game =
+        e2e::StartProgram(BRAWNFIRE_EXE,
+                          {"--autoplay", "--watch", "--levels", "2", "--seed", "1", "--ab", "LevelTable=25",
+                           "--content", content.string(), "--data-dir", (tmp_ / "data").string()},
+                          tmp_, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_GT(game.pid, 0);
+    for (int i = 0; i < 600 && e2e::ReadFile(game.errFile).find("Load Level: 0") == std::string::npos; ++i)
+        ::usleep(50 * 1000);
+
+    // While the first level plays: a robot breaks, a prop changes soundly.
+    ordered_json walker = ReadJson(content / "Robots/Walker.json");
+    walker["children"][0]["components"][0]["mass"] = -2;
+    WriteJson(content / "Robots/Walker.json", walker);
+    ordered_json crate = ReadJson(content / "Props/Crate.json");
+    crate["active"] = true;
+    WriteJson(content / "Props/Crate.json", crate);
+
+    e2e::RunResult r = e2e::WaitGame(game);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = r.out + r.err;
+    for (const char* line :
+         {"watch: Robots/Walker.json: Walker.children[0](Hips).components[0](Rigidbody).mass: -2 "
+          "is out of range",
+          "watch: Robots/Walker.json keeps its previous version",
+          "watch: Props/Crate.json changed; read again", "Load Level: 1 Level002"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log.substr(0, 4000);
+    // The second level's walkers are the ones read before the change: whole, and in the level.
+    EXPECT_EQ(log.find("the robot is left out"), std::string::npos);
+    EXPECT_LT(log.find("watch: Robots/Walker.json keeps"), log.find("Load Level: 1 Level002"));
+}

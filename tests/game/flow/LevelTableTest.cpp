@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
 #include "game/flow/LevelTable.h"
 
 namespace {
@@ -158,4 +162,23 @@ TEST(LevelTable, ExtremeIndexesDoNotOverflow) {
         EXPECT_FALSE(t->LevelPath(index).empty());
         EXPECT_GE(t->GetCannonUpgradePrice("Twin", index), 0);
     }
+}
+
+TEST(LevelTable, AMisspeltKeyIsNamedWithItsFileAndTheTablePlaysOn) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brawnfire-tables-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "LevelTables");
+    std::ofstream(dir / "LevelTables/9.json")
+        << R"({"rootPath": "Main", "levelNames": ["a"], "manualFyre": true, "cannons": [{"name": "X", "unlokLevel": 2}]})";
+    engine::Resources resources(dir);
+    engine::LogCapture log;
+    std::unique_ptr<LevelTable> t = LevelTable::Load("9", resources);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Count(), 1);
+    EXPECT_FALSE(t->ManualFire());
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning,
+                             "LevelTables/9.json: manualFyre: unknown key (nearest known: 'manualFire')"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning,
+                             "cannons[0].unlokLevel: unknown key (nearest known: 'unlockLevel')"));
+    std::filesystem::remove_all(dir);
 }
