@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/Image.h"
 #include "engine/resources/Resources.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/flow/LevelTable.h"
@@ -121,6 +122,39 @@ TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
                                                   : "explosion";
             EXPECT_GT((*c)["levels"][key].get<int>(), p.fromLevel) << p.cannon << " " << p.item;
         }
+    }
+}
+
+// The orange ring of the default cannon, as both lighting looks shade it.
+bool CannonOrange(engine::Color32 c) {
+    return c.r > 150 && c.g > 60 && c.g < 175 && c.b < 80 && c.r - c.g > 60;
+}
+
+// Orange pixels in the band where the centred shooter's cannon stands: right of the screen's
+// middle, between the level selector and the upgrade cards.
+int CannonPixels(const engine::Image& shot) {
+    int n = 0;
+    for (int y = shot.height * 38 / 100; y < shot.height * 60 / 100; ++y)
+        for (int x = shot.width / 2; x < shot.width * 95 / 100; ++x) n += CannonOrange(shot.Pixel(x, y));
+    return n;
+}
+
+TEST_F(ShowroomRun, TheShowroomDrawsItsCannonInEveryLightingLook) {
+    for (const std::string lighting : {"0", "28"}) {
+        SCOPED_TRACE("Lighting " + lighting);
+        const fs::path shot = dir_ / ("showroom" + lighting + ".png");
+        e2e::RunResult r =
+            e2e::RunGame({"--headless", "--showroom", "settings", "--frames", "240", "--seed", "3", "--ab",
+                          "LevelTable=25", "--ab", "Lighting=" + lighting, "--data-dir",
+                          (dir_ / ("data" + lighting)).string(), "--screenshot", shot.string()},
+                         dir_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        engine::Image image;
+        std::string error;
+        ASSERT_TRUE(engine::LoadImageFile(shot.string(), image, &error)) << error;
+        // Row 0 is the bottom: the band counts from the top down.
+        image.FlipRows();
+        EXPECT_GT(CannonPixels(image), image.width * image.height / 2000) << shot;
     }
 }
 
