@@ -53,6 +53,9 @@ struct MainRunningState {
     float deathCameraTime_ = -1;
     SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
     bool settingsBudgeSuspended_ = false;
+    // A cleared level not yet counted in saveData_ (that waits for the offers after it); every save
+    // writes it already counted.
+    bool clearedLevelPending_ = false;
     LightingScene* lightingScene_ = nullptr;
     std::unique_ptr<Orvell::PointerState> pointerState_;
     int64_t clearedCount_ = 0;
@@ -138,6 +141,8 @@ class Main : public engine::Behaviour,
 
 private:
     void ModifyMoney(double amount);
+    // Writes the record, with a cleared level that is still pending counted.
+    void SaveUserData();
     void LoadLevel();
     Level* InstantiateLevelOrSkip();
     void UpdateControlCamera(float dt);

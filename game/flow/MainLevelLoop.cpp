@@ -105,6 +105,17 @@ void Main::LoadLevel() {
             camera->SetPositionAndRotation(player->node().Position(), player->node().Rotation());
 }
 
+void Main::SaveUserData() {
+    if (!systemService) return;
+    if (!clearedLevelPending_) {
+        systemService->SaveUserData(saveData_);
+        return;
+    }
+    SaveData counted = saveData_;
+    counted.IncrementLevelIndex();
+    systemService->SaveUserData(counted);
+}
+
 engine::Routine Main::CoLevel() {
     LoadLevel();
     Level* level = level_.Get();
@@ -149,11 +160,15 @@ engine::Routine Main::CoLevel() {
             service->OnPastLevelEnd(true);
         }
         if (mainUi) mainUi->OnLevelComplete(clearMoney);
+        // The clear and its money are kept from here on, whatever happens during the offers.
+        clearedLevelPending_ = true;
+        SaveUserData();
         co_await engine::Seconds(level->ForceCleared() ? 0.2f : 2.0f);
     } else {
         ++failedCount_;
         UpgradeLimits relaxed = CalcUpgradeLimitsAfterFailure(UpgradeLimits::Of(saveData_));
         saveData_.SetUpgradeLimit(relaxed.priceMinRewarded, relaxed.priceMinMoney, relaxed.moneyRatio);
+        SaveUserData();
         if (service) {
             if (saveData_.AtLatestLevel())
                 service->OnLevelFail(true);
@@ -178,6 +193,7 @@ engine::Routine Main::CoLevel() {
 
     co_await CoCheckItemUnlockState();
 
+    clearedLevelPending_ = false;
     if (levelMoveRequest_) {
         saveData_.OverrideLevelIndex(saveData_.temporaryLevelIndex + *levelMoveRequest_);
         levelMoveRequest_.reset();
@@ -185,7 +201,7 @@ engine::Routine Main::CoLevel() {
         saveData_.IncrementLevelIndex();
     }
 
-    if (service) service->SaveUserData(saveData_);
+    SaveUserData();
     if (bulletManager) bulletManager->KillAll();
 
     ++levelEndCount_;

@@ -212,4 +212,35 @@ TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrThe
     }
 }
 
+// Levels without robots clear at once; with no bot and no ads nothing closes the showroom that the
+// third clear opens. Killed there, the store already counts that level and its clear money.
+TEST_F(ShowroomRun, AKillDuringTheShowroomAfterAClearKeepsTheClearedLevelAndItsMoney) {
+    auto table = Table25();
+    ASSERT_NE(table, nullptr);
+    const fs::path data = dir_ / "data";
+    e2e::StartedGame g = e2e::StartProgram(
+        BRAWNFIRE_EXE,
+        {"--headless", "--ab", "LevelTable=25", "--seed", "5", "--frames", "100000000", "--ad-fault", "fail",
+         "--ad-viewer", "none", "--content", e2e::QuickLevelsContent().string(), "--data-dir", data.string()},
+        dir_);
+    ASSERT_GT(g.pid, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (e2e::ReadFile(g.errFile).find("Load Level: 2 ") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The third level clears in its first frame; two seconds of game time later the showroom opens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(g.pid, SIGKILL);
+    e2e::RunResult r = e2e::WaitGame(g);
+    ASSERT_EQ(r.err.find("Load Level: 3 "), std::string::npos) << "the showroom closed before the kill";
+
+    json record = StoredRecord(data);
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["levelIndex"].get<int>(), 3);
+    double cleared = 0;
+    for (int i = 0; i < 3; ++i) cleared += table->CalcLevelClearValue(i);
+    EXPECT_GE(record["money"].get<double>(), cleared);
+}
+
 }  // namespace
