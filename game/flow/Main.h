@@ -146,6 +146,8 @@ private:
     void LoadLevel();
     Level* InstantiateLevelOrSkip();
     void UpdateControlCamera(float dt);
+    // Steepest the control camera looks up or down while it rides the player.
+    static constexpr float kMaxViewPitch = Player::kMaxAimPitchDegrees;
     engine::Routine CoGameLoop();
     engine::Routine CoLevel();
     engine::Routine CoSettings();

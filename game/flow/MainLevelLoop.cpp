@@ -102,7 +102,8 @@ void Main::LoadLevel() {
 
     if (engine::Node* camera = controlCameraTransform.Get())
         if (Player* player = level->GetPlayer())
-            camera->SetPositionAndRotation(player->node().Position(), player->node().Rotation());
+            camera->SetPositionAndRotation(player->node().Position(),
+                                           Player::UprightView(player->node().Rotation(), kMaxViewPitch));
 }
 
 void Main::SaveUserData() {
