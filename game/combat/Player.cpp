@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Scene.h"
 #include "game/combat/Cannon.h"
 #include "game/combat/ShootTarget.h"
@@ -110,6 +111,11 @@ void Player::ChangeCannon(int index, const std::string& name, const SaveData::Ca
     cannons_[i] = cannon;
     cannonNames_[i] = name;
     if (lightingScene_) lightingScene_->ReplaceMaterials(cannon->node());
+    // The view rides inside the body: the cannons' shadow on the ground below, with no body over it,
+    // reads as a dark smudge at the foot of every frame.
+    std::vector<engine::MeshRenderer*> renderers;
+    cannon->node().GetComponentsInChildren(renderers, true);
+    for (engine::MeshRenderer* r : renderers) r->castShadows = false;
     cannon->ManualStart(this, body.Get(), bulletRoot_.Get(), name, cannonLevels);
 }
 
