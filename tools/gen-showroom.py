@@ -107,10 +107,10 @@ def money_counter(path):
 def canvas():
     ui = "UI"
     captions = [
-        label("UnveilText", "NEW CANNON!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
-        label("UnlockText", "CANNON UNLOCKED!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
-        label("UpgradeText", "UPGRADE!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
-        label("DoubleCannonText", "DOUBLE CANNON!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("UnveilText", "NEW CANNON!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("UnlockText", "CANNON UNLOCKED!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("UpgradeText", "UPGRADE!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("DoubleCannonText", "DOUBLE CANNON!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
         node("UpgradeContentText", [rect((0, -520), (900, 300), (0.5, 1)),
                                     dict(text("", 56), lineSpacing=1.15)], active=False),
     ]
@@ -183,7 +183,7 @@ def scene():
         # A stiffer spring and some air drag bring it back after the hits, which would otherwise wind its
         # circling out of view.
         {"template": "Targets/TestTarget", "name": "Target", "position": [0.35, 1.05, 2.4],
-         "overrides": {"": {"Rigidbody": {"drag": 1.5}, "TestTarget": {"centrifugeForce": 16}}}},
+         "overrides": {"": {"Rigidbody": {"drag": 3}, "TestTarget": {"centrifugeForce": 16}}}},
         canvas(),
     ], position=[0, -400, 0])  # far below the levels: the showroom's camera sees none of them
     write("Scenes/SettingsScene012.json", root)
