@@ -107,10 +107,10 @@ def money_counter(path):
 def canvas():
     ui = "UI"
     captions = [
-        label("UnveilText", "NEW CANNON!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
-        label("UnlockText", "CANNON UNLOCKED!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
-        label("UpgradeText", "UPGRADE!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
-        label("DoubleCannonText", "DOUBLE CANNON!", 92, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("UnveilText", "NEW CANNON!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("UnlockText", "CANNON UNLOCKED!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("UpgradeText", "UPGRADE!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
+        label("DoubleCannonText", "DOUBLE CANNON!", 84, (0, -300), (1000, 130), (0.5, 1), GOLD, active=False),
         node("UpgradeContentText", [rect((0, -520), (900, 300), (0.5, 1)),
                                     dict(text("", 56), lineSpacing=1.15)], active=False),
     ]
@@ -120,7 +120,8 @@ def canvas():
     double = widget("DualPurchaseButton", "DoubleCannon", (-30, -360), (1, 1), size=(320, 130), pivot=(1, 1))
     double["children"] = [label("Caption", "2x CANNON", 46, (0, 100), (340, 60))]
     return node(ui, [
-        {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5, "sortingOrder": 5},
+        # Scaled by width: on phones taller than 16:9 the cards and captions keep their side margins.
+        {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0, "sortingOrder": 5},
         {"type": "RectTransform"},
         {"type": "GraphicRaycaster"},
     ], [
@@ -159,8 +160,11 @@ def scene():
         "leftRightToggle": ref("UI/EquipToggle"),
         "raycastResultCapacity": 8,
     }], [
+        # Blind to the UI layer: the game's wide-angle picture lives there and would be drawn over the
+        # showroom (its shader ignores the camera).
         node("Camera", [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.1, "farClipPlane": 60,
-                         "depth": 5, "clearFlags": 1, "backgroundColor": [0.1, 0.12, 0.18, 1]}], [
+                         "depth": 5, "cullingMask": ~(1 << UI_LAYER), "clearFlags": 1,
+                         "backgroundColor": [0.1, 0.12, 0.18, 1]}], [
             # Far behind everything, scaled to fill the view when a showing starts.
             node("Backboard", [{"type": "MeshFilter", "primitive": "Quad"},
                                {"type": "MeshRenderer", "materials": [asset(backboard_material)],
@@ -174,7 +178,12 @@ def scene():
              position=[0, -0.58, 3], scale=[1.6, 1, 1.6]),
         node("Cannons", position=[0, 0, 0]),
         node("Bullets", [{"type": "BulletManager"}]),
-        {"template": "Targets/TestTarget", "name": "Target", "position": [2.4, 1.1, 3.2]},
+        # Up and to the right in front of the centred shooter: it turns its cannon side to the camera,
+        # and target and bullets stay in view on the narrowest phones.
+        # A stiffer spring and some air drag bring it back after the hits, which would otherwise wind its
+        # circling out of view.
+        {"template": "Targets/TestTarget", "name": "Target", "position": [0.35, 1.05, 2.4],
+         "overrides": {"": {"Rigidbody": {"drag": 3}, "TestTarget": {"centrifugeForce": 16}}}},
         canvas(),
     ], position=[0, -400, 0])  # far below the levels: the showroom's camera sees none of them
     write("Scenes/SettingsScene012.json", root)

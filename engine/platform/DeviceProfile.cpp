@@ -73,7 +73,10 @@ void ApplyDeviceProfile(const DeviceProfile& profile) {
     ScreenState& s = Screen::State();
     s.dpi = profile.dpi;
     s.refreshRate = profile.refreshRate;
+    // In the phone's pixels: a window that shows the phone smaller scales the insets with it.
     s.safeArea = profile.SafeArea();
+    s.safeAreaWidth = profile.width;
+    s.safeAreaHeight = profile.height;
 }
 
 }  // namespace engine

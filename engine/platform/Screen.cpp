@@ -10,10 +10,12 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
 
 Rect Screen::safeArea() {
     const Rect& a = state_.safeArea;
-    if (a.width <= 0 || a.height <= 0 || state_.nativeWidth <= 0 || state_.nativeHeight <= 0)
+    const int w = state_.safeAreaWidth > 0 ? state_.safeAreaWidth : state_.nativeWidth;
+    const int h = state_.safeAreaHeight > 0 ? state_.safeAreaHeight : state_.nativeHeight;
+    if (a.width <= 0 || a.height <= 0 || w <= 0 || h <= 0)
         return Rect(0, 0, static_cast<float>(state_.width), static_cast<float>(state_.height));
-    float sx = static_cast<float>(state_.width) / static_cast<float>(state_.nativeWidth);
-    float sy = static_cast<float>(state_.height) / static_cast<float>(state_.nativeHeight);
+    float sx = static_cast<float>(state_.width) / static_cast<float>(w);
+    float sy = static_cast<float>(state_.height) / static_cast<float>(h);
     return Rect(a.x * sx, a.y * sy, a.width * sx, a.height * sy);
 }
 

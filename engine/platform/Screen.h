@@ -20,9 +20,13 @@ struct ScreenState {
     bool fullScreen = false;
     // -1: as fast as the display presents (vsync); otherwise frames per second the loop aims at.
     int targetFrameRate = -1;
-    // Area not covered by notches or rounded corners, in native (drawable) pixels; empty means the
-    // whole screen. Read through Screen::safeArea(), which follows a lowered rendering resolution.
+    // Area not covered by notches or rounded corners, in pixels of a screen of safeAreaWidth x
+    // safeAreaHeight (0: the native size); empty means the whole screen. Read through
+    // Screen::safeArea(), which follows a lowered rendering resolution and a window smaller than the
+    // phone it stands for.
     Rect safeArea;
+    int safeAreaWidth = 0;
+    int safeAreaHeight = 0;
 };
 
 class Screen {

@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Scene.h"
 #include "game/combat/Cannon.h"
 #include "game/combat/ShootTarget.h"
@@ -110,6 +111,11 @@ void Player::ChangeCannon(int index, const std::string& name, const SaveData::Ca
     cannons_[i] = cannon;
     cannonNames_[i] = name;
     if (lightingScene_) lightingScene_->ReplaceMaterials(cannon->node());
+    // The view rides inside the body: the cannons' shadow on the ground below, with no body over it,
+    // reads as a dark smudge at the foot of every frame.
+    std::vector<engine::MeshRenderer*> renderers;
+    cannon->node().GetComponentsInChildren(renderers, true);
+    for (engine::MeshRenderer* r : renderers) r->castShadows = false;
     cannon->ManualStart(this, body.Get(), bulletRoot_.Get(), name, cannonLevels);
 }
 
@@ -178,7 +184,40 @@ Quaternion Player::Aim(float fovYRadian, const Orvell::PointerState& pointerStat
         Quaternion r = Quaternion::FromToRotation(ScreenToView(b, fovYRadian), ScreenToView(a, fovYRadian));
         q = q * Quaternion::SlerpUnclamped(Quaternion::Identity(), r, controlSettings.dragFactor);
     }
-    return ReduceRoll(q, settings.cameraRollAdjust);
+    return LimitPitch(ReduceRoll(q, settings.cameraRollAdjust), kMaxAimPitchDegrees);
+}
+
+namespace {
+
+// The level heading of a forward f and the forward looking at most maxPitch up or down along it.
+// Straight up or down, the body's up tells the heading: it leans away from where the body faces.
+Vector3 PitchLimitedForward(Quaternion q, float maxPitchDegrees) {
+    const Vector3 up = Vector3::Up();
+    const Vector3 f = q * Vector3::Forward();
+    Vector3 heading = Vector3::ProjectOnPlane(f, up);
+    if (heading.SqrMagnitude() < 1e-8f)
+        heading = Vector3::ProjectOnPlane(q * up, up) * (f.y > 0 ? -1.0f : 1.0f);
+    if (heading.SqrMagnitude() < 1e-8f) heading = Vector3::Forward();
+    heading = heading.Normalized();
+    const float maxRadian = maxPitchDegrees * 0.017453292f;
+    const float pitch = std::clamp(std::asin(std::clamp(f.y, -1.0f, 1.0f)), -maxRadian, maxRadian);
+    return heading * std::cos(pitch) + up * std::sin(pitch);
+}
+
+}  // namespace
+
+Quaternion Player::LimitPitch(Quaternion q, float maxPitchDegrees) {
+    const Vector3 f = q * Vector3::Forward();
+    if (std::fabs(f.y) <= std::sin(maxPitchDegrees * 0.017453292f) &&
+        Vector3::ProjectOnPlane(f, Vector3::Up()).SqrMagnitude() > 1e-8f)
+        return q;
+    // Held at the limit level, without roll: turning it back about a slightly tilted axis step after
+    // step would wind the heading away.
+    return Quaternion::LookRotation(PitchLimitedForward(q, maxPitchDegrees), Vector3::Up());
+}
+
+Quaternion Player::UprightView(Quaternion q, float maxPitchDegrees) {
+    return Quaternion::LookRotation(PitchLimitedForward(q, maxPitchDegrees), Vector3::Up());
 }
 
 Vector3 Player::ScreenToView(Vector2 screenPoint, float fovYRadian) {

@@ -120,6 +120,14 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     static engine::Vector3 ScreenToView(engine::Vector2 screenPoint, float fovYRadian);
     // Turns q about its own forward axis so its right axis comes closer to level.
     static engine::Quaternion ReduceRoll(engine::Quaternion q, float adjustFactor);
+    // Steepest the aim goal may look up or down; a drag past it would turn the view over the top.
+    static constexpr float kMaxAimPitchDegrees = 80;
+    // q when its forward looks at most maxPitchDegrees up or down; otherwise the orientation on the same
+    // heading at that pitch, without roll.
+    static engine::Quaternion LimitPitch(engine::Quaternion q, float maxPitchDegrees);
+    // The view from a body oriented q: its forward (pitch limited), world up, no roll. However the
+    // body tumbles, the view's up stays within maxPitchDegrees of world up.
+    static engine::Quaternion UprightView(engine::Quaternion q, float maxPitchDegrees);
     static engine::Vector3 NormalizePointerDelta(engine::Vector2 p);
 
     // The lock-on of one fixed step: the ray first, then widening sphere casts.

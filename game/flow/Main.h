@@ -53,6 +53,9 @@ struct MainRunningState {
     float deathCameraTime_ = -1;
     SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
     bool settingsBudgeSuspended_ = false;
+    // A cleared level not yet counted in saveData_ (that waits for the offers after it); every save
+    // writes it already counted.
+    bool clearedLevelPending_ = false;
     LightingScene* lightingScene_ = nullptr;
     std::unique_ptr<Orvell::PointerState> pointerState_;
     int64_t clearedCount_ = 0;
@@ -138,9 +141,13 @@ class Main : public engine::Behaviour,
 
 private:
     void ModifyMoney(double amount);
+    // Writes the record, with a cleared level that is still pending counted.
+    void SaveUserData();
     void LoadLevel();
     Level* InstantiateLevelOrSkip();
     void UpdateControlCamera(float dt);
+    // Steepest the control camera looks up or down while it rides the player.
+    static constexpr float kMaxViewPitch = Player::kMaxAimPitchDegrees;
     engine::Routine CoGameLoop();
     engine::Routine CoLevel();
     engine::Routine CoSettings();

@@ -20,6 +20,9 @@ void Main::UpdateControlCamera(float dt) {
             Quaternion::Slerp(camera->Rotation(), Quaternion::LookRotation(hips - goal, Vector3::Up()), t);
         camera->SetPositionAndRotation(position, rotation);
     } else {
-        camera->SetPositionAndRotation(player->node().Position(), player->node().Rotation());
+        // The body tumbles under hard shoves while its hurt controllers barely act; the view keeps
+        // its heading and stays the right way up.
+        camera->SetPositionAndRotation(player->node().Position(),
+                                       Player::UprightView(player->node().Rotation(), kMaxViewPitch));
     }
 }

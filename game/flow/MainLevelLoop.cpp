@@ -103,7 +103,19 @@ void Main::LoadLevel() {
 
     if (engine::Node* camera = controlCameraTransform.Get())
         if (Player* player = level->GetPlayer())
-            camera->SetPositionAndRotation(player->node().Position(), player->node().Rotation());
+            camera->SetPositionAndRotation(player->node().Position(),
+                                           Player::UprightView(player->node().Rotation(), kMaxViewPitch));
+}
+
+void Main::SaveUserData() {
+    if (!systemService) return;
+    if (!clearedLevelPending_) {
+        systemService->SaveUserData(saveData_);
+        return;
+    }
+    SaveData counted = saveData_;
+    counted.IncrementLevelIndex();
+    systemService->SaveUserData(counted);
 }
 
 engine::Routine Main::CoLevel() {
@@ -150,11 +162,15 @@ engine::Routine Main::CoLevel() {
             service->OnPastLevelEnd(true);
         }
         if (mainUi) mainUi->OnLevelComplete(clearMoney);
+        // The clear and its money are kept from here on, whatever happens during the offers.
+        clearedLevelPending_ = true;
+        SaveUserData();
         co_await engine::Seconds(level->ForceCleared() ? 0.2f : 2.0f);
     } else {
         ++failedCount_;
         UpgradeLimits relaxed = CalcUpgradeLimitsAfterFailure(UpgradeLimits::Of(saveData_));
         saveData_.SetUpgradeLimit(relaxed.priceMinRewarded, relaxed.priceMinMoney, relaxed.moneyRatio);
+        SaveUserData();
         if (service) {
             if (saveData_.AtLatestLevel())
                 service->OnLevelFail(true);
@@ -179,6 +195,7 @@ engine::Routine Main::CoLevel() {
 
     co_await CoCheckItemUnlockState();
 
+    clearedLevelPending_ = false;
     if (levelMoveRequest_) {
         saveData_.OverrideLevelIndex(saveData_.temporaryLevelIndex + *levelMoveRequest_);
         levelMoveRequest_.reset();
@@ -186,7 +203,7 @@ engine::Routine Main::CoLevel() {
         saveData_.IncrementLevelIndex();
     }
 
-    if (service) service->SaveUserData(saveData_);
+    SaveUserData();
     if (bulletManager) bulletManager->KillAll();
 
     ++levelEndCount_;

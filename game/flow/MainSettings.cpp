@@ -35,6 +35,7 @@ engine::Routine Main::CoLoadSettings() {
         co_return;
     }
     settingsScene_ = result->value;
+    settingsScene_->SetSaveHandler([this] { SaveUserData(); });
     settingsScene_->ManualStart(inputHandler.Get(), soundManager.Get(), systemService.Get(),
                                 levelTable_.get(), lightingScene_);
 }
@@ -84,7 +85,7 @@ engine::Routine Main::CoSettings() {
         if (player && i < static_cast<int>(player->Cannons().size()))
             player->ChangeCannon(i, name, name.empty() ? nullptr : saveData_.GetCannonLevels(name));
     }
-    if (systemService) systemService->SaveUserData(saveData_);
+    SaveUserData();
 
     const int32_t selected = settingsScene_->SelectedLevelIndex();
     if (selected != saveData_.temporaryLevelIndex)
@@ -138,7 +139,7 @@ engine::Routine Main::CoCheckItemUnlockState() {
             }
             if (usingCannonName != saveData_.GetUsingCannonName(0)) {
                 saveData_.SetUsingCannonName(0, usingCannonName);
-                if (systemService) systemService->SaveUserData(saveData_);
+                SaveUserData();
                 if (Player* player = level_ ? level_->GetPlayer() : nullptr)
                     player->ChangeCannon(0, usingCannonName, saveData_.GetCannonLevels(usingCannonName));
             } else {

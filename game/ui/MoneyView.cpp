@@ -71,6 +71,22 @@ void MoneyView::ManualUpdate(float deltaTime) {
     }
 }
 
+float MoneyView::StartHeight(size_t index) const {
+    // Gains paid in the same moment would print over each other: a new text starts one line below
+    // the lowest one still near the start, and the stack rises together.
+    const auto* own = flyTexts[index] ? flyTexts[index]->GetComponent<engine::RectTransform>() : nullptr;
+    const float line = own && own->sizeDelta.y > 0 ? own->sizeDelta.y : 60.0f;
+    float lowest = line;
+    for (size_t j = 0; j < FlyTextCount(); ++j) {
+        const engine::CanvasGroup* group = flyTextCanvasGroups[j].Get();
+        const engine::Text* other = flyTexts[j].Get();
+        if (j == index || !group || !(group->alpha > 0) || !other) continue;
+        if (const auto* rt = other->GetComponent<engine::RectTransform>())
+            lowest = std::min(lowest, rt->anchoredPosition.y);
+    }
+    return lowest < line ? lowest - line : 0.0f;
+}
+
 void MoneyView::Modify(double value) {
     goal += value;
     size_t count = FlyTextCount();
@@ -89,7 +105,7 @@ void MoneyView::Modify(double value) {
             AssignN0(fly->text, {}, value);  // the minus sign comes from the number
             fly->color = kLossColor;
         }
-        if (auto* rt = fly->GetComponent<engine::RectTransform>()) rt->anchoredPosition = {0, 0};
+        if (auto* rt = fly->GetComponent<engine::RectTransform>()) rt->anchoredPosition = {0, StartHeight(i)};
     }
     if (flyTextCanvasGroups[i]) flyTextCanvasGroups[i]->alpha = 1;
     ++flyTextIndex;

@@ -36,4 +36,6 @@ private:
         return flyTexts.size() < flyTextCanvasGroups.size() ? flyTexts.size() : flyTextCanvasGroups.size();
     }
     void WriteLabel();
+    // Where fly text index starts rising: clear of the texts still near the start.
+    float StartHeight(size_t index) const;
 };

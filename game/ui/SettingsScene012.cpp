@@ -144,5 +144,8 @@ bool SettingsScene012::Visible() const {
 }
 
 void SettingsScene012::Save() {
-    if (systemService_ && saveData_) systemService_->SaveUserData(*saveData_);
+    if (saveHandler_)
+        saveHandler_();
+    else if (systemService_ && saveData_)
+        systemService_->SaveUserData(*saveData_);
 }

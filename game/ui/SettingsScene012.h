@@ -9,6 +9,7 @@
 // (drag, taps, the carousel's motion, choosing the centred entry), SettingsScene012Purchases.cpp
 // (button checks, what a purchase changes, the greedy upgrade budget).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,8 +82,9 @@ struct SettingsScene012State {
     std::vector<std::string> selectedCannonNames_;
     std::optional<SaveData::CannonLevels> upgradeTo_;
     int32_t levelMoveVersion_ = 0;
-    std::string previousActiveName_;   // for the upgrade panel's change test
-    bool lastPaidByRewarded_ = false;  // how the last clicked button was paid, and its price
+    std::function<void()> saveHandler_;  // writes the record; empty: straight to the system service
+    std::string previousActiveName_;     // for the upgrade panel's change test
+    bool lastPaidByRewarded_ = false;    // how the last clicked button was paid, and its price
     double lastPrice_ = 0;
 };
 
@@ -151,6 +153,10 @@ class SettingsScene012 : public MultiPhysicsScene,
     int GetSelectedCannonNameCount() const { return static_cast<int>(selectedCannonNames_.size()); }
     // Empty when the slot is beyond the list or was left without a cannon.
     std::string GetSelectedCannonName(int equipIndex) const;
+
+    // Purchases save through this instead of writing the shown record themselves: the owner may know
+    // of progress the record does not hold yet (a cleared level not yet counted).
+    void SetSaveHandler(std::function<void()> handler) { saveHandler_ = std::move(handler); }
 
     Mode GetMode() const { return mode_; }
     bool Visible() const;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/Image.h"
 #include "engine/resources/Resources.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/flow/LevelTable.h"
@@ -124,6 +125,39 @@ TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
     }
 }
 
+// The orange ring of the default cannon, as both lighting looks shade it.
+bool CannonOrange(engine::Color32 c) {
+    return c.r > 150 && c.g > 60 && c.g < 175 && c.b < 80 && c.r - c.g > 60;
+}
+
+// Orange pixels in the band where the centred shooter's cannon stands: right of the screen's
+// middle, between the level selector and the upgrade cards.
+int CannonPixels(const engine::Image& shot) {
+    int n = 0;
+    for (int y = shot.height * 38 / 100; y < shot.height * 60 / 100; ++y)
+        for (int x = shot.width / 2; x < shot.width * 95 / 100; ++x) n += CannonOrange(shot.Pixel(x, y));
+    return n;
+}
+
+TEST_F(ShowroomRun, TheShowroomDrawsItsCannonInEveryLightingLook) {
+    for (const std::string lighting : {"0", "28"}) {
+        SCOPED_TRACE("Lighting " + lighting);
+        const fs::path shot = dir_ / ("showroom" + lighting + ".png");
+        e2e::RunResult r =
+            e2e::RunGame({"--headless", "--showroom", "settings", "--frames", "240", "--seed", "3", "--ab",
+                          "LevelTable=25", "--ab", "Lighting=" + lighting, "--data-dir",
+                          (dir_ / ("data" + lighting)).string(), "--screenshot", shot.string()},
+                         dir_);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        engine::Image image;
+        std::string error;
+        ASSERT_TRUE(engine::LoadImageFile(shot.string(), image, &error)) << error;
+        // Row 0 is the bottom: the band counts from the top down.
+        image.FlipRows();
+        EXPECT_GT(CannonPixels(image), image.width * image.height / 2000) << shot;
+    }
+}
+
 // Kills land at random moments from just before the first purchase to well after it. Whatever the
 // store holds then, the bought cannon and the money paid for it are there together or not at all.
 TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrTheGoodsWithoutIt) {
@@ -176,6 +210,37 @@ TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrThe
             EXPECT_LE(money, first.before);
         }
     }
+}
+
+// Levels without robots clear at once; with no bot and no ads nothing closes the showroom that the
+// third clear opens. Killed there, the store already counts that level and its clear money.
+TEST_F(ShowroomRun, AKillDuringTheShowroomAfterAClearKeepsTheClearedLevelAndItsMoney) {
+    auto table = Table25();
+    ASSERT_NE(table, nullptr);
+    const fs::path data = dir_ / "data";
+    e2e::StartedGame g = e2e::StartProgram(
+        BRAWNFIRE_EXE,
+        {"--headless", "--ab", "LevelTable=25", "--seed", "5", "--frames", "100000000", "--ad-fault", "fail",
+         "--ad-viewer", "none", "--content", e2e::QuickLevelsContent().string(), "--data-dir", data.string()},
+        dir_);
+    ASSERT_GT(g.pid, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (e2e::ReadFile(g.errFile).find("Load Level: 2 ") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The third level clears in its first frame; two seconds of game time later the showroom opens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(g.pid, SIGKILL);
+    e2e::RunResult r = e2e::WaitGame(g);
+    ASSERT_EQ(r.err.find("Load Level: 3 "), std::string::npos) << "the showroom closed before the kill";
+
+    json record = StoredRecord(data);
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["levelIndex"].get<int>(), 3);
+    double cleared = 0;
+    for (int i = 0; i < 3; ++i) cleared += table->CalcLevelClearValue(i);
+    EXPECT_GE(record["money"].get<double>(), cleared);
 }
 
 }  // namespace

@@ -59,6 +59,31 @@ TEST(DeviceProfileTest, ScreenReportsThePhonesFacts) {
     engine::Screen::Reset();
 }
 
+TEST(DeviceProfileTest, AWindowSmallerThanThePhoneScalesItsInsetsAndKeepsThemInside) {
+    struct Case {
+        const char* device;
+        int windowWidth, windowHeight;
+    };
+    // A desktop caps the window's height; the phone's shape is kept.
+    for (const Case& c : {Case{"540x1170", 415, 900}, Case{"phone-notch", 415, 900},
+                          Case{"phone-fhd-90", 405, 900}, Case{"tablet-10", 562, 900}}) {
+        SCOPED_TRACE(c.device);
+        const engine::DeviceProfile phone = *ParseDeviceProfile(c.device);
+        engine::Screen::Reset();
+        engine::Screen::SetNativeSize(c.windowWidth, c.windowHeight);
+        engine::ApplyDeviceProfile(phone);
+        const engine::Rect safe = engine::Screen::safeArea();
+        const float scale = static_cast<float>(c.windowHeight) / static_cast<float>(phone.height);
+        EXPECT_GE(safe.x, 0);
+        EXPECT_GE(safe.y, 0);
+        EXPECT_LE(safe.x + safe.width, c.windowWidth + 0.01f);
+        EXPECT_LE(safe.y + safe.height, c.windowHeight + 0.01f);
+        EXPECT_NEAR(safe.y, phone.safeBottom * scale, 0.01f);
+        EXPECT_NEAR(c.windowHeight - (safe.y + safe.height), phone.safeTop * scale, 0.01f);
+    }
+    engine::Screen::Reset();
+}
+
 TEST(AppLifecycleTest, EachChangeIsTakenOnceAndRepeatsAreDropped) {
     engine::AppLifecycle life;
     EXPECT_FALSE(life.TakeChange());

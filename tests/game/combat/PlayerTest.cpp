@@ -1,4 +1,5 @@
 // Aiming by drag, lock-on, firing control, charge sharing, damage and death, recoil, bad templates.
+#include <algorithm>
 #include <cmath>
 
 #include "game/combat/Bullet.h"
@@ -92,6 +93,63 @@ TEST(Player, RollReductionTurnsTheGoalTowardALevelRightAxis) {
     EXPECT_EQ(Player::ReduceRoll(level, 1), level);
 }
 
+float YawDegrees(Quaternion q) {
+    Vector3 f = q * Vector3::Forward();
+    return std::atan2(f.x, f.z) * 57.29578f;
+}
+
+float PitchDegrees(Quaternion q) {
+    return std::asin(std::clamp((q * Vector3::Forward()).y, -1.0f, 1.0f)) * 57.29578f;
+}
+
+// However a tumbling body is turned, the view looks where it looks (within 80 degrees of level),
+// keeps world up and has no roll.
+TEST(Player, TheViewOfATumblingBodyStaysUpright) {
+    const float yaw = 30;
+    const Quaternion heading = Quaternion::AngleAxis(yaw, Vector3::Up());
+    const struct {
+        const char* what;
+        Quaternion q;
+        float pitch, yaw;  // degrees of the view's forward
+    } cases[] = {
+        {"level", heading, 0, yaw},
+        {"looking up 50", heading * Quaternion::AngleAxis(-50, Vector3::Right()), 50, yaw},
+        {"tipped back past the top", heading * Quaternion::AngleAxis(-120, Vector3::Right()), 60, yaw - 180},
+        {"straight up", heading * Quaternion::AngleAxis(-90, Vector3::Right()), 80, yaw},
+        {"straight down", heading * Quaternion::AngleAxis(90, Vector3::Right()), -80, yaw},
+        {"rolled over", heading * Quaternion::AngleAxis(170, Vector3::Forward()), 0, yaw},
+        {"on its back, looking down 20",
+         heading * Quaternion::AngleAxis(20, Vector3::Right()) *
+             Quaternion::AngleAxis(180, Vector3::Forward()),
+         -20, yaw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Quaternion view = Player::UprightView(c.q, Player::kMaxAimPitchDegrees);
+        EXPECT_NEAR(PitchDegrees(view), c.pitch, 0.05f);
+        EXPECT_NEAR(std::remainder(YawDegrees(view) - c.yaw, 360.0f), 0, 0.05f);
+        EXPECT_GE(Vector3::Dot(view * Vector3::Up(), Vector3::Up()), std::cos(80 * 0.017453292f) - 1e-4f);
+        EXPECT_NEAR(Vector3::Dot(view * Vector3::Right(), Vector3::Up()), 0, 1e-4f);
+    }
+}
+
+// A long drag up or down stops the aim goal short of straight up or down, on its heading and the
+// right way up; within the limit the goal is left exactly as it is, roll and all.
+TEST(Player, ALongDragStopsTheAimShortOfTheTop) {
+    const Quaternion start = Quaternion::AngleAxis(30, Vector3::Up());
+    for (float step : {-5.0f, 5.0f}) {
+        Quaternion q = start;
+        for (int i = 0; i < 40; ++i)
+            q = Player::LimitPitch(q * Quaternion::AngleAxis(step, Vector3::Right()),
+                                   Player::kMaxAimPitchDegrees);
+        EXPECT_NEAR(PitchDegrees(q), step < 0 ? 80 : -80, 0.05f) << step;
+        EXPECT_NEAR(YawDegrees(q), 30, 0.05f) << step;
+        EXPECT_GT(Vector3::Dot(q * Vector3::Up(), Vector3::Up()), 0.1f) << step;
+    }
+    const Quaternion rolled = start * Quaternion::AngleAxis(15, Vector3::Forward());
+    EXPECT_EQ(Player::LimitPitch(rolled, Player::kMaxAimPitchDegrees), rolled);
+}
+
 // A finger: the full-screen handler's casts feed the pointer state as the game's input does.
 struct Finger {
     engine::SceneManager manager;
@@ -120,11 +178,6 @@ struct Finger {
         state.UpdatePositions(*handler);
     }
 };
-
-float YawDegrees(Quaternion q) {
-    Vector3 f = q * Vector3::Forward();
-    return std::atan2(f.x, f.z) * 57.29578f;
-}
 
 TEST(Player, DragsTurnTheAimGoalAndAHeldFingerKeepsIt) {
     const Vector2 centre(640, 360), right(740, 360);

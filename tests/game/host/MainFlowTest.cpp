@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "engine/physics/Rigidbody.h"
 #include "engine/storage/KeyValueStore.h"
+#include "game/combat/Player.h"
 #include "game/flow/Main.h"
 #include "kit/services/SystemService.h"
 #include "tests/game/host/FlowHarness.h"
@@ -208,6 +213,43 @@ TEST(MainFlow, DeathCameraHoldsThenClosesInOnTheFallenPlayer) {
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
     EXPECT_EQ(game.main().FailedCount(), 1);
     EXPECT_EQ(game.save().levelIndex, 0);
+}
+
+// Robots shove a badly hurt player about: its weakened controllers hardly resist, the body tumbles,
+// and the view must stay the right way up for as long as the player lives.
+TEST(MainFlow, ShovesThatTumbleTheLivingPlayerKeepTheViewUpright) {
+    TempFolder data;
+    // The shipped player; the far walker keeps the level from clearing.
+    std::string level = LevelJson("A", 1);
+    const std::string plain =
+        R"({"name": "Player", "position": [0, 1, 0], "components": [{"type": "Player"}]})";
+    level.replace(level.find(plain), plain.size(),
+                  R"({"template": "Player/Player", "name": "Player", "position": [0, 1.5, 0]})");
+    FlowHarness game({TableJson(R"("A")"), {{"A", level}}}, data.path());
+    ASSERT_TRUE(game.WaitForLevel());
+    Player* player = game.main().CurrentLevel()->GetPlayer();
+    engine::Node* camera = game.main().controlCameraTransform.Get();
+    ASSERT_TRUE(player && player->Body() && camera);
+    player->TakeDamage(player->settings.deathDamage * 0.9f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> side(-1, 1);
+    float lowestUp = 1;
+    for (int frame = 0; frame < 300; ++frame) {
+        // A punch every few frames, off the body's centre so that it spins as well.
+        if (frame % 6 == 0) {
+            const engine::Vector3 push(side(random), side(random), side(random));
+            const engine::Vector3 at = player->Body()->node().Position() +
+                                       engine::Vector3(side(random), side(random), side(random)) * 0.2f;
+            player->Body()->AddForceAtPosition(push.Normalized() * 6.0f, at, engine::ForceMode::Impulse);
+        }
+        game.Frames(1);
+        ASSERT_FALSE(player->Dead());
+        lowestUp = std::min(lowestUp, engine::Vector3::Dot(camera->Up(), engine::Vector3::Up()));
+    }
+    // Within 80 degrees of upright, however the body turned.
+    EXPECT_GE(lowestUp, 0.17f);
+    const float bodyUp = engine::Vector3::Dot(player->Body()->node().Up(), engine::Vector3::Up());
+    EXPECT_LT(bodyUp, 0.9f) << "the shoves should have tipped the body";
 }
 
 }  // namespace

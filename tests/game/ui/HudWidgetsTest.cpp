@@ -122,7 +122,8 @@ TEST_F(Money, FlyTextsRiseFadeAndTakeTurns) {
     EXPECT_EQ(Fly(2).text, "untouched");
     EXPECT_FLOAT_EQ(Alpha(2), 0);
 
-    // The fourth gain reuses the first text, back at its start.
+    // The fourth gain, once the others have faded, reuses the first text, back at its start.
+    view->ManualUpdate(0.5f);
     view->Modify(7);
     EXPECT_EQ(Fly(0).text, "+7");
     EXPECT_FLOAT_EQ(Alpha(0), 1);
@@ -133,6 +134,27 @@ TEST_F(Money, FlyTextsRiseFadeAndTakeTurns) {
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(Alpha(i), 0);
     EXPECT_EQ(Label(), "42");
     EXPECT_DOUBLE_EQ(view->current, 42);
+}
+
+// Kill money and clear money paid in one frame: each text gets its own line, and they rise together.
+TEST_F(Money, GainsInOneMomentStackInsteadOfPrintingOverEachOther) {
+    for (int i = 0; i < 3; ++i) Fly(i).GetComponent<engine::RectTransform>()->sizeDelta = {400, 80};
+    view->flyTextFadeSpeed = 0.5f;  // two seconds to fade, 100 units a second up
+    view->Set(0);
+    view->Modify(11);
+    view->Modify(220);
+    EXPECT_FLOAT_EQ(Rise(0), 0);
+    EXPECT_FLOAT_EQ(Rise(1), -80);
+    view->ManualUpdate(0.5f);
+    EXPECT_FLOAT_EQ(Rise(0) - Rise(1), 80);
+    view->Modify(5);  // the lowest (at -30) is still within a line of the start
+    EXPECT_FLOAT_EQ(Rise(2), -110);
+    // Once the lowest has risen a line clear, the start is free again.
+    view->ManualUpdate(1.95f);
+    ASSERT_GT(Alpha(2), 0);
+    ASSERT_GT(Rise(2), 80);
+    view->Modify(6);
+    EXPECT_FLOAT_EQ(Rise(0), 0);
 }
 
 TEST_F(Money, FlyTextListsOfDifferentLengthsAreLoggedAndTheCommonPartUsed) {
