@@ -97,6 +97,11 @@ public:
         AppOptions& options = options_;
         paths_ = paths;
         if (options.quiet) engine::Log::SetConsoleMinimum(engine::LogType::Warning);
+        // A replay is read whole before anything runs: a bad one is a usage error like a bad option.
+        if (std::string why; !tape_.Open(options.record, options.replay, why)) {
+            std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
+            return 2;
+        }
 
         // Two games writing one store would undo each other's progress.
         std::string lockProblem;
@@ -121,10 +126,6 @@ public:
         engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
                           std::to_string(seed) + ")");
 
-        if (std::string why; !tape_.Open(options.record, options.replay, why)) {
-            std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
-            return 2;
-        }
         // Who closes advertisements decides the game as much as the pointer does: a replay takes the
         // recorded run's viewer unless the command line names one.
         if (tape_.Replaying() && !options.adViewer) {
