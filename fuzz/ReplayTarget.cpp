@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PointerInput input;
     engine::PointerRecorder recorder;
     static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("brawnfire-fuzz-replay-" + std::to_string(::getpid()) + ".txt");
+        std::filesystem::temp_directory_path() /
+        ("brawnfire-fuzz-replay-" + std::to_string(::getpid()) + ".txt");
     if (!recorder.Open(file, why)) FuzzFail("cannot write the temporary recording");
     for (const auto& [name, value] : replay.Settings()) recorder.RecordSetting(name, value);
     int64_t previous = -1;
