@@ -122,6 +122,15 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
+// A setting's name or value: plain characters that read back as written.
+bool IsWord(const std::string& text) {
+    for (char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '_' || c == '-'))
+            return false;
+    return !text.empty() && text.size() <= 64;
+}
+
 // Text of a line fit to quote in a message: printable bytes only, cut short.
 std::string Quoted(const std::string& line) {
     std::string out;
@@ -135,8 +144,11 @@ bool PointerReplay::ParseLine(const std::string& line, std::string& why) {
     const std::vector<std::string> f = Fields(line);
     if (f.empty() || f[0][0] == '#') return true;
     if (f[0] == "set") {
-        if (f.size() != 3 || framesBegun_) {
-            why = "expected \"set <name> <value>\" before the first frame, found " + Quoted(line);
+        if (f.size() != 3 || framesBegun_ || !IsWord(f[1]) || !IsWord(f[2])) {
+            why =
+                "expected \"set <name> <value>\" (letters, digits, '.', '_', '-') before the first frame, "
+                "found " +
+                Quoted(line);
             return false;
         }
         settings_[f[1]] = f[2];

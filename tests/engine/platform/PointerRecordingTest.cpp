@@ -76,7 +76,7 @@ TEST(PointerRecording, ReplayFeedsEveryFrameTheEventsThatWereRecorded) {
 // NaN or a finger a phone does not have.
 TEST(PointerRecording, BadLinesAreRefusedNamingTheLine) {
     const struct {
-        const char* text;
+        std::string text;
         const char* line;
     } cases[] = {
         {"0 -1 down 1 2\n1 -1 jump 1 2\n", "2:"},
@@ -101,6 +101,8 @@ TEST(PointerRecording, BadLinesAreRefusedNamingTheLine) {
         {"5 step 0.02\n4 -1 down 1 2\n", "2: frame 4 comes after frame 5"},
         {"0 -1 down 1 2\nset ad-viewer watch\n", "2: expected \"set"},
         {"set ad-viewer\n", "1: expected \"set"},
+        {std::string("set ad\0v x\n", 11), "1: expected \"set"},
+        {"set ad-viewer wa\x01tch\n", "1: expected \"set"},
         {"# fine\n\n0 -1 down 1 2\n", nullptr},
     };
     for (const auto& c : cases) {
