@@ -123,7 +123,7 @@ std::string HelpSections() {
           "--data-dir: $XDG_DATA_HOME/brawnfire, or ~/.local/share/brawnfire when XDG_DATA_HOME is not an "
           "absolute path",
           "--screenshot takes the last frame drawn; a headless run then draws every frame, which makes it "
-          "many times slower",
+          "tens of times slower",
           "content files are read at start: a changed level, template or sound needs no rebuild"}},
         {"environment",
          {"BRAWNFIRE_AUDIO=silent|openal|auto: the sound output (auto: the sound device, silent without one)",

@@ -230,6 +230,8 @@ TEST_F(BrawnfireExe, AbForcesAValueForOneRunAndListsTheValidOnes) {
     const std::string log = forced.out + forced.err;
     EXPECT_NE(log.find("AbTests: LevelTable forced to 28"), std::string::npos) << log;
     EXPECT_NE(log.find("AbTests: LevelMove forced to 19"), std::string::npos);
+    // The values the run plays, each test by name.
+    EXPECT_TRUE(std::regex_search(log, std::regex("AbTests: values .*LevelMove=19 LevelTable=28"))) << log;
     EXPECT_EQ(log.find("LevelTable (28) not found"), std::string::npos);
     // The next run without it is back to the assigned value: nothing forced is kept.
     RunResult plain = Run({"--headless", "--frames", "2", "--data-dir", data});
@@ -262,4 +264,23 @@ TEST_F(BrawnfireExe, UnusableDataFolderIsReported) {
     EXPECT_EQ(r.err.rfind("brawnfire: cannot use the data folder " + (tmp_ / "file/sub").string() + ": ", 0),
               0u)
         << r.err;
+}
+
+// The start-up log says each thing once and in the game's words: the attribution record once, no
+// sound or display library's own probing, and at most one line that the game plays silent.
+TEST_F(BrawnfireExe, TheStartUpLogSaysEachThingOnce) {
+    RunResult r = Run({"--headless", "--frames", "300", "--seed", "3", "--data-dir", (tmp_ / "d").string()},
+                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = r.err.find(text); at != std::string::npos; at = r.err.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[AttributeionInfo]"), 1u) << r.err;
+    EXPECT_EQ(count("ALSA lib"), 0u);
+    EXPECT_EQ(count("AL lib:"), 0u);
+    EXPECT_EQ(count("XDG_RUNTIME_DIR"), 0u);
+    EXPECT_LE(count("plays silently"), 1u);
+    EXPECT_EQ(count("no graphics context"), 0u);
 }
