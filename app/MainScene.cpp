@@ -48,7 +48,8 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
     host_ = std::make_unique<GameHost>(app, resources, settings);
     // Headless runs count the cloud stand-in's dependency check in game time: the same run then sends
     // its analytics on the same frame, however busy the machine.
-    host_->CloudSdk().UseGameClock(options.headless);
+    // So do recorded and replayed runs, so that a window's recording replays headless the same.
+    host_->CloudSdk().UseGameClock(options.headless || options.record || options.replay);
     app_.AddSystem(host_.get(), 0);
     if (watch_) {
         watch_->SetHost(host_.get());
@@ -128,6 +129,10 @@ std::string MainScene::LastSaveError() const {
     return host_->Store().LastSaveError();
 }
 
-bool MainScene::SaveScreenshot(const std::string& path) const {
-    return host_->GetRenderer() && host_->GetRenderer()->SaveScreenshot(path);
+bool MainScene::SaveScreenshot(const std::string& path, std::string& why) const {
+    if (!host_->GetRenderer()) {
+        why = "nothing was drawn";
+        return false;
+    }
+    return host_->GetRenderer()->SaveScreenshot(path, &why);
 }

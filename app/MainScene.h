@@ -51,8 +51,9 @@ public:
     // Saves of the store that failed so far, and why the last one did.
     int FailedSaves() const;
     std::string LastSaveError() const;
-    // PNG of the last frame drawn; false (logged) when there is nothing to read.
-    bool SaveScreenshot(const std::string& path) const;
+    // PNG of the last frame drawn; false (logged, with the reason in why) when nothing was drawn or
+    // the file could not be written.
+    bool SaveScreenshot(const std::string& path, std::string& why) const;
 
 private:
     engine::Application& app_;

@@ -45,6 +45,7 @@ struct AppOptions {
     std::optional<int64_t> adLatencyMs;
     std::optional<AdViewer> adViewer;  // default: Watch headless, None in a window
     bool consentRequired = false;      // the ad network says the consent rules apply
+    bool quiet = false;                // the terminal gets warnings and errors only
 };
 
 // A scene name names a file in content/Scenes: letters, digits, '_' and '-' only, so that it cannot
@@ -53,8 +54,11 @@ bool IsValidSceneName(const std::string& name);
 
 enum class ParseOutcome { Run, Help, Error };
 
-// On Help, message is the usage text; on Error, the reason followed by the usage text.
+// On Help, message is the full help; on Error, one line: what is wrong and where the help is.
 ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& options, std::string& message);
+
+// The one line of an option error: "brawnfire: <what is wrong> (see brawnfire --help)".
+std::string OptionErrorLine(const std::string& what);
 
 // Frames a headless run lasts when --frames is not given.
 inline constexpr int64_t kDefaultHeadlessFrames = 600;

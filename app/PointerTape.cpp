@@ -20,15 +20,21 @@ bool PointerTape::Open(const std::optional<std::string>& recordFile,
     return true;
 }
 
+double PointerTape::BeginFrame(int64_t frame, double measuredStep) {
+    frame_ = frame;
+    const double step = replaying_ ? replay_.StepFor(frame) : measuredStep;
+    if (recording_) recorder_.RecordStep(frame, step);
+    return step;
+}
+
 void PointerTape::FeedPointers(engine::PointerInput& input) {
     if (replaying_)
         replay_.Feed(frame_, input);
     else if (inner_)
         inner_->FeedPointers(input);
     if (recording_) recorder_.Record(frame_, input.Events());
-    ++frame_;
 }
 
-bool PointerTape::Finish() {
-    return !recording_ || recorder_.Close();
+bool PointerTape::Finish(std::string& why) {
+    return !recording_ || recorder_.Close(&why);
 }

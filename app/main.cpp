@@ -1,6 +1,7 @@
 // brawnfire: parses the command line, builds the main scene and runs frames.
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,12 +26,64 @@ namespace {
 
 constexpr double kHeadlessFrameSeconds = 1.0 / 60.0;
 constexpr int64_t kLevelRunFrameCap = 60 * 60 * 60;
+constexpr int kInterruptedExit = 128 + SIGINT;
+
+// Ctrl-C ends the run after the frame in progress, which then prints its summary as any other.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) {
+    g_interrupted = 1;
+}
+
+void CatchInterrupt() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+const char* ViewerName(AdViewer viewer) {
+    return viewer == AdViewer::Watch ? "watch" : viewer == AdViewer::Skip ? "skip" : "none";
+}
 
 std::string SummaryLine(const RunSummary& s, double wallSeconds) {
     return "summary frames=" + std::to_string(s.frames) + " cleared=" + std::to_string(s.cleared) +
            " failed=" + std::to_string(s.failed) + " level=" + std::to_string(s.level) +
            " money=" + engine::Format::Str(s.money) + " shots=" + std::to_string(s.shots) +
            " hits=" + std::to_string(s.hits) + " wall=" + engine::Format::F(wallSeconds, 2);
+}
+
+// What is wrong with the files and folders the command line names, before anything runs; empty when
+// nothing is. The data folder is made here.
+std::string Preflight(const AppOptions& options, AppPaths& paths) {
+    paths.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataDir();
+    paths.contentDir = ResolveContentDir(options.contentDir);
+    if (std::string why = PrepareDataDir(paths.dataDir); !why.empty()) return why;
+    const std::string scene = options.scene.value_or("Main");
+    if (std::string why = CheckContentDir(paths.contentDir, scene, options.contentDir.has_value(),
+                                          options.scene.has_value());
+        !why.empty())
+        return why;
+    if (options.replay) {
+        std::error_code ec;
+        if (!std::filesystem::exists(*options.replay, ec))
+            return "--replay " + *options.replay + ": no such file";
+    }
+    const struct {
+        const char* option;
+        const std::optional<std::string>& file;
+    } outputs[] = {{"--record", options.record}, {"--screenshot", options.screenshot}};
+    for (const auto& out : outputs) {
+        if (!out.file) continue;
+        if (std::string why = CheckOutputFile(*out.file, paths.dataDir); !why.empty())
+            return std::string(out.option) + " " + *out.file + ": " + why;
+        // Writing over the file being replayed would empty it before it is read.
+        if (options.replay && SameFile(*out.file, *options.replay))
+            return std::string(out.option) + " " + *out.file + " is the file --replay reads";
+    }
+    if (options.record && options.screenshot && SameFile(*options.record, *options.screenshot))
+        return "--record and --screenshot name the same file";
+    return {};
 }
 
 // One run of the game, from the data folder to the summary line. It lives on the heap: in the
@@ -41,17 +94,15 @@ public:
         : options_(options), wallStart_(wallStart) {}
 
     // 0 when the game is built and frames may run; else the exit status.
-    int Start() {
-        const AppOptions& options = options_;
-        paths_.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : DefaultDataDir();
-        std::error_code ec;
-        std::filesystem::create_directories(paths_.dataDir, ec);
-        if (ec || !std::filesystem::is_directory(paths_.dataDir, ec)) {
-            std::fprintf(stderr, "brawnfire: cannot use the data folder %s: %s\n", paths_.dataDir.c_str(),
-                         ec ? ec.message().c_str() : "not a folder");
-            return 1;
+    int Start(const AppPaths& paths) {
+        AppOptions& options = options_;
+        paths_ = paths;
+        if (options.quiet) engine::Log::SetConsoleMinimum(engine::LogType::Warning);
+        // A replay is read whole before anything runs: a bad one is a usage error like a bad option.
+        if (std::string why; !tape_.Open(options.record, options.replay, why)) {
+            std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
+            return 2;
         }
-        paths_.contentDir = ResolveContentDir(options.contentDir);
 
         // Two games writing one store would undo each other's progress.
         std::string lockProblem;
@@ -76,10 +127,18 @@ public:
         engine::Log::Info("brawnfire: random seed " + std::to_string(seed) + " (repeat with --seed " +
                           std::to_string(seed) + ")");
 
-        if (std::string why; !tape_.Open(options.record, options.replay, why)) {
-            std::fprintf(stderr, "brawnfire: %s\n", why.c_str());
-            return 2;
+        // Who closes advertisements decides the game as much as the pointer does: a replay takes the
+        // recorded run's viewer unless the command line names one.
+        if (tape_.Replaying() && !options.adViewer) {
+            const auto& settings = tape_.ReplaySettings();
+            if (auto it = settings.find("ad-viewer"); it != settings.end())
+                options.adViewer = it->second == "watch"  ? AdViewer::Watch
+                                   : it->second == "skip" ? AdViewer::Skip
+                                                          : AdViewer::None;
         }
+        tape_.RecordSetting(
+            "ad-viewer",
+            ViewerName(options.adViewer.value_or(options.headless ? AdViewer::Watch : AdViewer::None)));
 
         resources_ = std::make_unique<engine::Resources>(paths_.contentDir);
         engine::Resources::SetCurrent(resources_.get());
@@ -96,12 +155,16 @@ public:
         // Without a window nothing waits for vsync: a real-time run paces itself instead of spinning.
         paced_ = !options.headless && !scene_->HasWindow();
         last_ = std::chrono::steady_clock::now();
+        // After the window is open: its library catches Ctrl-C as a close, which would end the run
+        // like a closed window.
+        CatchInterrupt();
         return 0;
     }
 
     // One frame; false once the run is over.
     bool Frame() {
-        if (summary_.frames >= frames_ || app_->QuitRequested() || scene_->QuitRequested()) return false;
+        if (g_interrupted || summary_.frames >= frames_ || app_->QuitRequested() || scene_->QuitRequested())
+            return false;
         const auto frameSlot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(kHeadlessFrameSeconds));
         double step = kHeadlessFrameSeconds;
@@ -111,35 +174,63 @@ public:
             step = std::chrono::duration<double>(now - last_).count();
             last_ = now;
         }
+        if (tape_.Active()) step = tape_.BeginFrame(summary_.frames, step);
         app_->RunFrame(step);
         ++summary_.frames;
+        gameSeconds_ += step;
+        ReportLevelEnd();
         return true;
+    }
+
+    // One line per level ending: which level, how it ended, its game time and the money after it.
+    void ReportLevelEnd() {
+        RunSummary now;
+        scene_->FillSummary(now);
+        if (now.cleared + now.failed == reported_.cleared + reported_.failed) return;
+        // The count moves before the level index does: now.level is still the level that ended.
+        const bool cleared = now.cleared > reported_.cleared;
+        std::printf("level %lld %s after %.1f s, money %s\n", static_cast<long long>(now.level + 1),
+                    cleared ? "cleared" : "failed", gameSeconds_ - levelStartSeconds_,
+                    engine::Format::Str(now.money).c_str());
+        std::fflush(stdout);
+        reported_ = now;
+        levelStartSeconds_ = gameSeconds_;
     }
 
     // Ends the run: the summary line, and the exit status.
     int Finish() {
         scene_->FillSummary(summary_);
-        if (options_.screenshot) scene_->SaveScreenshot(*options_.screenshot);
+        std::string shotError;
+        const bool shotFailed =
+            options_.screenshot && !scene_->SaveScreenshot(*options_.screenshot, shotError);
         const int failedSaves = scene_->FailedSaves();
         const std::string saveError = scene_->LastSaveError();
         scene_->UsePointerTape(nullptr);
         scene_.reset();
-        if (!tape_.Finish()) {
-            std::fprintf(stderr, "brawnfire: the recording %s could not be written completely\n",
-                         options_.record ? options_.record->c_str() : "");
-            return 1;
-        }
+        std::string tapeError;
+        const bool tapeFailed = !tape_.Finish(tapeError);
 
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
         std::printf("%s\n", SummaryLine(summary_, wall).c_str());
         std::fflush(stdout);
+        int status = g_interrupted ? kInterruptedExit : 0;
+        if (tapeFailed) {
+            std::fprintf(stderr, "brawnfire: the recording %s could not be written completely: %s\n",
+                         options_.record->c_str(), tapeError.c_str());
+            status = 1;
+        }
+        if (shotFailed) {
+            std::fprintf(stderr, "brawnfire: the screenshot %s could not be written: %s\n",
+                         options_.screenshot->c_str(), shotError.c_str());
+            status = 1;
+        }
         if (failedSaves > 0) {
             std::fprintf(stderr, "brawnfire: %d saves failed (last: %s); progress of this run may be lost\n",
                          failedSaves, saveError.c_str());
-            return 1;
+            status = 1;
         }
-        return 0;
+        return status;
     }
 
 private:
@@ -155,11 +246,14 @@ private:
     int64_t frames_ = 0;
     bool paced_ = false;
     std::chrono::steady_clock::time_point last_;
+    double gameSeconds_ = 0;
+    double levelStartSeconds_ = 0;
+    RunSummary reported_;  // as of the last level ending reported
 };
 
-int Run(const AppOptions& options, std::chrono::steady_clock::time_point wallStart) {
+int Run(const AppOptions& options, const AppPaths& paths, std::chrono::steady_clock::time_point wallStart) {
     auto run = std::make_shared<GameRun>(options, wallStart);
-    if (int status = run->Start()) return status;
+    if (int status = run->Start(paths)) return status;
     return engine::RunMainLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }
 
@@ -180,12 +274,10 @@ int main(int argc, char** argv) {
         case ParseOutcome::Run:
             break;
     }
-    if (options.contentDir) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(*options.contentDir, ec)) {
-            std::fprintf(stderr, "brawnfire: --content %s is not a folder\n", options.contentDir->c_str());
-            return 2;
-        }
+    AppPaths paths;
+    if (std::string why = Preflight(options, paths); !why.empty()) {
+        std::fputs(OptionErrorLine(why).c_str(), stderr);
+        return 2;
     }
-    return Run(options, wallStart);
+    return Run(options, paths, wallStart);
 }

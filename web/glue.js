@@ -1,6 +1,7 @@
 // The page around the game: its command line comes from the address
 // (index.html?headless&autoplay&frames=600&seed=1 is --headless --autoplay --frames 600 --seed 1),
-// its data folder lives in IndexedDB, and its sound starts with the first touch, click or key.
+// its data folder lives in IndexedDB, and its sound starts with the first touch, click or key. The
+// game's log reaches the console at its level, and the download shows as a bar with a percentage.
 (function () {
   'use strict';
   const saveDir = '/save';
@@ -14,6 +15,8 @@
 
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
+  const statusText = document.getElementById('text');
+  const fill = document.getElementById('fill');
   if (params.has('headless')) canvas.classList.add('fixed');
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -62,16 +65,38 @@
     });
   }
 
+  // The game's log lines start "[Log] ", "[Warning] ", "[Error] " ...; the lines after the first of
+  // a message come alone and keep its level.
+  const levels = { Log: console.log, Warning: console.warn, Error: console.error, Exception: console.error,
+    Assert: console.error };
+  let lastLevel = console.log;
+  function logLine(text) {
+    const m = /^\[(\w+)\] /.exec(text);
+    if (m && levels[m[1]]) lastLevel = levels[m[1]];
+    lastLevel.call(console, text);
+  }
+
+  // "Downloading data... (31500/6184989)" becomes "Downloading 1 %" and a bar; the counts may pass
+  // the total when the file came compressed.
+  function showStatus(text) {
+    const m = /\((\d+)\/(\d+)\)/.exec(text || '');
+    if (m) {
+      const percent = Math.min(100, Math.floor((100 * Number(m[1])) / Math.max(1, Number(m[2]))));
+      statusText.textContent = 'Downloading ' + percent + ' %';
+      fill.style.width = percent + '%';
+    } else {
+      statusText.textContent = text;
+    }
+    status.style.display = text ? 'block' : 'none';
+  }
+
   window.Module = {
     arguments: args,
     canvas: canvas,
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    printErr: logLine,
     persistFiles: persistFiles,
-    setStatus: (text) => {
-      status.textContent = text;
-      status.style.display = text ? 'block' : 'none';
-    },
+    setStatus: showStatus,
     preRun: [
       () => {
         Module.FS.mkdir(saveDir);

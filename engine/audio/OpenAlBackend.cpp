@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/QuietStderr.h"
 
 namespace engine {
 
@@ -32,7 +33,13 @@ bool IsNullOutput(ALCdevice* device) {
 }  // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(int voiceCount, bool acceptNullOutput) {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    {
+        // Without a sound card the sound libraries print a page of their probing; the device's
+        // caller says in one line that the game plays silent.
+        QuietStderr quiet;
+        device = alcOpenDevice(nullptr);
+    }
     if (!device) return nullptr;
     if (!acceptNullOutput && IsNullOutput(device)) {  // plays to nowhere, in real time
         alcCloseDevice(device);

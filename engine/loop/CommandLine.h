@@ -19,17 +19,22 @@ public:
                 std::optional<int64_t>& target);
     void AddString(std::string name, std::string valueName, std::string help,
                    std::optional<std::string>& target);
+    // The one kind of option that may be given more than once: each value is kept, in order.
+    void AddList(std::string name, std::string valueName, std::string help, std::vector<std::string>& target);
 
-    // Parses argv[1..argc). False on an unknown option, a stray argument, or a missing or bad value;
-    // Error() then says which. A later repeat of an option wins.
+    // Parses argv[1..argc). False on an unknown option, a stray argument, a missing or bad value, or
+    // an option other than a list given twice; Error() then says which.
     bool Parse(int argc, const char* const* argv);
     bool HelpRequested() const { return help_; }
     const std::string& Error() const { return error_; }
-    // "usage: <program> [options]" and one line per option.
-    std::string Usage() const;
+    // "usage: <program> [options]" and one entry per option, its help wrapped to fit in width columns.
+    std::string Usage(size_t width = 100) const;
+    // Text that starts at column indent, wrapped at spaces to lines of at most width columns; the lines
+    // after the first are indented by indent spaces.
+    static std::string Wrap(std::string_view text, size_t width, size_t indent);
 
 private:
-    enum class Kind { Flag, Int, String };
+    enum class Kind { Flag, Int, String, List };
     struct Option {
         Kind kind;
         std::string name, valueName, help;
@@ -37,6 +42,7 @@ private:
         bool* flag = nullptr;
         std::optional<int64_t>* integer = nullptr;
         std::optional<std::string>* text = nullptr;
+        std::vector<std::string>* list = nullptr;
     };
     const Option* Find(std::string_view name) const;
     bool Apply(const Option& option, std::string_view value);

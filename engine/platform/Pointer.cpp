@@ -95,10 +95,12 @@ int32_t PointerInput::FingerId(int64_t key) const {
 int32_t PointerInput::TouchDown(int64_t fingerKey, Vector2 position) {
     int32_t id = FingerId(fingerKey);
     if (id < 0) {
-        // Smallest id not held by a finger that is down.
+        if (fingers_.size() >= static_cast<size_t>(kMaxFingers)) return -2;
+        // Smallest id not held by a finger that is down: one pass over at most kMaxFingers.
+        uint32_t held = 0;
+        for (const Finger& f : fingers_) held |= 1u << f.id;
         id = 0;
-        while (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; }))
-            ++id;
+        while (held & (1u << id)) ++id;
         fingers_.push_back(Finger{fingerKey, id});
     }
     // A finger that went up earlier this frame may still be listed under this id: reuse its entry.

@@ -32,6 +32,8 @@ struct PointerInfo {
 class PointerInput {
 public:
     static constexpr int32_t kMouseId = -1;
+    // Fingers down at once: a phone has ten; a further touch is ignored until one lifts.
+    static constexpr int32_t kMaxFingers = 10;
 
     PointerInput();
 
@@ -50,7 +52,8 @@ public:
     void MouseDown(Vector2 position);
     void MouseMove(Vector2 position);
     void MouseUp(Vector2 position);
-    // fingerKey identifies the finger at the source (SDL's finger id); returns the pointer id.
+    // fingerKey identifies the finger at the source (SDL's finger id); returns the pointer id, or -2
+    // when kMaxFingers are already down.
     int32_t TouchDown(int64_t fingerKey, Vector2 position);
     void TouchMove(int64_t fingerKey, Vector2 position);
     void TouchUp(int64_t fingerKey, Vector2 position);

@@ -1,10 +1,10 @@
 #include "engine/platform/PointerRecording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/NumberText.h"
 
@@ -33,13 +33,35 @@ PointerRecorder::~PointerRecorder() {
 bool PointerRecorder::Open(const std::filesystem::path& file, std::string& why) {
     Close();
     failed_ = false;
+    error_ = 0;
+    lastStep_ = -1;
     file_ = std::fopen(file.c_str(), "w");
     if (!file_) {
         why = std::strerror(errno);
         return false;
     }
-    failed_ = std::fputs("# frame pointer phase x y\n", file_) < 0;
+    if (std::fputs("# frame step seconds | frame pointer down|move|up x y | set name value\n", file_) < 0) {
+        failed_ = true;
+        error_ = errno;
+    }
     return true;
+}
+
+void PointerRecorder::RecordSetting(const std::string& name, const std::string& value) {
+    if (file_ && std::fprintf(file_, "set %s %s\n", name.c_str(), value.c_str()) < 0) {
+        failed_ = true;
+        error_ = errno;
+    }
+}
+
+void PointerRecorder::RecordStep(int64_t frame, double seconds) {
+    if (!file_ || seconds == lastStep_) return;
+    lastStep_ = seconds;
+    // %.17g brings every double back exactly.
+    if (std::fprintf(file_, "%lld step %.17g\n", static_cast<long long>(frame), seconds) < 0) {
+        failed_ = true;
+        error_ = errno;
+    }
 }
 
 void PointerRecorder::Record(int64_t frame, const std::vector<PointerEvent>& events) {
@@ -48,66 +70,224 @@ void PointerRecorder::Record(int64_t frame, const std::vector<PointerEvent>& eve
         // %.9g brings every float back exactly.
         if (std::fprintf(file_, "%lld %d %s %.9g %.9g\n", static_cast<long long>(frame), e.pointerId,
                          PhaseName(e.phase), static_cast<double>(e.position.x),
-                         static_cast<double>(e.position.y)) < 0)
+                         static_cast<double>(e.position.y)) < 0) {
             failed_ = true;
+            error_ = errno;
+        }
     }
 }
 
-bool PointerRecorder::Close() {
-    if (!file_) return !failed_;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+bool PointerRecorder::Close(std::string* why) {
+    if (file_) {
+        if (std::fflush(file_) != 0 && !failed_) {
+            failed_ = true;
+            error_ = errno;
+        }
+        if (std::fclose(file_) != 0 && !failed_) {
+            failed_ = true;
+            error_ = errno;
+        }
+        file_ = nullptr;
+    }
+    if (failed_ && why) *why = error_ ? std::strerror(error_) : "write failed";
     return !failed_;
 }
 
-bool PointerReplay::Load(const std::filesystem::path& file, std::string& why) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = file.string() + ": cannot be read";
+namespace {
+
+// A whole number in [min, max] that fills the field.
+bool ReadInt(const std::string& text, int64_t min, int64_t max, int64_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && out >= min && out <= max;
+}
+
+// A finite number within [-limit, limit] that fills the field; out-of-range text is refused, never 0.
+template <typename T>
+bool ReadReal(const std::string& text, T limit, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = NumberText::FromChars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out) && out >= -limit && out <= limit;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+// A setting's name or value: plain characters that read back as written.
+bool IsWord(const std::string& text) {
+    for (char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '_' || c == '-'))
+            return false;
+    return !text.empty() && text.size() <= 64;
+}
+
+// Text of a line fit to quote in a message: printable bytes only, cut short.
+std::string Quoted(const std::string& line) {
+    std::string out;
+    for (char c : line.substr(0, 60)) out += (c >= 32 && c < 127) ? c : '?';
+    return "\"" + out + (line.size() > 60 ? "...\"" : "\"");
+}
+
+}  // namespace
+
+bool PointerReplay::ParseLine(const std::string& line, std::string& why) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.empty() || f[0][0] == '#') return true;
+    if (f[0] == "set") {
+        if (f.size() != 3 || framesBegun_ || !IsWord(f[1]) || !IsWord(f[2])) {
+            why =
+                "expected \"set <name> <value>\" (letters, digits, '.', '_', '-') before the first frame, "
+                "found " +
+                Quoted(line);
+            return false;
+        }
+        settings_[f[1]] = f[2];
+        return true;
+    }
+    int64_t frame = 0;
+    if (!ReadInt(f[0], 0, kMaxFrame, frame)) {
+        why = "the frame " + Quoted(f[0]) + " is not a whole number from 0 to " + std::to_string(kMaxFrame);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!Parse(text.str(), why)) {
-        why = file.string() + ":" + why;
+    const int64_t lastFrame =
+        std::max(events_.empty() ? 0 : events_.back().frame, steps_.empty() ? 0 : steps_.back().frame);
+    if (frame < lastFrame) {
+        why = "frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame);
         return false;
     }
+    framesBegun_ = true;
+    if (f.size() == 3 && f[1] == "step") {
+        double seconds = 0;
+        if (!ReadReal(f[2], kMaxStepSeconds, seconds) || seconds <= 0) {
+            why = "the time step " + Quoted(f[2]) + " is not a number of seconds above 0 and at most " +
+                  std::to_string(static_cast<int>(kMaxStepSeconds));
+            return false;
+        }
+        if (!steps_.empty() && steps_.back().frame == frame)
+            steps_.back().seconds = seconds;
+        else
+            steps_.push_back({frame, seconds});
+        return true;
+    }
+    if (f.size() != 5 || (f[2] != "down" && f[2] != "move" && f[2] != "up")) {
+        why = "expected \"<frame> <pointer> down|move|up <x> <y>\" or \"<frame> step <seconds>\", found " +
+              Quoted(line);
+        return false;
+    }
+    int64_t id = 0;
+    if (!ReadInt(f[1], PointerInput::kMouseId, PointerInput::kMaxFingers - 1, id)) {
+        why = "the pointer " + Quoted(f[1]) + " is neither -1 (the mouse) nor a finger from 0 to " +
+              std::to_string(PointerInput::kMaxFingers - 1);
+        return false;
+    }
+    float x = 0, y = 0;
+    if (!ReadReal(f[3], kMaxCoordinate, x) || !ReadReal(f[4], kMaxCoordinate, y)) {
+        why = "the position " + Quoted(f[3] + " " + f[4]) + " is not two finite numbers of pixels within 1e6";
+        return false;
+    }
+    const PointerPhase phase = f[2] == "down" ? PointerPhase::Down
+                               : f[2] == "up" ? PointerPhase::Up
+                                              : PointerPhase::Move;
+    events_.push_back({frame, {static_cast<int32_t>(id), phase, Vector2(x, y)}});
     return true;
+}
+
+bool PointerReplay::Load(const std::filesystem::path& file, std::string& why) {
+    events_.clear();
+    steps_.clear();
+    settings_.clear();
+    next_ = nextStep_ = 0;
+    framesBegun_ = false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        why = file.string() + ": is a folder, not a recording";
+        return false;
+    }
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        why = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // Line by line within the limits: a device or a huge file cannot take the memory.
+    std::string line;
+    int64_t total = 0, number = 1;
+    bool ok = true;
+    char buffer[1 << 14];
+    size_t got = 0;
+    while (ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        total += static_cast<int64_t>(got);
+        if (total > kMaxFileBytes) {
+            why = file.string() + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+            ok = false;
+            break;
+        }
+        for (size_t i = 0; ok && i < got; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                if (line.size() > kMaxLineBytes) {
+                    why = file.string() + ":" + std::to_string(number) + ": longer than " +
+                          std::to_string(kMaxLineBytes) + " bytes";
+                    ok = false;
+                }
+                continue;
+            }
+            if (!ParseLine(line, why)) {
+                why = file.string() + ":" + std::to_string(number) + ": " + why;
+                ok = false;
+            }
+            line.clear();
+            ++number;
+        }
+    }
+    if (ok && std::ferror(in)) {
+        why = file.string() + ": cannot be read (" + std::strerror(errno) + ")";
+        ok = false;
+    }
+    std::fclose(in);
+    if (ok && !line.empty() && !ParseLine(line, why)) {
+        why = file.string() + ":" + std::to_string(number) + ": " + why;
+        ok = false;
+    }
+    return ok;
 }
 
 bool PointerReplay::Parse(const std::string& text, std::string& why) {
     events_.clear();
-    next_ = 0;
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        long long frame = 0;
-        int id = 0;
-        std::string phase, x, y, extra;
-        fields >> frame >> id >> phase >> x >> y;
-        float px = 0, py = 0;
-        bool numbers = !fields.fail() &&
-                       NumberText::FromChars(x.data(), x.data() + x.size(), px).ptr == x.data() + x.size() &&
-                       NumberText::FromChars(y.data(), y.data() + y.size(), py).ptr == y.data() + y.size();
-        if (!numbers || (fields >> extra) || frame < 0 ||
-            (phase != "down" && phase != "move" && phase != "up")) {
-            why = std::to_string(number) + ": expected \"<frame> <pointer> down|move|up <x> <y>\", found \"" +
-                  line.substr(0, 80) + "\"";
+    steps_.clear();
+    settings_.clear();
+    next_ = nextStep_ = 0;
+    framesBegun_ = false;
+    size_t start = 0;
+    for (int64_t number = 1; start < text.size(); ++number) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() > kMaxLineBytes) {
+            why = std::to_string(number) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes";
             return false;
         }
-        if (!events_.empty() && frame < events_.back().frame) {
-            why = std::to_string(number) + ": frame " + std::to_string(frame) + " comes after frame " +
-                  std::to_string(events_.back().frame);
+        if (!ParseLine(line, why)) {
+            why = std::to_string(number) + ": " + why;
             return false;
         }
-        PointerPhase p = phase == "down" ? PointerPhase::Down
-                         : phase == "up" ? PointerPhase::Up
-                                         : PointerPhase::Move;
-        events_.push_back({frame, {id, p, Vector2(px, py)}});
     }
     return true;
+}
+
+double PointerReplay::StepFor(int64_t frame) {
+    while (nextStep_ < steps_.size() && steps_[nextStep_].frame <= frame) ++nextStep_;
+    return nextStep_ == 0 ? kDefaultStepSeconds : steps_[nextStep_ - 1].seconds;
 }
 
 void PointerReplay::Feed(int64_t frame, PointerInput& input) {

@@ -4,9 +4,11 @@
 #include <epoxy/gl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/QuietStderr.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Screen.h"
@@ -44,7 +46,16 @@ public:
         // One finger is one pointer: no mouse events made up from touches, and the reverse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("SDL video: ") + SDL_GetError();
+        int init = 0;
+        {
+            // Without a display server the display libraries print their probing; what SDL settled on
+            // is said below in the game's words.
+            const bool noServer = !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
+            std::optional<QuietStderr> quiet;
+            if (noServer) quiet.emplace();
+            init = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (init != 0) return std::string("SDL video: ") + SDL_GetError();
         // With no display server SDL settles on a driver that shows nothing. A window nobody sees
         // is not a window: say so, and let the caller take the headless path, unless someone asked
         // for that driver by name.

@@ -4,7 +4,10 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -72,12 +75,33 @@ bool LoadImageFromMemory(const uint8_t* data, size_t size, Image& out, std::stri
     return FromStb(pixels, w, h, out, error);
 }
 
-bool WritePng(const std::string& path, const Image& image) {
-    if (image.Empty()) return false;
+bool WritePng(const std::string& path, const Image& image, std::string* error) {
+    if (image.Empty()) {
+        if (error) *error = "no picture";
+        return false;
+    }
     const int stride = image.width * 4;
     // Start at the top row and walk down with a negative stride: no copy needed.
     const uint8_t* top = image.pixels.data() + static_cast<size_t>(image.height - 1) * stride;
-    return stbi_write_png(path.c_str(), image.width, image.height, 4, top, -stride) != 0;
+    // Encoded in memory and written here, so that a full disk or a failed close is seen.
+    std::vector<unsigned char> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, top, -stride)) {
+        if (error) *error = "the picture could not be encoded";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    int problem = ok ? 0 : errno;
+    if (file && std::fclose(file) != 0 && ok) {
+        ok = false;
+        problem = errno;
+    }
+    if (!ok && error) *error = problem ? std::strerror(problem) : "write failed";
+    return ok;
 }
 
 }  // namespace engine

@@ -29,6 +29,7 @@ struct Image {
 bool LoadImageFile(const std::string& path, Image& out, std::string* error = nullptr);
 bool LoadImageFromMemory(const uint8_t* data, size_t size, Image& out, std::string* error = nullptr);
 // Writes a PNG with the top row first, as viewers expect.
-bool WritePng(const std::string& path, const Image& image);
+// False (with the reason in error when given) when the file could not be written completely.
+bool WritePng(const std::string& path, const Image& image, std::string* error = nullptr);
 
 }  // namespace engine

@@ -9,14 +9,17 @@
 
 namespace engine {
 
-bool Renderer::SaveScreenshot(const std::string& path) {
+bool Renderer::SaveScreenshot(const std::string& path, std::string* why) {
     Image image;
     if (!ReadPixels(image)) {
         Log::Warning("Screenshot not written: " + path + " (no rendered frame)");
+        if (why) *why = "no frame was drawn";
         return false;
     }
-    if (!WritePng(path, image)) {
-        Log::Error("Screenshot could not be written: " + path);
+    std::string reason;
+    if (!WritePng(path, image, &reason)) {
+        Log::Error("Screenshot could not be written: " + path + ": " + reason);
+        if (why) *why = reason;
         return false;
     }
     Log::Info("Screenshot: " + path);

@@ -51,7 +51,7 @@ public:
     // The last frame at the screen resolution, rows bottom-up. False (with a warning) without GL.
     virtual bool ReadPixels(Image& out) = 0;
     // ReadPixels + PNG. Logs "Screenshot: <path>" or why it could not.
-    bool SaveScreenshot(const std::string& path);
+    bool SaveScreenshot(const std::string& path, std::string* why = nullptr);
 
     // Draws source (or the material's own "_MainTex" when source is null) through material over the
     // whole of dest (null: the screen image) with a screen-covering grid. The material's vertex stage

@@ -84,6 +84,11 @@ void AbTests::FetchAssigned(Orvell::HyperCasual::SystemService& s) {
     levelMoveVersion_ = IntValue(s, "LevelMove");
     manualFireEnabled_ = BoolValue(s, "ManualFire");
     lightingName_ = StringValue(s, "Lighting");
+    // The listing at creation names the tests; this line says what this install plays.
+    std::string drawn = "AbTests: values";
+    for (const auto& e : Entries())
+        if (e->values.size() >= 2) drawn += " " + e->prefix + "=" + StringValue(s, e->prefix);
+    engine::Log::Info(drawn);
 }
 
 const std::string* AbTests::Forced(std::string_view name) const {

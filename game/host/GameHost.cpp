@@ -75,7 +75,10 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     }
     display_ = engine::CreateDisplay(display);
     if (settings.device) engine::ApplyDeviceProfile(*settings.device);
-    renderer_ = engine::CreateRenderer(*display_, (resources.Root() / "shaders").string());
+    // A run told to draw nothing needs no warning that it cannot draw.
+    renderer_ = display.noGraphics
+                    ? engine::CreateNullRenderer((resources.Root() / "shaders").string())
+                    : engine::CreateRenderer(*display_, (resources.Root() / "shaders").string());
 
     mainScene_ = scenes_.CreateScene("Main");
     AddSceneSystems(*mainScene_, engine::LocalPhysicsMode::Physics3D);

@@ -42,6 +42,8 @@ protected:
 
     // The registered test of that name, or null.
     const AbTestEntry* Entry(std::string_view prefix) const;
+    // Every registered test, in registration order.
+    const std::vector<std::unique_ptr<AbTestEntry>>& Entries() const { return entries_; }
 
 private:
     void Add(int32_t index, std::string_view prefix, std::vector<std::string> values);

@@ -259,7 +259,7 @@ void SystemService::SendAttributionEvent() {
          P("attr_cost_type", std::string_view(a.CostType)), P("attr_cost_amount", a.CostAmount.value_or(0.0)),
          P("attr_cost_currency", std::string_view(a.CostCurrency)),
          P("attr_fb_install_referrer", std::string_view(a.FbInstallReferrer))});
-    Log::Info(a.ToString());
+    // The record's text was logged by the wrapper when it arrived; once is enough.
 }
 
 void SystemService::OnDestroy() {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,50 +130,96 @@ TEST_F(BrawnfireExe, LevelRunsPlayTheirLevelsAndTheNextRunContinues) {
     EXPECT_NE(second.err.find("Load Level: 5 "), std::string::npos);
 }
 
-TEST_F(BrawnfireExe, HelpListsTheOptions) {
-    RunResult r = Run({"--help"});
-    EXPECT_EQ(r.exitCode, 0);
-    for (const char* option :
-         {"--headless", "--frames", "--levels", "--seed", "--data-dir", "--content", "--autoplay",
-          "--screenshot", "--scene", "--ab", "--record", "--replay", "--help"})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+TEST_F(BrawnfireExe, HelpListsTheOptionsWithinAHundredColumns) {
+    for (const char* flag : {"--help", "-h"}) {
+        RunResult r = Run({flag});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        for (const char* part :
+             {"--headless",   "--frames",         "--levels",     "--seed",   "--data-dir",
+              "--content",    "--autoplay",       "--screenshot", "--scene",  "--ab",
+              "--record",     "--replay",         "--help, -h",   "controls", "defaults:",
+              "environment:", "BRAWNFIRE_AUDIO=", "exit codes:",  "130",      "device presets:"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
+    }
 }
 
-TEST_F(BrawnfireExe, BadCommandLinesExitWithUsage) {
-    const std::string data = (tmp_ / "d").string();
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},
-        {"--headless", "extra"},
-        {"--frames"},
-        {"--frames", "ten"},
-        {"--frames", "-5"},
-        {"--seed", "4294967296"},
-        {"--data-dir"},
-        {"--headless=1"},
-        {"--content", (tmp_ / "no such folder").string()},
-        {"--scene", "../Scenes/Main"},
-        {"--scene", ""},
-        {"--scene", "a/b"},
-        {"--ab", "LevelTable"},
-        {"--ab", "=27"},
-        {"--ab", "LevelTable=99"},
-        {"--ab", "NoSuchTest=on"},
-        {"--ab", "LevelTable=27", "--ab", "LevelMove=maybe"},
-        {"--levels", "0"},
-        {"--frames", "0"},
+// Every bad command line fails before the run: exit 2, nothing on stdout, and one line on stderr
+// that says what is wrong and where the help is ({tmp} stands for the test's folder).
+TEST_F(BrawnfireExe, BadCommandLinesFailBeforeTheRunWithOneLine) {
+    const std::string tmp = tmp_.string(), data = tmp + "/d";
+    fs::create_directories(data);
+    std::ofstream(tmp_ / "replay.txt") << "0 -1 down 1 2\n";
+    std::ofstream(tmp_ / "file") << "x";
+    const struct Case {
+        std::vector<std::string> args;
+        std::string line;  // the whole line, "(see brawnfire --help)" left off
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--headless", "extra"}, "unexpected argument 'extra'"},
+        {{"--frames"}, "--frames needs a value (N)"},
+        {{"--frames", "ten"},
+         "bad value 'ten' for --frames (expected a whole number from 1 to 9223372036854775807)"},
+        {{"--frames", "-5"},
+         "bad value '-5' for --frames (expected a whole number from 1 to 9223372036854775807)"},
+        {{"--frames", "0"},
+         "bad value '0' for --frames (expected a whole number from 1 to 9223372036854775807)"},
+        {{"--levels", "0"},
+         "bad value '0' for --levels (expected a whole number from 1 to 9223372036854775807)"},
+        {{"--seed", "4294967296"},
+         "bad value '4294967296' for --seed (expected a whole number from 0 to 4294967295)"},
+        {{"--headless=1"}, "--headless takes no value"},
+        {{"--frames", "5", "--frames", "6"}, "--frames is given twice"},
+        {{"--headless", "--headless"}, "--headless is given twice"},
+        {{"--autoplay", "--replay", "{tmp}/replay.txt"},
+         "--autoplay and --replay both say who plays: give one"},
+        {{"--offline-at", "10", "--online-at", "10"}, "--online-at must be after --offline-at"},
+        {{"--record", "{tmp}/replay.txt", "--replay", "{tmp}/replay.txt"},
+         "--record and --replay name the same file"},
+        {{"--replay", "{tmp}/replay.txt", "--record", "{tmp}/./replay.txt"},
+         "--record {tmp}/./replay.txt is the file --replay reads"},
+        {{"--replay", "{tmp}/none.txt"}, "--replay {tmp}/none.txt: no such file"},
+        {{"--record", "{tmp}/d/store.sqlite"},
+         "--record {tmp}/d/store.sqlite: is inside the data folder {tmp}/d, which holds the saved progress"},
+        {{"--screenshot", "{tmp}/d/../d/shot.png"},
+         "--screenshot {tmp}/d/../d/shot.png: is inside the data folder {tmp}/d, which holds the saved "
+         "progress"},
+        {{"--screenshot", "/nonexistent/x.png"},
+         "--screenshot /nonexistent/x.png: the folder /nonexistent does not exist"},
+        {{"--screenshot", "{tmp}"}, "--screenshot {tmp}: is a folder"},
+        {{"--content", "{tmp}/no such folder"}, "--content {tmp}/no such folder is not a folder"},
+        {{"--content", "{tmp}"}, "--content {tmp} holds no game content (no Scenes/Main.json)"},
+        {{"--scene", "NoSuchScene"},
+         "--scene NoSuchScene: there is no " BRAWNFIRE_CONTENT_DIR "/Scenes/NoSuchScene.json"},
+        {{"--scene", "../Scenes/Main"},
+         "--scene '../Scenes/Main': a scene name has only letters, digits, '_' and '-'"},
+        {{"--scene", ""}, "--scene needs a value (NAME)"},
+        {{"--device", "0x0"}, "--device: '0x0' is out of range (width and height 1 to 16384, dpi 1 to 2000)"},
+        {{"--device", "100x100@0"},
+         "--device: '100x100@0' is out of range (width and height 1 to 16384, dpi 1 to 2000)"},
+        {{"--device", "phone"}, "--device: 'phone' is neither WxH[@DPI] nor a preset"},
+        {{"--ab", "LevelTable"}, "--ab 'LevelTable': give NAME=VALUE"},
+        {{"--ab", "=27"}, "--ab '=27': give NAME=VALUE"},
+        {{"--ab", "LevelTable=99"}, "--ab: A/B test LevelTable has no value '99'; valid: 25, 27, 28"},
+        {{"--ab", "LevelTable=27", "--ab", "LevelMove=maybe"},
+         "--ab: A/B test LevelMove has no value 'maybe'; valid: 0, 19"},
     };
-    for (const auto& args : cases) {
-        std::vector<std::string> full = args;
-        full.insert(full.end(), {"--data-dir", data});
-        if (args.size() == 1 && args[0] == "--data-dir") full = args;
-        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        RunResult r = Run(full);
+    auto fill = [&](std::string text) {
+        for (size_t at; (at = text.find("{tmp}")) != std::string::npos;) text.replace(at, 5, tmp);
+        return text;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(fill(a));
+        args.insert(args.end(), {"--data-dir", data});
+        SCOPED_TRACE(args[0] + (args.size() > 3 ? " " + args[1] : ""));
+        RunResult r = Run(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.empty()) << r.out;
-        EXPECT_NE(r.err.find("brawnfire"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "brawnfire: " + fill(c.line) + " (see brawnfire --help)\n");
     }
-    RunResult unknown = Run({"--bogus"});
-    EXPECT_NE(unknown.err.find("usage: brawnfire"), std::string::npos) << unknown.err;
 }
 
 TEST_F(BrawnfireExe, AbForcesAValueForOneRunAndListsTheValidOnes) {
@@ -183,6 +230,8 @@ TEST_F(BrawnfireExe, AbForcesAValueForOneRunAndListsTheValidOnes) {
     const std::string log = forced.out + forced.err;
     EXPECT_NE(log.find("AbTests: LevelTable forced to 28"), std::string::npos) << log;
     EXPECT_NE(log.find("AbTests: LevelMove forced to 19"), std::string::npos);
+    // The values the run plays, each test by name.
+    EXPECT_TRUE(std::regex_search(log, std::regex("AbTests: values .*LevelMove=19 LevelTable=28"))) << log;
     EXPECT_EQ(log.find("LevelTable (28) not found"), std::string::npos);
     // The next run without it is back to the assigned value: nothing forced is kept.
     RunResult plain = Run({"--headless", "--frames", "2", "--data-dir", data});
@@ -195,9 +244,43 @@ TEST_F(BrawnfireExe, AbForcesAValueForOneRunAndListsTheValidOnes) {
     EXPECT_NE(badName.err.find("LevelTable"), std::string::npos) << badName.err;
 }
 
+// A screenshot that cannot be written is found out: before the run when the path cannot be written
+// at all (above), after it when the write itself fails, with exit 1 and the reason.
+TEST_F(BrawnfireExe, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    RunResult r =
+        Run({"--headless", "--frames", "2", "--data-dir", (tmp_ / "d").string(), "--screenshot", "/dev/full"},
+            {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(LastLine(r.out), kSummary)) << r.out;
+    EXPECT_NE(r.err.find("brawnfire: the screenshot /dev/full could not be written: No space left on device"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(BrawnfireExe, UnusableDataFolderIsReported) {
     std::ofstream(tmp_ / "file") << "x";
     RunResult r = Run({"--headless", "--frames", "1", "--data-dir", (tmp_ / "file/sub").string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("data folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("brawnfire: cannot use the data folder " + (tmp_ / "file/sub").string() + ": ", 0),
+              0u)
+        << r.err;
+}
+
+// The start-up log says each thing once and in the game's words: the attribution record once, no
+// sound or display library's own probing, and at most one line that the game plays silent.
+TEST_F(BrawnfireExe, TheStartUpLogSaysEachThingOnce) {
+    RunResult r = Run({"--headless", "--frames", "300", "--seed", "3", "--data-dir", (tmp_ / "d").string()},
+                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 2000);
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = r.err.find(text); at != std::string::npos; at = r.err.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[AttributeionInfo]"), 1u) << r.err;
+    EXPECT_EQ(count("ALSA lib"), 0u);
+    EXPECT_EQ(count("AL lib:"), 0u);
+    EXPECT_EQ(count("XDG_RUNTIME_DIR"), 0u);
+    EXPECT_LE(count("plays silently"), 1u);
+    EXPECT_EQ(count("no graphics context"), 0u);
 }

@@ -85,7 +85,7 @@ TEST_F(SceneRun, TheShootTestDummyFiresAtItsTarget) {
 
 TEST_F(SceneRun, AMissingSceneIsReportedAndNothingRuns) {
     RunResult r = Run({"--headless", "--scene", "NoSuchScene", "--frames", "5"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("Scenes/NoSuchScene"), std::string::npos) << r.err;
     EXPECT_TRUE(ParseSummary(r.out).empty()) << r.out;
 }

@@ -1,7 +1,9 @@
 // Plays the web build in Debian's headless Chromium (WebGL 2 on SwiftShader) and prints the game's
 // summary line of each page load. The loads share one browser profile, so a later load finds the
-// saves of the earlier ones in IndexedDB. Exits non-zero when a load never prints its summary or
-// the game ends with a failure.
+// saves of the earlier ones in IndexedDB. Exits non-zero when a load never prints its summary, the
+// game ends with a failure or the page asks for a file that is not there. Files are served as
+// tools/web serves them (a .gz twin, with its encoding, to a browser that accepts gzip), and each
+// load says how many bytes it downloaded.
 //
 //   node run.mjs --dir build/web/app --params 'headless&autoplay&frames=600&seed=1' \
 //       [--loads 2] [--screenshot shot.png] [--timeout 300]
@@ -30,8 +32,10 @@ function options(argv) {
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json', '.svg': 'image/svg+xml',
 };
+// What the server sent since the last look: bytes on the wire, and the names it did not have.
+const traffic = { bytes: 0, missing: [] };
 
 // The page's folder on 127.0.0.1 at a free port; nothing outside that folder is served.
 function serve(dir) {
@@ -40,12 +44,22 @@ function serve(dir) {
     const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     const file = path.resolve(root, '.' + (name.endsWith('/') ? name + 'index.html' : name));
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      traffic.missing.push(name);
       res.writeHead(404);
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    let sent = file;
+    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz')) {
+      sent = file + '.gz';
+      headers['Content-Encoding'] = 'gzip';
+      headers.Vary = 'Accept-Encoding';
+    }
+    headers['Content-Length'] = fs.statSync(sent).size;
+    traffic.bytes += headers['Content-Length'];
+    res.writeHead(200, headers);
+    fs.createReadStream(sent).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -55,7 +69,7 @@ async function playOnce(page, url, o, load) {
   let failed = '';
   const onConsole = (m) => {
     const text = m.text();
-    console.log(`[page ${load}] ${text}`);
+    console.log(`[page ${load} ${m.type()}] ${text}`);
     if (text.startsWith('summary ')) summary = text;
   };
   const onError = (e) => {
@@ -65,6 +79,8 @@ async function playOnce(page, url, o, load) {
   page.on('console', onConsole);
   page.on('pageerror', onError);
   const started = Date.now();
+  traffic.bytes = 0;
+  traffic.missing = [];
   await page.goto(url, { waitUntil: 'load' });
   // A picture now and then while the game plays; the last one before the end is kept.
   let lastShot = 0;
@@ -84,6 +100,11 @@ async function playOnce(page, url, o, load) {
   if (!summary) {
     const why = failed || (exitCode !== undefined ? `the game ended with status ${exitCode}` : `not within ${o.timeout} s`);
     console.error(`webtest: load ${load} printed no summary line (${why})`);
+    return false;
+  }
+  console.log(`webtest: load ${load} downloaded ${traffic.bytes} bytes`);
+  if (traffic.missing.length) {
+    console.error(`webtest: load ${load} asked for files that are not there: ${traffic.missing.join(', ')}`);
     return false;
   }
   console.log(`webtest: load ${load} (${seconds} s): ${summary}`);

@@ -107,6 +107,22 @@ TEST(PointerInput, TwoFingersAtOnceGetTheirOwnIdsAndFreedIdsAreReused) {
     EXPECT_EQ(in.Pointers().size(), 2u);
 }
 
+// A phone has ten fingers: touches beyond that are ignored (no id, no event) until one lifts, and the
+// lifted finger's id goes to the next touch whichever ids are held around it.
+TEST(PointerInput, AnEleventhFingerIsIgnoredUntilOneLifts) {
+    PointerInput in;
+    for (int64_t key = 100; key < 100 + PointerInput::kMaxFingers; ++key)
+        EXPECT_EQ(in.TouchDown(key, {1, 1}), static_cast<int32_t>(key - 100));
+    const size_t events = in.Events().size();
+    EXPECT_EQ(in.TouchDown(999, {2, 2}), -2);
+    in.TouchMove(999, {3, 3});
+    EXPECT_EQ(in.Events().size(), events);
+    in.TouchUp(104, {1, 1});
+    in.BeginFrame();
+    EXPECT_EQ(in.TouchDown(999, {2, 2}), 4);
+    EXPECT_EQ(in.Pointers().size(), static_cast<size_t>(PointerInput::kMaxFingers));
+}
+
 TEST(PointerInput, SyntheticMouseFromTouchAndTouchFromMouseAreIgnored) {
     PointerInput in;
     in.SetMapping(100, 100, 100, 100);
