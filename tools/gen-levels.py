@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the main levels (content/Levels/Main/Level001..) and the level order of every level table.
 
-The player stands at the origin facing +z; robots come from ahead. The first levels teach (one or
-two slow walkers among props); later ones mix robot kinds, arenas and props, harder as they go.
+The player stands at the origin facing +z, looking a little down at the arena; robots come from
+ahead, and from the fifth level on some come from the sides or behind, so a player has to turn. The
+first levels teach (one or two slow walkers among props); later ones mix robot kinds, arenas and
+props, harder as they go.
 
     tools/gen-levels.py           rewrite the levels and the tables' level order
 """
@@ -66,8 +68,9 @@ def arena_parts(arena, rng):
     parts = []
     raised = []  # (x, z, half-width, half-depth, top) of platforms robots may stand on
     if arena in ("walls", "towers"):
-        for i, (x, z, w, d) in enumerate([(0, 22, 24, 0.6), (-12, 11, 0.6, 22), (12, 11, 0.6, 22)]):
-            parts.append(static_box(f"Wall{i + 1}", (x, 1, z), (w, 2, d), WALL))
+        # Close behind the robots and tall enough to stand against the sky, open behind the player.
+        for i, (x, z, w, d) in enumerate([(0, 15, 24, 0.6), (-12, 6, 0.6, 18), (12, 6, 0.6, 18)]):
+            parts.append(static_box(f"Wall{i + 1}", (x, 1.5, z), (w, 3, d), WALL))
     if arena == "ramp":
         parts.append(static_box("Platform", (0, 0.75, 15), (8, 1.5, 5), PLATFORM))
         # A thick slab whose underside is buried: nothing can crawl beneath the ramp out of the line of fire.
@@ -79,7 +82,7 @@ def arena_parts(arena, rng):
             parts.append(static_box(f"Step{i + 1}", (x, 0.25, z - 2.8), (3, 0.5, 1.6), PLATFORM))
             raised.append((x, z, 1.5, 1.5, 1.0))
     if arena == "towers":
-        for i, (x, z) in enumerate([(-9, 17), (9, 17)]):
+        for i, (x, z) in enumerate([(-8, 12.5), (8, 12.5)]):
             parts.append(placed("Props/Tower", f"Tower{i + 1}", (x, 0, z), rng.uniform(0, 40)))
     return parts, raised
 
@@ -87,8 +90,16 @@ def arena_parts(arena, rng):
 CROWDS = []
 
 
+# The eye: high enough to see over the crates, pitched down so the arena, not the sky, fills the view.
+EYE_HEIGHT = 1.3
+EYE_PITCH = 18
+
+
 def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=False, shadow=0, spread=1.0,
-          distance=(9, 14)):
+          distance=None, flank=""):
+    """flank: one letter per robot of enemies, "-" = ahead, "L"/"R" = from that side, "B" = from behind."""
+    # Near enough to read at a glance; on raised arenas far enough to start up on the platforms.
+    distance = distance or ((9, 13.5) if arena in ("ramp", "platforms") else (7, 11))
     rng = random.Random(1000 + index)
     name = f"Level{index:03d}"
     CROWDS.append(enemies)
@@ -109,10 +120,14 @@ def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=Fal
         props.append(placed("Props/Gate", "Gate1", (0, 0, 7.5), 0))
     robots = []
     count = len(enemies)
+    flank = flank.ljust(count, "-")
     for i, kind in enumerate(enemies):
         # Spread across the view, a little apart in depth.
         angle = (i - (count - 1) / 2) * 16 * spread + rng.uniform(-4, 4)
         dist = rng.uniform(*distance)
+        if flank[i] != "-":
+            # Out of sight: the player must turn to meet it.
+            angle = {"L": -95, "R": 95, "B": 180}[flank[i]] + rng.uniform(-15, 15)
         x, z = dist * math.sin(math.radians(angle)), dist * math.cos(math.radians(angle))
         y = 0.0
         for (px, pz, hw, hd, top) in raised:
@@ -129,7 +144,8 @@ def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=Fal
         props.append(crate(f"Crate{i + 1}", (side.choice([-1, 1]) * side.uniform(4.5, 7), 0, side.uniform(3, 8)),
                            size, side.choice(CRATE_COLORS), side))
     children = [ground(GROUNDS[index % len(GROUNDS)]),
-                {"template": "Player/Player", "name": "Player", "position": [0, 1.2, 0]}]
+                {"template": "Player/Player", "name": "Player", "position": [0, EYE_HEIGHT, 0],
+                 "euler": [EYE_PITCH, 0, 0]}]
     children += scenery
     if props:
         children.append({"name": "Props", "children": props})
@@ -142,36 +158,36 @@ def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=Fal
 
 LEVELS = [
     # Teaching: one or two slow walkers among props.
-    level(1, "W", crates=4, distance=(13, 14)),
-    level(2, "WW", crates=3, stacks=1, distance=(12, 15)),
+    level(1, "W", crates=4, distance=(9, 10)),
+    level(2, "WW", crates=3, stacks=1, distance=(8, 11)),
     level(3, "WW", arena="walls", crates=2, columns=2),
     level(4, "WS", crates=3),
-    level(5, "WWW", stacks=1, columns=1),
-    level(6, "WG", crates=2, gate=True),
-    level(7, "WF", crates=3, shadow=40),
-    level(8, "B", stacks=1, distance=(10, 11)),
-    level(9, "SSW", arena="ramp"),
+    level(5, "WWW", stacks=1, columns=1, flank="-LR"),
+    level(6, "WG", crates=2, gate=True, flank="B"),
+    level(7, "WF", crates=3, shadow=40, flank="R"),
+    level(8, "B", stacks=1, distance=(8, 9)),
+    level(9, "SSW", arena="ramp", flank="--R"),
     level(10, "WGW", arena="platforms", crates=2),
     level(11, "FF", columns=2),
-    level(12, "SBS", arena="walls", crates=3),
+    level(12, "SBS", arena="walls", crates=3, flank="L-R"),
     level(13, "WS", arena="towers", crates=2),
     level(14, "GWG", stacks=2, shadow=60),
     level(15, "WBS", arena="ramp", crates=2),
-    level(16, "SSSS", crates=4, spread=1.3),
-    level(17, "WGF", arena="walls", columns=2),
+    level(16, "SSSS", crates=4, spread=1.3, flank="L--R"),
+    level(17, "WGF", arena="walls", columns=2, flank="L"),
     level(18, "BB", gate=True, crates=2),
     level(19, "SGS", arena="platforms"),
     level(20, "FW", stacks=1, shadow=45),
     level(21, "GBG", arena="towers", crates=2),
-    level(22, "WSS", crates=3, spread=0.9, distance=(12, 17)),
+    level(22, "WSS", crates=3, spread=0.9, distance=(9, 13), flank="-LR"),
     level(23, "FGFF", arena="walls"),
     level(24, "SBBS", arena="ramp", columns=2),
-    level(25, "WGWFG", stacks=2, spread=0.9),
+    level(25, "WGWFG", stacks=2, spread=0.9, flank="L---"),
     level(26, "FBBF", arena="platforms", crates=2, shadow=60),
     level(27, "SGSSG", arena="towers", spread=1.1),
-    level(28, "BBB", crates=4, gate=True),
+    level(28, "BBB", crates=4, gate=True, flank="-R"),
     level(29, "GSFBF", arena="walls", spread=1.0),
-    level(30, "WGBFBG", stacks=2, spread=0.8, distance=(11, 16)),
+    level(30, "WGBFBG", stacks=2, spread=0.8, distance=(8, 12), flank="L---R"),
     # Duels: one robot each, for the tables whose enemy multiplier climbs fastest.
     level(31, "S", arena="ramp", crates=2),
     level(32, "G", arena="platforms", columns=1),
@@ -179,7 +195,7 @@ LEVELS = [
     level(34, "W", arena="towers", crates=3, shadow=50),
     level(35, "S", gate=True, columns=2),
     level(36, "B", arena="walls", crates=2),
-    level(37, "W", arena="ramp", columns=2, distance=(14, 15)),
+    level(37, "W", arena="ramp", columns=2, distance=(12, 13)),
     level(38, "F", arena="platforms", crates=3),
     level(39, "S", arena="towers", stacks=1),
     level(40, "G", arena="walls", crates=2, shadow=45),
@@ -201,24 +217,25 @@ ORDERS = {
 # Table 28 raises the enemy multiplier fastest and plays manual fire: after the first level, each
 # duel is followed by two crowds, the crowds ordered by how often the autoplay bot cleared them at
 # the first try over balance runs of every table (easiest first; arenas count as much as kinds).
-CROWDS_28 = [2, 4, 13, 10, 5, 12, 14, 7, 20, 16, 19, 18, 11, 17, 21, 23, 3, 15, 6, 9, 27, 28, 26, 22, 24,
-             25, 29, 30]
+CROWDS_28 = [2, 5, 4, 7, 11, 12, 13, 20, 3, 10, 18, 14, 6, 15, 21, 9, 16, 22, 24, 19, 27, 28, 26, 23, 25, 17,
+             29, 30]
 _duels = [i for i in range(1, len(LEVELS)) if len(CROWDS[i]) == 1]
 _crowds = [n - 1 for n in CROWDS_28]
 assert sorted(_crowds) == sorted(i for i in range(1, len(LEVELS)) if len(CROWDS[i]) > 1)
 ORDERS["28"] = [0]
 while _duels or _crowds:
     ORDERS["28"] += [_duels.pop(0)] if _duels else []
-    ORDERS["28"] += [_crowds.pop(0) for _ in range(2) if _crowds]
+    # Once the robots have grown, a crowd takes as long as two did early on: one crowd per duel.
+    ORDERS["28"] += [_crowds.pop(0) for _ in range(2 if len(ORDERS["28"]) < 12 else 1) if _crowds]
 
 # How fast each table's robots grow stronger, where it differs from the table's file, set so that
 # the autoplay bot clears about four levels in five. Table 28's still climbs fastest, but at ×5.9
 # by its eleventh level (0.3, 3, 1.5) the bot cleared under half its levels and kept replaying one.
 ENEMY_GROWTH = {
-    "16": {"enemyMultiplierForOld": 1.15},
+    "16": {"enemyMultiplierForOld": 1.12},
     # Money buys upgrades on these two, so their robots grow faster.
-    "25": {"enemyUpgradeFactor": 0.15, "enemyMultiplierForOld": 1.35},
-    "27": {"enemyUpgradeFactor": 0.165, "enemyMultiplierForOld": 1.33},
+    "25": {"enemyUpgradeFactor": 0.15, "enemyMultiplierForOld": 1.28},
+    "27": {"enemyUpgradeFactor": 0.165, "enemyMultiplierForOld": 1.27},
     "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.22},
 }
 

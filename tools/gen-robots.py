@@ -170,7 +170,7 @@ def limits(main, head, arm, lower_arm, leg, lower_leg):
             "lowerLegR": lower_leg, "shock": 0}
 
 
-def settings(move_speed, turn_speed, scale, punch, kick, interval, max_damage, money, attack_kp=1.0,
+def settings(move_speed, turn_speed, scale, punch, kick, interval, max_damage, money, approach, attack_kp=1.0,
              fly=None, pose=(2000, 60), head=(600, 30), move_kp=60):
     s = {
         "hipsPid": pid(pose[0], 0, pose[1]),
@@ -198,6 +198,7 @@ def settings(move_speed, turn_speed, scale, punch, kick, interval, max_damage, m
         "landCylinderRadius": 3,
         "landCylinderHeight": 7,
         "money": money,
+        "approachDistance": approach,
     }
     if fly:
         s.update(fly)
@@ -219,27 +220,27 @@ GLOW_CYAN = (0.3, 0.95, 1.0, 1)
 robot("Walker", 1.0, {"hips": 2.0, "head": 0.5, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.7,
                       "lowerLeg": 0.9},
       (STEEL, DARK, GLOW_CYAN),
-      settings(1.2, 1.2, 1, 60, 0, (2.0, 3.0), limits(260, 90, 90, 70, 110, 120), 10, move_kp=40))
+      settings(1.2, 1.2, 1, 60, 0, (2.0, 3.0), limits(260, 90, 90, 70, 110, 120), 10, 1.2, move_kp=40))
 
 # The brawler: big, heavy, slow, hits hard (its scale also lengthens its reach).
 robot("Brawler", 1.35, {"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0.5, "upperLeg": 0.9,
                         "lowerLeg": 1.1},
       ((0.78, 0.22, 0.18, 1), (0.3, 0.12, 0.1, 1), (1.0, 0.75, 0.2, 1)),
-      settings(0.7, 0.9, 1.8, 150, 120, (1.2, 2.0), limits(380, 160, 160, 130, 200, 220), 25),
+      settings(0.7, 0.9, 1.8, 150, 120, (1.2, 2.0), limits(380, 160, 160, 130, 200, 220), 25, 1.7),
       bulky=1.25)
 
 # The scout: small and quick, breaks fast.
 robot("Scout", 0.72, {"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4,
                       "lowerLeg": 0.55},
       ((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
-      settings(2.0, 3.0, 0.8, 55, 55, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, move_kp=80),
+      settings(2.0, 3.0, 0.8, 55, 55, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, 1.2, move_kp=80),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.
 robot("Flyer", 0.9, {"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.25, "upperLeg": 0.45,
                      "lowerLeg": 0.55},
       ((0.6, 0.35, 0.85, 1), (0.2, 0.15, 0.3, 1), (0.95, 0.95, 1.0, 1)),
-      settings(1.0, 1.5, 1, 55, 0, (2.0, 3.0), limits(180, 70, 60, 50, 70, 80), 15,
+      settings(1.0, 1.5, 1, 55, 0, (2.0, 3.0), limits(180, 70, 60, 50, 70, 80), 15, 1.15,
                fly={"flySpeed": 1.6, "flyHeight": 4.5, "propellerFactor": 30}),
       flyer=True)
 
@@ -247,7 +248,7 @@ robot("Flyer", 0.9, {"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.2
 robot("Gunner", 1.05, {"hips": 2.2, "head": 0.55, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.75,
                        "lowerLeg": 0.95},
       ((0.3, 0.62, 0.35, 1), (0.14, 0.25, 0.16, 1), (1.0, 0.35, 0.25, 1)),
-      settings(0.6, 1.0, 1, 70, 0, (2.0, 3.0), limits(150, 35, 80, 60, 100, 110), 18),
+      settings(0.6, 1.0, 1, 70, 0, (2.0, 3.0), limits(150, 35, 80, 60, 100, 110), 18, 1.2),
       gunner=True)
 
 # Colours become named materials that a lighting variant can replace.

@@ -272,13 +272,14 @@ def make_player():
     player = node("Player", [
         {"type": "Player",
          "settings": {"bodyPid": {"kp": 120, "ki": 0, "kd": 22}, "aimPid": {"kp": 600, "ki": 0, "kd": 45},
-                      "cameraRollAdjust": 1, "lockOnDistance": 1000, "lockOnDiv": 3, "deathDamage": 25,
+                      "cameraRollAdjust": 1, "lockOnDistance": 1000, "lockOnDiv": 3, "deathDamage": 10,
                       "shockRecovery": 1, "damagePidFactor": 4},
          "body": ref(""), "bodyRoot": ref("Ragdoll"), "bodyHips": ref("Ragdoll/Hips"),
          "cannonRoots": [ref("MountRight"), ref("MountLeft")]},
         {"type": "Rigidbody", "mass": 1, "drag": 0.5, "angularDrag": 1, "useGravity": False,
          "maxAngularVelocity": 62.8},
-        {"type": "SphereCollider", "radius": 0.2},
+        # The body robots strike: wide enough for a fist thrown past the cannons to land.
+        {"type": "SphereCollider", "radius": 0.5},
     ], [
         node("MountRight", position=[0.22, -0.36, 0.5]),
         node("MountLeft", position=[-0.22, -0.36, 0.5]),

@@ -29,7 +29,7 @@ void ReadFrame(const AudioClip& clip, double position, bool loop, float& left, f
 }  // namespace
 
 OfflineBackend::OfflineBackend(int voiceCount, const std::string& wavPath, int mixRate)
-    : mixRate_(mixRate > 0 ? mixRate : 44100) {
+    : mixRate_(mixRate > 0 ? mixRate : 44100), limiter_(mixRate_) {
     voices_.resize(static_cast<size_t>(std::max(voiceCount, 1)));
     mixAt_.resize(voices_.size());
     free_.reserve(voices_.size());
@@ -152,6 +152,7 @@ void OfflineBackend::Mix(int64_t frames) {
             }
             mixAt_[i] = p;
         }
+        limiter_.Process(mix_.data(), n);
         for (int64_t k = 0; k < n * 2; ++k) {
             const float s = std::clamp(mix_[static_cast<size_t>(k)], -1.0f, 1.0f);
             out_[static_cast<size_t>(k)] = static_cast<int16_t>(std::lround(s * 32767.0f));

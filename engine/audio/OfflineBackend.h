@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/MixLimiter.h"
 #include "engine/audio/WavWriter.h"
 
 namespace engine {
@@ -53,6 +54,7 @@ private:
     std::vector<VoiceId> free_;
     WavWriter writer_;
     int mixRate_;
+    MixLimiter limiter_;
     double mixCarry_ = 0;        // output frames owed from earlier updates (fractions)
     int64_t unflushed_ = 0;      // frames written since the header was last brought up to date
     std::vector<float> mix_;     // one chunk, stereo

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +46,13 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(int voiceCount, bool acceptNu
         alcCloseDevice(device);
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The device's own limiter keeps a crowded mix from clipping, as the file mix does.
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+    const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#else
+    const ALCint* attributes = nullptr;
+#endif
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);

@@ -29,6 +29,7 @@ using Orvell::QuaternionUtility;
 namespace {
 constexpr float kRadToDeg = 57.29578f;
 constexpr size_t kAttackTypeCapacity = 4;
+constexpr float kTooCloseShare = 0.75f;  // of the approach distance: nearer than this it backs off
 
 Vector3 Horizontal(Vector3 v) {
     return {v.x, 0, v.z};
@@ -89,6 +90,7 @@ void Enemy::Settings::Fields(engine::FieldVisitor& v) {
     engine::Visit(v, "landCylinderRadius", landCylinderRadius);
     engine::Visit(v, "landCylinderHeight", landCylinderHeight);
     engine::Visit(v, "money", money);
+    engine::Visit(v, "approachDistance", approachDistance);
 }
 
 void Enemy::Fields(engine::FieldVisitor& v) {
@@ -357,10 +359,18 @@ void Enemy::Move(const Player* player, float deltaTime, float shockFactor, float
     const Vector3 d = Horizontal(target - g).Normalized();
     s.movePose = Quaternion::Slerp(s.movePose, Quaternion::LookRotation(d),
                                    std::clamp(settings.turnSpeed * deltaTime, 0.0f, 1.0f));
-    float m = s.speedPid->Update(h->Velocity().Magnitude(), settings.moveSpeed, deltaTime);
+    // At striking distance it holds its ground (the speed goal drops to zero and the controller
+    // brakes); pushed or leaning in well past it, it steps back out.
+    const float distance = HorizontalDistance(hipsCenter, target);
+    const bool arrived = settings.approachDistance > 0 && distance < settings.approachDistance;
+    const bool tooClose = arrived && distance < settings.approachDistance * kTooCloseShare;
+    const float goalSpeed = arrived && !tooClose ? 0.0f : settings.moveSpeed;
+    float m = s.speedPid->Update(h->Velocity().Magnitude(), goalSpeed, deltaTime);
     Vector3 direction;
     if (m < 0) {
         direction = h->Velocity().Normalized();  // too fast: brake
+    } else if (tooClose) {
+        direction = d * -1.0f;
     } else {
         const Vector3 f = QuaternionUtility::Forward(s.movePose);
         direction = f * Vector3::Dot(f, d);

@@ -78,6 +78,9 @@ class Enemy : public ShootTarget, public IEffectPlayer {
         float landCylinderRadius = 3;
         float landCylinderHeight = 7;
         float money = 0;
+        // Horizontal distance from the player at which it stops walking and only strikes; 0 walks
+        // all the way (into the player's face).
+        float approachDistance = 0;
 
         void Fields(engine::FieldVisitor& v);
     };

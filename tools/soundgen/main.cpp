@@ -22,9 +22,12 @@ namespace {
 // File names are the names the game plays, byte for byte. Two hold the combining voiced mark U+3099
 // on purpose (after \u30b3 and after \u30db), never the precomposed letters. \u takes exactly four
 // hex digits, so a digit right after one is a plain ASCII digit.
+// trim: decibels below the generators' common peak. The game requests every shot louder than any
+// blast, so the gun clips are cut well below the blasts, and the robots' impacts sit under both.
 struct Clip {
     const char* name;
     std::function<Buffer()> make;
+    double trim = 0;
 };
 
 const std::vector<Clip>& Clips() {
@@ -34,13 +37,14 @@ const std::vector<Clip>& Clips() {
         {"\u91d1\u5c5e\u30ed\u30b3\u3099\u8868\u793a1", MetalLogoShimmer},                  // metal logo
         {"\u7206\u767a2", [] { return Explosion(false); }},                                 // explosion
         {"\u6253\u3061\u4e0a\u3052\u82b1\u706b2", Firework},                                // firework
-        {"\u30ed\u30db\u3099\u30c3\u30c8\u3092\u5f37\u304f\u6bb4\u308b1", [] { return RobotPunch(true); }},
-        {"\u7206\u767a4", [] { return Explosion(true); }},                                  // big explosion
-        {"\u30ed\u30dc\u30c3\u30c8\u3092\u6bb4\u308b2", [] { return RobotPunch(false); }},  // robot punch
-        {"\u5927\u78321", [] { return CannonAtRate(1); }},                                  // cannon
-        {"\u5927\u78321x2", [] { return CannonAtRate(2); }},                                // at 2x rate
-        {"\u5927\u78321x4", [] { return CannonAtRate(4); }},
-        {"\u5927\u78321x8", [] { return CannonAtRate(8); }},
+        {"\u30ed\u30db\u3099\u30c3\u30c8\u3092\u5f37\u304f\u6bb4\u308b1", [] { return RobotPunch(true); },
+         -8},
+        {"\u7206\u767a4", [] { return Explosion(true); }},  // big explosion
+        {"\u30ed\u30dc\u30c3\u30c8\u3092\u6bb4\u308b2", [] { return RobotPunch(false); }, -8},  // robot punch
+        {"\u5927\u78321", [] { return CannonAtRate(1); }, -14},                                 // cannon
+        {"\u5927\u78321x2", [] { return CannonAtRate(2); }, -14},                               // at 2x rate
+        {"\u5927\u78321x4", [] { return CannonAtRate(4); }, -14},
+        {"\u5927\u78321x8", [] { return CannonAtRate(8); }, -14},
     };
     return clips;
 }
@@ -197,9 +201,10 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     for (const Clip& clip : Clips()) {
         Buffer b = clip.make();
+        const auto gain = static_cast<float>(std::pow(10.0, clip.trim / 20));
         std::vector<int16_t> pcm(b.size());
         for (size_t i = 0; i < b.size(); ++i)
-            pcm[i] = static_cast<int16_t>(std::lround(std::clamp(b[i], -1.0f, 1.0f) * 32767.0f));
+            pcm[i] = static_cast<int16_t>(std::lround(std::clamp(b[i] * gain, -1.0f, 1.0f) * 32767.0f));
         const std::string path = dir + "/" + clip.name + ".wav";
         if (!WriteWav(path, pcm)) {
             std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -242,7 +243,9 @@ TEST(AudioWavOutput, MixesGainAndPitchIntoAFileOfTheRunsLength) {
     EXPECT_NEAR(RisingCrossings(*mix, 0.8, 1.2) / 0.4, 400, 5);
 }
 
-TEST(AudioWavOutput, SumsOverlappingSourcesAndClipsAtFullScale) {
+// Overlapping sources add up; where the sum would pass full scale the mix is turned down to the
+// limiter's ceiling instead of clipping, and comes back up once the crowd thins out.
+TEST(AudioWavOutput, SumsOverlappingSourcesAndLimitsThemBelowFullScale) {
     const auto path =
         std::filesystem::temp_directory_path() / ("brawnfire_sum_" + std::to_string(::getpid()) + ".wav");
     {
@@ -263,15 +266,20 @@ TEST(AudioWavOutput, SumsOverlappingSourcesAndClipsAtFullScale) {
             device.Update(0.25f);  // one more source every quarter second
         }
         device.Update(0.25f);
+        device.Update(0.5f);  // the first two end; the third plays alone until 1.5 s
     }
     auto mix = DecodeAudioClip(ReadFile(path), path.string());
     std::filesystem::remove(path);
     ASSERT_TRUE(mix);
     auto at = [&](double t) { return mix->samples[static_cast<size_t>(t * 8000) * 2] / 32767.0; };
-    EXPECT_NEAR(at(0.1), 0.5, 1e-3);
-    EXPECT_NEAR(at(0.35), 1.0, 1e-3);
-    EXPECT_NEAR(at(0.6), 1.0, 1e-3);  // 1.5 clipped
-    EXPECT_NEAR(at(0.9), 1.0, 1e-3);
+    int16_t loudest = 0;
+    for (int16_t v : mix->samples) loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(v)));
+    EXPECT_LT(loudest, 32767 * 0.9);
+    EXPECT_NEAR(at(0.1), 0.5, 1e-3);    // alone: untouched
+    EXPECT_NEAR(at(0.35), 0.89, 0.01);  // 1.0 held at the ceiling
+    EXPECT_NEAR(at(0.6), 0.89, 0.01);   // 1.5 as well
+    EXPECT_NEAR(at(0.9), 0.89, 0.01);
+    EXPECT_NEAR(at(1.45), 0.5, 0.02);  // recovered
 }
 
 // A headless run that is killed never closes its file: what it mixed so far must still read back.

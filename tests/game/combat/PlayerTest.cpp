@@ -459,9 +459,9 @@ TEST(Player, BadContentIsLoggedAndThePlayerPlaysOn) {
     ContentCopy content({"Player", "Cannons"});
     std::ifstream in(content.path() / "Player/Player.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = text.find("\"deathDamage\": 25");
+    size_t at = text.find("\"deathDamage\": ");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 17, "\"deathDamage\": 0");
+    text.replace(at, text.find_first_of(",\n}", at) - at, "\"deathDamage\": 0");
     content.Write("Player/Player.json", text);
 
     Stage st({"Nope", "CannonTwin", "CannonDefault"}, 5, content.path());

@@ -46,6 +46,40 @@ TEST(RobotPhysics, AWalkerTenUnitsAwayReachesThePlayerAndHitsIt) {
     EXPECT_LT(TiltDegrees(*e->hips), 30.0f);
 }
 
+// A robot stops at striking distance, in front of the player's cannons, instead of walking into
+// the player's face, and its strikes still land from there. Without an approach distance it walks in.
+TEST(RobotPhysics, RobotsStopAtStrikingDistanceAndStillHit) {
+    struct Case {
+        const char* kind;
+        bool keepApproach;
+    };
+    for (const Case c : {Case{"Walker", true}, Case{"Brawler", true}, Case{"Scout", true},
+                         Case{"Flyer", true}, Case{"Walker", false}}) {
+        SCOPED_TRACE(std::string(c.kind) + (c.keepApproach ? "" : " without approach distance"));
+        RobotScene s;
+        Player* player = s.AddPlayer({0, 1.3f, 0}, 0.5f);  // the eye height and body of the levels
+        Enemy* e = s.AddRobot(c.kind, {0, 0, 5}, 180);
+        ASSERT_NE(e, nullptr);
+        const float approach = e->settings.approachDistance;
+        ASSERT_GT(approach, 1.0f) << "the cannons reach about a metre ahead of the eye";
+        if (!c.keepApproach) e->settings.approachDistance = 0;
+        float closest = 100;
+        for (int i = 0; i < 1500; ++i) {  // 30 s
+            s.Step();
+            if (i > 1000)
+                closest = std::min(closest, HorizontalDistance(e->hips->Position(), player->Position()));
+        }
+        if (c.keepApproach) {
+            EXPECT_GT(closest, approach * 0.6f);
+            EXPECT_LT(HorizontalDistance(e->hips->Position(), player->Position()), approach + 0.6f);
+            EXPECT_GT(player->Damage(), 0.0f);
+        } else {
+            EXPECT_LT(closest, approach - 0.4f);
+        }
+        EXPECT_FALSE(e->Dead());
+    }
+}
+
 TEST(RobotPhysics, AWalkerWithoutLegsStopsWalking) {
     // The same walk with and without legs: once they are cut the trunk lies and at most crawls.
     float travelled[2] = {0, 0};

@@ -69,12 +69,12 @@ struct RobotScene {
     ~RobotScene() { engine::Log::SetConsoleEcho(true); }
 
     // A player's body held still at position (its centre of mass is what robots chase).
-    Player* AddPlayer(Vector3 position) {
+    Player* AddPlayer(Vector3 position, float radius = 0.5f) {
         engine::Node* n = scene->CreateNode("Player");
         n->SetPosition(position);
         auto* body = n->AddComponent<engine::Rigidbody>();
         body->isKinematic = true;
-        n->AddComponent<engine::SphereCollider>()->radius = 0.3f;
+        n->AddComponent<engine::SphereCollider>()->radius = radius;
         player = n->AddComponent<Player>();
         player->body = body;
         player->settings.deathDamage = 1e9f;

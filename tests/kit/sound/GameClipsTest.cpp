@@ -44,8 +44,8 @@ TEST_F(GameClips, EveryNameIsAWellFormedShortClipThatEndsInSilence) {
         EXPECT_LE(std::filesystem::file_size(std::filesystem::path(BRAWNFIRE_CONTENT_DIR) / "Sounds" /
                                              (std::string(name) + ".wav")),
                   200u * 1024);
-        EXPECT_NEAR(Db(Peak(*clip)), -1, 0.2);                                  // normalised, never clipped
-        EXPECT_GT(Db(Rms(*clip, 0, clip->Length())), -25);                      // clearly audible
+        EXPECT_LE(Db(Peak(*clip)), -0.8);                                       // never clipped
+        EXPECT_GT(Db(Rms(*clip, 0, clip->Length())) - Db(Peak(*clip)), -24);    // not a lone click
         EXPECT_LT(Db(Rms(*clip, clip->Length() - 0.01, clip->Length())), -50);  // faded out, no click
     }
 }
@@ -59,6 +59,23 @@ TEST_F(GameClips, DecomposedNamesAreTheOnlySpelling) {
     EXPECT_FALSE(fs::exists(dir / "\u91d1\u5c5e\u30ed\u30b4\u8868\u793a1.wav"));  // precomposed ゴ
     EXPECT_FALSE(
         fs::exists(dir / "\u30ed\u30dc\u30c3\u30c8\u3092\u5f37\u304f\u6bb4\u308b1.wav"));  // precomposed ボ
+}
+
+// The game asks for each shot louder than for almost any blast, and for robot impacts by the
+// hundred: the clips carry the mix's balance, a blast well over a shot and the impacts between.
+TEST_F(GameClips, BlastsOutweighShotsAndImpactsSitBetween) {
+    const double blast = Db(Peak(*Clip(kExplosion4)));
+    EXPECT_NEAR(blast, -1, 0.2);
+    EXPECT_NEAR(Db(Peak(*Clip(kExplosion2))), -1, 0.2);
+    for (const char* shot : {kCannon, kCannonX2, kCannonX4, kCannonX8}) {
+        SCOPED_TRACE(shot);
+        EXPECT_LT(Db(Peak(*Clip(shot))), blast - 12);
+    }
+    for (const char* hit : {kPunch, kStrongPunch}) {
+        SCOPED_TRACE(hit);
+        EXPECT_LT(Db(Peak(*Clip(hit))), blast - 6);
+        EXPECT_GT(Db(Peak(*Clip(hit))), Db(Peak(*Clip(kCannon))));
+    }
 }
 
 TEST_F(GameClips, BoomsAndShotsCarryTheirWeightLow) {
