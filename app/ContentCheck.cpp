@@ -14,10 +14,10 @@
 #include "engine/scene/Template.h"
 #include "engine/storage/JsonFields.h"
 #include "game/combat/Enemy.h"
+#include "game/combat/Level.h"
 #include "game/combat/Player.h"
-#include "game/flow/Level.h"
-#include "game/flow/LevelTable.h"
 #include "game/host/AllTypes.h"
+#include "game/rules/LevelTable.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "game/combat/BulletManager.h"
-#include "game/flow/Level.h"
+#include "game/combat/Level.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/loop/Application.h"
 #include "engine/loop/FrameSystem.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 #include "game/ui/SettingsScene012.h"
 
 class GameHost;

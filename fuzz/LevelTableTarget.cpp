@@ -6,8 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "fuzz/FuzzTarget.h"
-#include "game/flow/LevelTable.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/LevelTable.h"
+#include "game/rules/SaveData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (engine::Log::SetConsoleEcho(false), true);

@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/Json.h"
 #include "fuzz/FuzzTarget.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 #include "kit/services/CpiTestKit.h"
 #include "kit/services/SystemServiceSaveData.h"
 

@@ -6,8 +6,8 @@
 #include "engine/platform/Screen.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/RectTransform.h"
-#include "game/flow/LevelTable.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/LevelTable.h"
+#include "game/rules/SaveData.h"
 #include "game/ui/MainUi.h"
 #include "game/ui/SettingsScene012.h"
 

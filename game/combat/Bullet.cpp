@@ -10,8 +10,8 @@
 #include "engine/scene/Template.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/Enemy.h"
-#include "game/flow/LevelTable.h"
-#include "game/flow/Main.h"
+#include "game/rules/GameServices.h"
+#include "game/rules/LevelTable.h"
 #include "kit/math/MathUtility.h"
 
 using engine::Vector3;
@@ -76,7 +76,7 @@ Vector3 Bullet::Fire(engine::Component* owner, Vector3 direction, Vector3 cannon
                      const SaveData::CannonLevels* cannonLevels, float energy) {
     owner_ = owner;
     ownerEffects_ = dynamic_cast<IEffectPlayer*>(owner);
-    playerSide_ = owner && !Main::GetOwner<Enemy>(owner->GetNode());
+    playerSide_ = owner && !OwnerOf<Enemy>(owner->GetNode());
     target_ = target;
     localPoint_ = localPoint;
     cannonLevels_ = cannonLevels ? std::optional<SaveData::CannonLevels>(*cannonLevels) : std::nullopt;
@@ -121,7 +121,7 @@ Vector3 Bullet::WorldGravity() const {
 bool Bullet::TargetLive() const {
     engine::Rigidbody* t = target_.Get();
     if (!t) return false;
-    ShootTarget* owner = Main::GetOwner<ShootTarget>(t->GetNode());
+    ShootTarget* owner = OwnerOf<ShootTarget>(t->GetNode());
     return !owner || !owner->Dead();
 }
 
@@ -338,7 +338,7 @@ void Bullet::DirectAttack(const engine::Collision& collision) {
     if (collision.contacts.empty() || !body) return;
     const engine::ContactPoint& first = collision.contacts[0];
     engine::Rigidbody* hitBody = collision.rigidbody;
-    ShootTarget* target = hitBody ? Main::GetOwner<ShootTarget>(hitBody->GetNode()) : nullptr;
+    ShootTarget* target = hitBody ? OwnerOf<ShootTarget>(hitBody->GetNode()) : nullptr;
     if (target) {
         float d = target->OnBulletHit(hitBody, *this, collision);
         if (d > 0) {
@@ -354,10 +354,10 @@ void Bullet::DirectAttack(const engine::Collision& collision) {
 
 void Bullet::OnTriggerEnter(engine::Collider& other) {
     engine::Node* otherNode = other.GetNode();
-    if (!explosion || Main::GetOwner<BulletExplosion>(otherNode)) return;
+    if (!explosion || OwnerOf<BulletExplosion>(otherNode)) return;
     if (explosion->Exploded()) {
-        ShootTarget* target = Main::GetOwner<ShootTarget>(otherNode);
-        engine::Rigidbody* struck = Main::GetOwner<engine::Rigidbody>(otherNode);
+        ShootTarget* target = OwnerOf<ShootTarget>(otherNode);
+        engine::Rigidbody* struck = OwnerOf<engine::Rigidbody>(otherNode);
         if (!target || !struck) return;
         float d = target->OnExplosionHit(struck, *this, other);
         if (d > 0) {
@@ -367,7 +367,7 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
         return;
     }
     // The fuse: a shoot target touching it sets the bullet off.
-    if (Main::GetOwner<ShootTarget>(otherNode)) Explode();
+    if (OwnerOf<ShootTarget>(otherNode)) Explode();
 }
 
 void Bullet::Explode() {

@@ -13,8 +13,8 @@
 #include "game/combat/BulletExplosion.h"
 #include "game/combat/ShootTarget.h"
 #include "game/effects/SphereParticleEmitter.h"
-#include "game/flow/EffectPlayer.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/EffectPlayer.h"
+#include "game/rules/SaveData.h"
 
 namespace engine {
 class Template;

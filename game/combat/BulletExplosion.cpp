@@ -6,7 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Node.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 #include "kit/math/MathUtility.h"
 
 using engine::Vector3;

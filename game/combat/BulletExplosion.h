@@ -10,7 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Component.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 namespace engine {
 class Material;

@@ -9,7 +9,7 @@
 
 #include "engine/core/Vector3.h"
 #include "engine/scene/Component.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 namespace engine {
 class Rigidbody;

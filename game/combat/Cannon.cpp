@@ -12,8 +12,8 @@
 #include "game/combat/Bullet.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/CannonView.h"
-#include "game/flow/LevelTable.h"
-#include "game/flow/Main.h"
+#include "game/rules/GameServices.h"
+#include "game/rules/LevelTable.h"
 #include "kit/math/QuaternionUtility.h"
 #include "kit/sound/SoundManager.h"
 
@@ -216,8 +216,7 @@ Cannon::FireSound Cannon::ChooseFireSound(float p) {
 }
 
 void Cannon::PlayFireSound(Vector3 recoil) const {
-    Main* main = Main::Instance();
-    Orvell::SoundManager* sound = main ? main->SoundManager() : nullptr;
+    Orvell::SoundManager* sound = GameSounds();
     if (!sound) return;
     float p = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f)) / GetFireInterval();
     FireSound s = ChooseFireSound(p);

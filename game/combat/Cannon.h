@@ -19,8 +19,8 @@
 #include "engine/scene/Template.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/CannonView.h"
-#include "game/flow/EffectPlayer.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/EffectPlayer.h"
+#include "game/rules/SaveData.h"
 #include "kit/pid/PidControllerRotation.h"
 #include "kit/pid/PidSettings.h"
 

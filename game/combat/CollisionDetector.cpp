@@ -1,10 +1,10 @@
 #include "game/combat/CollisionDetector.h"
 
 #include "game/combat/Enemy.h"
-#include "game/flow/Main.h"
+#include "game/rules/GameServices.h"
 
 Enemy* CollisionDetector::FindOwner() {
-    if (!owner_) owner_ = Main::GetOwner<Enemy>(GetNode());
+    if (!owner_) owner_ = OwnerOf<Enemy>(GetNode());
     return owner_.Get();
 }
 

@@ -8,7 +8,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "game/combat/Cannon.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 #include "kit/pid/PidControllerRotation.h"
 #include "kit/pid/PidSettings.h"
 

@@ -13,10 +13,10 @@
 #include "engine/scene/Scene.h"
 #include "game/combat/Bullet.h"
 #include "game/combat/Cannon.h"
+#include "game/combat/Level.h"
 #include "game/combat/Player.h"
 #include "game/effects/LightingScene.h"
-#include "game/flow/Level.h"
-#include "game/flow/Main.h"
+#include "game/rules/GameServices.h"
 #include "kit/math/QuaternionUtility.h"
 #include "kit/sound/SoundManager.h"
 
@@ -411,9 +411,9 @@ void Enemy::HandleCollisionStay(const engine::Collision& collision) {
     if (collision.ContactCount() == 0) return;
     const engine::ContactPoint& contact = collision.GetContact(0);
     engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    if (Main::GetOwner<Enemy>(otherNode) == this) return;  // its own parts touching
+    if (OwnerOf<Enemy>(otherNode) == this) return;  // its own parts touching
     if (!contact.thisCollider) return;
-    Rigidbody* part = Main::GetOwner<Rigidbody>(contact.thisCollider->GetNode());
+    Rigidbody* part = OwnerOf<Rigidbody>(contact.thisCollider->GetNode());
     if (IsConnected(part)) OnContact(part, contact.point);
 }
 
@@ -422,11 +422,11 @@ void Enemy::HandleCollisionEnter(const engine::Collision& collision) {
     if (collision.ContactCount() == 0) return;
     const engine::ContactPoint& contact = collision.GetContact(0);
     engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    if (Main::GetOwner<Enemy>(otherNode) == this) return;  // its own parts do not hurt it
-    BodyWithVelocityBeforeHit* other = Main::GetOwner<BodyWithVelocityBeforeHit>(otherNode);
+    if (OwnerOf<Enemy>(otherNode) == this) return;  // its own parts do not hurt it
+    BodyWithVelocityBeforeHit* other = OwnerOf<BodyWithVelocityBeforeHit>(otherNode);
     if (dynamic_cast<Bullet*>(other)) return;  // a bullet deals its own damage
     if (!contact.thisCollider) return;
-    Rigidbody* part = Main::GetOwner<Rigidbody>(contact.thisCollider->GetNode());
+    Rigidbody* part = OwnerOf<Rigidbody>(contact.thisCollider->GetNode());
     if (!IsConnected(part) || part == lowerLegL.Get() || part == lowerLegR.Get()) return;
     OnDamage(part, CalcDamage(*this, *part, other, collision.rigidbody, contact.normal));
 }
@@ -523,8 +523,7 @@ void Enemy::OnDamage(Rigidbody* hitBody, float damageAmount) {
 }
 
 void Enemy::PlayHitSound(const Rigidbody& hitBody, float damageAmount) const {
-    Main* main = Main::Instance();
-    Orvell::SoundManager* sound = main ? main->SoundManager() : nullptr;
+    Orvell::SoundManager* sound = GameSounds();
     if (!sound) return;
     Player* player = state_.level ? state_.level->GetPlayer() : nullptr;
     float distance = player ? Vector3::Distance(player->Position(), hitBody.WorldCenterOfMass()) : 1.0f;

@@ -19,7 +19,7 @@
 #include "engine/scene/Object.h"
 #include "game/combat/Cannon.h"
 #include "game/combat/ShootTarget.h"
-#include "game/flow/EffectPlayer.h"
+#include "game/rules/EffectPlayer.h"
 #include "kit/pid/PidController1.h"
 #include "kit/pid/PidController3.h"
 #include "kit/pid/PidControllerRotation.h"

@@ -13,10 +13,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Scene.h"
 #include "game/combat/Cannon.h"
+#include "game/combat/Level.h"
 #include "game/combat/ShootTarget.h"
 #include "game/effects/LightingScene.h"
-#include "game/flow/Level.h"
-#include "game/flow/Main.h"
+#include "game/rules/GameServices.h"
 #include "kit/input/PointerState.h"
 #include "kit/math/QuaternionUtility.h"
 #include "kit/sound/SoundManager.h"
@@ -285,7 +285,7 @@ bool Player::ProcessRaycastHit(engine::Rigidbody*& targetBody, Vector3& localPoi
     float bestDistance = 0;
     for (const engine::RaycastHit& hit : hits) {
         if (!hit.rigidbody || !hit.collider) continue;
-        ShootTarget* target = Main::GetOwner<ShootTarget>(&hit.collider->node());
+        ShootTarget* target = OwnerOf<ShootTarget>(&hit.collider->node());
         if (!target || target->NonTargetable() || target->Dead() || !target->IsConnected(hit.rigidbody))
             continue;
         Vector3 p = hit.distance == 0 ? begin : hit.point;
@@ -315,7 +315,7 @@ void Player::OnCollisionEnter(const engine::Collision& collision) {
     // Only the main body's own contacts count, not the ragdoll's or the guns'.
     if (!contact.thisCollider || contact.thisCollider->attachedRigidbody() != b) return;
     engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    BodyWithVelocityBeforeHit* otherOwner = Main::GetOwner<BodyWithVelocityBeforeHit>(otherNode);
+    BodyWithVelocityBeforeHit* otherOwner = OwnerOf<BodyWithVelocityBeforeHit>(otherNode);
     engine::Rigidbody* otherBody = collision.rigidbody;
     if (!otherOwner || !otherBody) return;
     float d = ShootTarget::CalcDamage(*this, *b, otherOwner, otherBody, contact.normal);
@@ -323,8 +323,7 @@ void Player::OnCollisionEnter(const engine::Collision& collision) {
 }
 
 void Player::TakeDamage(float d) {
-    Main* main = Main::Instance();
-    if (Orvell::SoundManager* sound = main ? main->SoundManager() : nullptr) {
+    if (Orvell::SoundManager* sound = GameSounds()) {
         static const std::string kName = kHitSe;
         float volume = std::min(0.0f, 5 * std::log10(d) - 20);
         float pitch = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f));

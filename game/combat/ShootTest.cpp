@@ -7,7 +7,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 void ShootTest::Fields(engine::FieldVisitor& v) {
     Behaviour::Fields(v);

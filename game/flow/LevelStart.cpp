@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "engine/core/Log.h"
-#include "game/flow/LevelTable.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/LevelTable.h"
+#include "game/rules/SaveData.h"
 
 std::optional<int> FindStartLevel(const std::string& wanted, const LevelTable& table) {
     int index = -1;

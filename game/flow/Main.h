@@ -13,13 +13,15 @@
 #include "engine/scene/Template.h"
 #include "engine/ui/EventHandlers.h"
 #include "game/combat/BulletManager.h"
+#include "game/combat/Level.h"
+#include "game/combat/LevelDriver.h"
 #include "game/combat/Player.h"
 #include "game/effects/LightingScene.h"
 #include "game/effects/ParticleRenderer.h"
 #include "game/flow/GameContext.h"
-#include "game/flow/Level.h"
-#include "game/flow/LevelTable.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/GameServices.h"
+#include "game/rules/LevelTable.h"
+#include "game/rules/SaveData.h"
 #include "game/ui/MainUi.h"
 
 namespace engine {
@@ -65,6 +67,7 @@ struct MainRunningState {
 
 class Main : public engine::Behaviour,
              public ILevelOwner,
+             public IGameServices,
              public engine::IPointerDownHandler,
              public engine::IPointerUpHandler,
              private engine::RuntimeOnlyState<MainRunningState> {
@@ -101,12 +104,12 @@ class Main : public engine::Behaviour,
 
     void Fields(engine::FieldVisitor& v) override;
 
-    static Main* Instance() { return instance_; }
-    Orvell::SoundManager* SoundManager() const { return soundManager.Get(); }
-    // The component of type T on node, else on its nearest ancestor; none when neither has one.
+    // The running controller: the registered game services when they are a Main.
+    static Main* Instance() { return dynamic_cast<Main*>(IGameServices::Current()); }
+    Orvell::SoundManager* SoundManager() const override { return soundManager.Get(); }
     template <class T>
     static T* GetOwner(engine::Node* node) {
-        return node ? node->GetComponentInParent<T>() : nullptr;
+        return OwnerOf<T>(node);
     }
 
     // Before the first frame: what the controller reaches outside the scene.
@@ -146,6 +149,8 @@ private:
     void LoadLevel();
     Level* InstantiateLevelOrSkip();
     void UpdateControlCamera(float dt);
+    // What the level driver steps in this controller's scene.
+    LevelDriverParts DriverParts(Level& level) const;
     // Steepest the control camera looks up or down while it rides the player.
     static constexpr float kMaxViewPitch = Player::kMaxAimPitchDegrees;
     engine::Routine CoGameLoop();
@@ -158,8 +163,6 @@ private:
     engine::Routine CoPrepareSettings(bool& ready);
     void SetGameCamerasEnabled(bool on);
     std::shared_ptr<engine::Texture> BluredTexture() const;
-
-    static inline Main* instance_ = nullptr;
 
     const GameContext* context_ = nullptr;  // given by the app; a copy keeps it
 };

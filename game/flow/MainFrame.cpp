@@ -1,5 +1,5 @@
 // The per-frame and fixed-step orders, and the pointer events that feed the player.
-#include "engine/physics/PhysicsWorld.h"
+#include "game/combat/LevelDriver.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
 #include "game/ui/SettingsScene012.h"
@@ -17,17 +17,12 @@ void Main::Update() {
         settingsScene_->ManualUpdate(dt, systemService && systemService->RewardedReady());
         if (particleRenderer) particleRenderer->Hide();
     } else if (level && level->GetNode()->ActiveInHierarchy()) {
-        if (particleRenderer) {
-            particleRenderer->Show();
-            particleRenderer->ManualUpdate(dt, threadPool_.get());
-        }
-        if (bulletManager) bulletManager->ManualUpdate(dt);
-        level->ManualUpdate(dt);
-        Player* player = level->GetPlayer();
-        bool manual = abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
-        float energy = manual && player ? player->GetCannonEnergyRatio() : 1.0f;
-        if (mainUi) mainUi->ManualUpdate(dt, energy, player && player->HasTarget());
-        if (viewProjector) viewProjector->ManualUpdate();
+        LevelDriver::Frame(DriverParts(*level), dt, [&] {
+            Player* player = level->GetPlayer();
+            bool manual = abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
+            float energy = manual && player ? player->GetCannonEnergyRatio() : 1.0f;
+            if (mainUi) mainUi->ManualUpdate(dt, energy, player && player->HasTarget());
+        });
     }
     if (soundManager) soundManager->ManualUpdate(engine::Time::unscaledDeltaTime());
     Orvell::HyperCasual::SystemService* service = systemService.Get();
@@ -46,9 +41,6 @@ void Main::FixedUpdate() {
     Level* level = level_.Get();
     if (!level || !level->GetNode()->ActiveInHierarchy()) return;
 
-    if (inputHandler) pointerState_->UpdatePositions(*inputHandler);
-    if (bulletManager) bulletManager->ManualFixedUpdate(dt);
-
     controlSettings_.dragFactor =
         abTests_->DragSensitivity() * 0.01f * (abTests_->DragReversed() ? -1.0f : 1.0f);
     controlSettings_.tapRotationSpeed = abTests_->TapRotation();
@@ -56,14 +48,22 @@ void Main::FixedUpdate() {
         abTests_->FireOnUp() || abTests_->ManualFireEnabled() || levelTable_->manualFire;
     controlSettings_.forceLockOnPointEnabled = abTests_->LockOnPointEnabled() || levelTable_->lockOnPoint;
 
-    float halfFov = viewProjector ? viewProjector->CalcMaxOutputHalfFieldOfViewYRadian() : 0.5f;
-    level->ManualFixedUpdate(dt, pointerState_.get(), 2 * halfFov, &controlSettings_, bulletManager.Get(),
-                             particleRenderer.Get());
+    LevelDriver::FixedStep(DriverParts(*level), dt, &controlSettings_, [&] {
+        if (level->GetPlayer()) UpdateControlCamera(dt);
+    });
+}
 
-    if (level->GetPlayer()) UpdateControlCamera(dt);
-    if (viewProjector) viewProjector->ManualFixedUpdate();
-
-    if (auto* world = node().GetScene()->GetSystem<engine::PhysicsWorld>()) world->Step(dt);
+LevelDriverParts Main::DriverParts(Level& level) const {
+    LevelDriverParts p;
+    p.level = &level;
+    p.bulletManager = bulletManager.Get();
+    p.particleRenderer = particleRenderer.Get();
+    p.viewProjector = viewProjector.Get();
+    p.threadPool = threadPool_.get();
+    p.inputHandler = inputHandler.Get();
+    p.pointerState = pointerState_.get();
+    p.scene = node().GetScene();
+    return p;
 }
 
 void Main::OnPointerDown(engine::PointerEventData& eventData) {

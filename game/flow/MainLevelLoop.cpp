@@ -36,7 +36,7 @@ Level* Main::InstantiateLevelOrSkip() {
     int attempts = std::max(1, levelTable_->Count());
     for (int i = 0; i < attempts; ++i) {
         Level* level =
-            levelTable_->InstantiateLevel(saveData_.temporaryLevelIndex, &node(), *context_->resources);
+            Level::Instantiate(*levelTable_, saveData_.temporaryLevelIndex, &node(), *context_->resources);
         if (level) {
             Log::Info("Load Level: " + std::to_string(saveData_.temporaryLevelIndex) + " " +
                       level->node().name);

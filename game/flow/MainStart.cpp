@@ -43,7 +43,7 @@ void Main::Fields(engine::FieldVisitor& v) {
 // ---------------- start-up ----------------
 
 void Main::Start() {
-    instance_ = this;
+    Register(this);
     pointerState_ = std::make_unique<Orvell::PointerState>();
 
     if (bulletManager) bulletManager->ManualStart();
@@ -112,5 +112,5 @@ void Main::Start() {
 
 void Main::OnDestroy() {
     if (threadPool_) threadPool_->Wait();
-    if (instance_ == this) instance_ = nullptr;
+    Unregister(this);
 }

@@ -3,7 +3,7 @@
 // in the save record. Pure functions; the flow shows the offer and applies the result.
 #include <functional>
 
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 struct UpgradeLimits {
     double priceMinRewarded = 0;  // a rewarded offer must cost more than this

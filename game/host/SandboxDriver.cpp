@@ -5,7 +5,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsWorld.h"
+#include "game/combat/LevelDriver.h"
 #include "kit/input/FullScreenInputHandler.h"
 #include "kit/input/PointerState.h"
 #include "kit/rendering/ViewProjector.h"
@@ -66,37 +66,37 @@ void SandboxDriver::Start() {
 void SandboxDriver::Update() {
     const float dt = engine::Time::deltaTime();
     if (threadPool_.value) threadPool_.value->Wait();
-    if (Level* lv = level.Get(); lv && started_.value) {
-        if (particleRenderer) particleRenderer->ManualUpdate(dt, threadPool_.value.get());
-        if (bulletManager) bulletManager->ManualUpdate(dt);
-        lv->ManualUpdate(dt);
-        ReportProgress();
-        if (viewProjector) viewProjector->ManualUpdate();
-    }
+    if (Level* lv = level.Get(); lv && started_.value)
+        LevelDriver::Frame(DriverParts(*lv), dt, [&] { ReportProgress(); });
     if (soundManager) soundManager->ManualUpdate(engine::Time::unscaledDeltaTime());
 }
 
 void SandboxDriver::FixedUpdate() {
     const float dt = engine::Time::fixedDeltaTime();
-    // Fixed-step emission must not meet the particle job queued last frame.
-    if (threadPool_.value) threadPool_.value->Wait();
     Level* lv = level.Get();
     if (!lv || !started_.value || !lv->GetNode()->ActiveInHierarchy()) return;
 
-    if (inputHandler) pointerState_.value->UpdatePositions(*inputHandler);
-    if (bulletManager) bulletManager->ManualFixedUpdate(dt);
-
     UpdateControlSettings();
-    lv->ManualFixedUpdate(dt, pointerState_.value.get(), ProjectedFovYRadian(), &controlSettings_.value,
-                          bulletManager.Get(), particleRenderer.Get());
-    StepTargets(dt);
+    LevelDriver::FixedStep(DriverParts(*lv), dt, &controlSettings_.value, [&] {
+        StepTargets(dt);
+        // The camera rides on the player, as in a level's normal play.
+        if (Player* player = lv->GetPlayer(); player && controlCameraTransform)
+            controlCameraTransform->SetPositionAndRotation(player->node().Position(),
+                                                           player->node().Rotation());
+    });
+}
 
-    // The camera rides on the player, as in a level's normal play.
-    if (Player* player = lv->GetPlayer(); player && controlCameraTransform)
-        controlCameraTransform->SetPositionAndRotation(player->node().Position(), player->node().Rotation());
-    if (viewProjector) viewProjector->ManualFixedUpdate();
-
-    if (auto* world = node().GetScene()->GetSystem<engine::PhysicsWorld>()) world->Step(dt);
+LevelDriverParts SandboxDriver::DriverParts(Level& lv) const {
+    LevelDriverParts p;
+    p.level = &lv;
+    p.bulletManager = bulletManager.Get();
+    p.particleRenderer = particleRenderer.Get();
+    p.viewProjector = viewProjector.Get();
+    p.threadPool = threadPool_.value.get();
+    p.inputHandler = inputHandler.Get();
+    p.pointerState = pointerState_.value.get();
+    p.scene = node().GetScene();
+    return p;
 }
 
 void SandboxDriver::OnDestroy() {

@@ -13,11 +13,12 @@
 #include "engine/scene/Template.h"
 #include "engine/ui/EventHandlers.h"
 #include "game/combat/BulletManager.h"
+#include "game/combat/Level.h"
+#include "game/combat/LevelDriver.h"
 #include "game/combat/Player.h"
 #include "game/combat/TestTarget.h"
 #include "game/effects/ParticleRenderer.h"
-#include "game/flow/Level.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 namespace Orvell {
 class FullScreenInputHandler;
@@ -88,6 +89,7 @@ class SandboxDriver : public engine::Behaviour,
 
 private:
     void UpdateControlSettings();
+    LevelDriverParts DriverParts(Level& lv) const;
     void StartTargets();
     void StepTargets(float dt);
     // Logs lock-on changes and the first shot.

@@ -1,6 +1,6 @@
 #include "game/ui/CannonLevelsView.h"
 
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 
 namespace {
 

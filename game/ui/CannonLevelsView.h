@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/scene/Node.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 #include "game/ui/CannonLevelItem.h"
 
 class LevelTable;

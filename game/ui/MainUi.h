@@ -4,7 +4,7 @@
 #include "engine/scene/Node.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 #include "game/ui/LevelComplete.h"
 #include "game/ui/LevelIndexView.h"
 #include "game/ui/MoneyView.h"

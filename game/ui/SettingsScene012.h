@@ -31,7 +31,7 @@
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
 #include "game/effects/MultiPhysicsScene.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
 #include "game/ui/LevelController.h"

@@ -5,7 +5,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "game/combat/DummyPlayer.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
 #include "game/ui/MoneyView.h"

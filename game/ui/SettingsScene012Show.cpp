@@ -8,7 +8,7 @@
 #include "engine/scene/Node.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
 #include "game/ui/LevelController.h"

@@ -15,7 +15,7 @@
 #include "engine/render/Image.h"
 #include "engine/resources/Resources.h"
 #include "engine/storage/KeyValueStore.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 #include "tests/e2e/RunGame.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "game/combat/TestTarget.h"
 #include "game/effects/ParticleRenderer.h"
 #include "game/effects/SphereParticleEmitter.h"
-#include "game/flow/EffectPlayer.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/EffectPlayer.h"
+#include "game/rules/LevelTable.h"
 
 namespace combat_test {
 

@@ -9,7 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "game/combat/BulletExplosion.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 
 namespace {
 

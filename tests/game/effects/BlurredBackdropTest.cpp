@@ -10,7 +10,7 @@
 #include "engine/loop/Routine.h"
 #include "engine/render/Image.h"
 #include "engine/resources/Resources.h"
-#include "game/flow/Level.h"
+#include "game/combat/Level.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 #include "kit/rendering/BluredScreenRenderer.h"

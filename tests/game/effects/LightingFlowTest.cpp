@@ -12,8 +12,8 @@
 #include "engine/loop/Application.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Resources.h"
+#include "game/combat/Level.h"
 #include "game/effects/LightingScene.h"
-#include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "game/flow/Level.h"
+#include "game/combat/Level.h"
 
 #include <cmath>
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/resources/Resources.h"
 #include "engine/scene/Node.h"
 #include "game/effects/LightingScene.h"
+#include "game/rules/LevelTable.h"
 
 void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
                         std::shared_ptr<engine::Template> groundHitEffectTemplate,
@@ -137,4 +139,17 @@ void Level::ForceClear() {
     for (auto& e : enemies_)
         if (Enemy* enemy = e.Get()) enemy->Die();
     forceCleared_ = true;
+}
+
+Level* Level::Instantiate(const LevelTable& table, int index, engine::Node* parent,
+                          engine::Resources& resources) {
+    std::string path = table.LevelPath(index);
+    std::shared_ptr<engine::Template> t =
+        table.Count() > 0 ? resources.Load<engine::Template>(path) : std::shared_ptr<engine::Template>();
+    if (t) {
+        if (Level* level = t->InstantiateAs<Level>(parent)) return level;
+        engine::Log::Error("Level template " + path + " has no Level component at its root");
+    }
+    engine::Log::Exception("FileNotFoundException: レベルがないよ!! " + path);
+    return nullptr;
 }

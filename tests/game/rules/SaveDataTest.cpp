@@ -5,7 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/Json.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 using Item = SaveData::CannonLevels::Item;
 

@@ -1,4 +1,4 @@
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/SaveData.h"
 
 namespace engine {
 class Node;
 class Resources;
 }  // namespace engine
-class Level;
 
 class LevelTable {
 public:
@@ -85,8 +84,6 @@ public:
     int WrapIndex(int index) const;
     // "Levels/" + rootPath + "/" + the level's name.
     std::string LevelPath(int index) const;
-    // A copy of the level template under parent, or none (logged) when it is missing.
-    Level* InstantiateLevel(int index, engine::Node* parent, engine::Resources& resources) const;
 
     bool ApplyCannonsToSaveData(SaveData& saveData, const std::string& defaultCannonName) const;
 

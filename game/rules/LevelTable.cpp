@@ -1,4 +1,4 @@
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 
 #include <cmath>
 
@@ -7,7 +7,6 @@
 #include "engine/scene/Template.h"
 #include "engine/storage/Json.h"
 #include "engine/storage/JsonFields.h"
-#include "game/flow/Level.h"
 #include "kit/math/MathUtility.h"
 
 using Orvell::MathUtility;
@@ -57,18 +56,6 @@ std::string LevelTable::LevelPath(int index) const {
     int wrapped = WrapIndex(index);
     if (wrapped >= 0 && wrapped < Count()) path += levelNames[wrapped];
     return path;
-}
-
-Level* LevelTable::InstantiateLevel(int index, engine::Node* parent, engine::Resources& resources) const {
-    std::string path = LevelPath(index);
-    std::shared_ptr<engine::Template> t =
-        Count() > 0 ? resources.Load<engine::Template>(path) : std::shared_ptr<engine::Template>();
-    if (t) {
-        if (Level* level = t->InstantiateAs<Level>(parent)) return level;
-        engine::Log::Error("Level template " + path + " has no Level component at its root");
-    }
-    engine::Log::Exception("FileNotFoundException: レベルがないよ!! " + path);
-    return nullptr;
 }
 
 bool LevelTable::ApplyCannonsToSaveData(SaveData& saveData, const std::string& defaultCannonName) const {

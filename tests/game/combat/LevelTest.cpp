@@ -5,7 +5,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
-#include "game/flow/Level.h"
+#include "game/combat/Level.h"
 #include "tests/game/robots/RobotScene.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "game/combat/DynamicObject.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Player.h"
-#include "game/flow/EffectPlayer.h"
-#include "game/flow/SaveData.h"
+#include "game/rules/EffectPlayer.h"
+#include "game/rules/SaveData.h"
 
 namespace Orvell {
 class PointerState;
@@ -22,6 +22,11 @@ class LightingScene;
 class BulletManager;
 class ParticleRenderer;
 struct PlayerControlSettings;
+
+class LevelTable;
+namespace engine {
+class Resources;
+}  // namespace engine
 
 // What a level needs from the controller that runs it (the game's Main).
 class ILevelOwner {
@@ -35,6 +40,11 @@ public:
 
 class Level : public engine::Component {
     ENGINE_COMPONENT(Level)
+
+    // A copy of the table's level template at index under parent, or none (logged) when it is
+    // missing.
+    static Level* Instantiate(const LevelTable& table, int index, engine::Node* parent,
+                              engine::Resources& resources);
 
     using EffectType = LevelEffectType;
 
