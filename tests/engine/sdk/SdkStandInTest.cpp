@@ -4,34 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 
 #include "engine/sdk/AttributionSdk.h"
 #include "engine/sdk/CloudAnalyticsSdk.h"
 #include "engine/sdk/EventLog.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace engine::sdk;
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("brawnfire-sdk-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 nlohmann::ordered_json Params(const EventRow& row) {
     return nlohmann::ordered_json::parse(row.params);
@@ -41,7 +23,7 @@ TEST(EventLogTest, RowsKeepOrderAndHostileTextStaysData) {
     TempDir dir;
     {
         EventLog log;
-        ASSERT_TRUE(log.Open(dir.path()));
+        ASSERT_TRUE(log.Open(dir.Path()));
         nlohmann::ordered_json p = nlohmann::ordered_json::object();
         p["zeta"] = 1;
         p["alpha"] = "x'); DROP TABLE events; --";
@@ -52,10 +34,10 @@ TEST(EventLogTest, RowsKeepOrderAndHostileTextStaysData) {
     // Reopening appends rather than starting over.
     {
         EventLog log;
-        ASSERT_TRUE(log.Open(dir.path()));
+        ASSERT_TRUE(log.Open(dir.Path()));
         EXPECT_TRUE(log.Append("cloud", "user_property", "third", nlohmann::ordered_json::object()));
     }
-    auto rows = EventLog::ReadAll(dir.path() / EventLog::kFileName);
+    auto rows = EventLog::ReadAll(dir.Path() / EventLog::kFileName);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "first");
     EXPECT_EQ(rows[0].params, R"({"zeta":1,"alpha":"x'); DROP TABLE events; --"})");
@@ -67,7 +49,7 @@ TEST(EventLogTest, RowsKeepOrderAndHostileTextStaysData) {
 
 TEST(EventLogTest, UnusableFolderDropsRowsWithoutFailingCallers) {
     TempDir dir;
-    std::filesystem::path blocker = dir.path() / "file";
+    std::filesystem::path blocker = dir.Path() / "file";
     { std::ofstream(blocker) << "x"; }
     EventLog log;
     EXPECT_FALSE(log.Open(blocker / "sub"));
@@ -134,7 +116,7 @@ TEST(CloudAnalyticsSdkTest, RequestedFailuresAreReported) {
 TEST(CloudAnalyticsSdkTest, EventsAndPropertiesAreRecordedWithTypedValues) {
     TempDir dir;
     EventLog log;
-    ASSERT_TRUE(log.Open(dir.path()));
+    ASSERT_TRUE(log.Open(dir.Path()));
     CloudAnalyticsSdk sdk(&log);
     sdk.LogEvent("bare");
     std::vector<std::optional<CloudParameter>> params{CloudParameter{"i", int64_t{1} << 40}, std::nullopt,
@@ -184,7 +166,7 @@ TEST(AttributionSdkTest, RecordArrivesOnceAfterTheDelayOnTheDispatchingThread) {
 TEST(AttributionSdkTest, FailuresWithholdEverything) {
     TempDir dir;
     EventLog log;
-    ASSERT_TRUE(log.Open(dir.path()));
+    ASSERT_TRUE(log.Open(dir.Path()));
     {
         AttributionSdk sdk(&log);
         sdk.FailStart(true);
@@ -217,7 +199,7 @@ TEST(AttributionSdkTest, FailuresWithholdEverything) {
 TEST(AttributionSdkTest, RecordsEventsRevenueAndAMaskedToken) {
     TempDir dir;
     EventLog log;
-    ASSERT_TRUE(log.Open(dir.path()));
+    ASSERT_TRUE(log.Open(dir.Path()));
     AttributionSdk sdk(&log);
     AttributionConfig config;
     config.appToken = "q1w2e3r4t5y6";
@@ -262,7 +244,7 @@ TEST(AttributionSdkTest, MaskHidesAllButAShortPrefix) {
 TEST(EventLogTest, KeepsABoundedNumberOfRowsDroppingTheOldestFirst) {
     TempDir dir;
     EventLog log;
-    ASSERT_TRUE(log.Open(dir.path()));
+    ASSERT_TRUE(log.Open(dir.Path()));
     log.SetMaxRows(10);
     for (int i = 0; i < 25; ++i) log.Append("cloud", "event", "e" + std::to_string(i), {});
     auto rows = EventLog::ReadAll(log.FilePath());

@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Joint.h"
 #include "tests/game/robots/RobotScene.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -252,8 +253,8 @@ TEST(Enemy, ABrokenTemplateIsLoggedByNameAndFieldAndLeftOut) {
     const nlohmann::json walker = nlohmann::json::parse(in);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        const fs::path dir = fs::temp_directory_path() / "brawnfire-broken-robot";
-        fs::remove_all(dir);
+        const TempDir temp("brawnfire-broken-robot");
+        const fs::path& dir = temp.Path();
         fs::create_directories(dir / "Robots");
         // The walker's paints come along; only the field under test is broken.
         fs::copy(fs::path(BRAWNFIRE_CONTENT_DIR) / "Robots/Materials", dir / "Robots/Materials");
@@ -279,7 +280,6 @@ TEST(Enemy, ABrokenTemplateIsLoggedByNameAndFieldAndLeftOut) {
         e->ManualFixedUpdate(kDt, nullptr, nullptr, nullptr);
         e->ManualUpdate(kDt);
         e->Die();
-        fs::remove_all(dir);
     }
 }
 

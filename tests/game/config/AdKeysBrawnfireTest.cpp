@@ -30,27 +30,27 @@ TEST(AdKeysBrawnfireTest, KeysComeFromTheContentSettingsInTheirForms) {
 }
 
 TEST(AdKeysBrawnfireTest, MissingOrBrokenSettingsGiveNoKeysAndNeverShowAKey) {
-    services_test::TempDir content;
-    std::filesystem::create_directories(content.path() / "Config");
+    TempDir content;
+    std::filesystem::create_directories(content.Path() / "Config");
     engine::LogCapture log;
     {
-        engine::Resources resources(content.path());
+        engine::Resources resources(content.Path());
         EXPECT_TRUE(AdKeysBrawnfire::Load(resources)->MediationSdkKey().empty());
         EXPECT_TRUE(log.Contains(engine::LogType::Error, "Config/AdKeysBrawnfire"));
     }
     {
-        std::ofstream(content.path() / "Config" / "AdKeysBrawnfire.json")
+        std::ofstream(content.Path() / "Config" / "AdKeysBrawnfire.json")
             << R"({"mediationSdkKey":"SECRETSECRETSECRET","attributionAppToken":12})";
-        engine::Resources resources(content.path());
+        engine::Resources resources(content.Path());
         auto keys = AdKeysBrawnfire::Load(resources);
         EXPECT_TRUE(keys->MediationSdkKey().empty());
         EXPECT_TRUE(log.Contains(engine::LogType::Error, "attributionAppToken"));
     }
     {
         // A syntax error inside a key: the parser's report would quote what it last read.
-        std::ofstream(content.path() / "Config" / "AdKeysBrawnfire.json", std::ios::trunc)
+        std::ofstream(content.Path() / "Config" / "AdKeysBrawnfire.json", std::ios::trunc)
             << R"({"mediationSdkKey":"SECRETSECRETSECRET)";
-        engine::Resources resources(content.path());
+        engine::Resources resources(content.Path());
         EXPECT_TRUE(AdKeysBrawnfire::Load(resources)->MediationSdkKey().empty());
         EXPECT_TRUE(
             log.Contains(engine::LogType::Error, "AdKeysBrawnfire: unreadable Config/AdKeysBrawnfire: JSON"));

@@ -33,7 +33,7 @@ std::string Capture(const std::string& command) {
 
 TEST(HeadlessServicesRunTest, DataFolderHoldsTheRecordAndTheAnalyticsInOrder) {
     ServicesHarness h;
-    const std::filesystem::path dataDir = h.dir.path();
+    const std::filesystem::path dataDir = h.dir.Path();
     {
         h.context.adKeys = AdKeysBrawnfire::Factory(h.resources);
         h.cloudSdk->ReleaseDependencyCheck();

@@ -324,7 +324,9 @@ TEST_F(ParticleJobTest, PooledUpdatesMatchTheCallingThreadOnes) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(particles->Positions()[i], pooled[i]) << i;
 }
 
-TEST_F(ParticleJobTest, DestroyingWithAJobPendingWaitsForIt) {
+// A smoke test for the sanitizer builds: it fails only when the pending job touches the destroyed
+// renderer (ASan's use-after-free, TSan's race).
+TEST_F(ParticleJobTest, SanitizerSmokeDestroyingWithAJobPendingWaitsForIt) {
     Start(ParticleRenderer::kMaxParticleCount);
     Frame();
     engine::Destroy(&particles->node());

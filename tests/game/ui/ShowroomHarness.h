@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "kit/services/IAdService.h"
 #include "kit/services/ServiceContext.h"
 #include "kit/services/SystemService.h"
+#include "tests/support/TempDir.h"
 
 namespace showroom_test {
 
@@ -92,24 +92,6 @@ inline SaveData::Cannon Record(const std::string& name, bool unlocked, Levels le
     return {name, unlocked, unlocked, levels};
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ =
-            fs::temp_directory_path() / ("brawnfire-showroom-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 class Showroom : public ::testing::Test {
 protected:
     Showroom() {
@@ -119,7 +101,7 @@ protected:
         RegisterAllTypes(registry, resources, templates);
         previous = engine::Resources::Current();
         engine::Resources::SetCurrent(&resources);
-        store.Open(dir.path());
+        store.Open(dir.Path());
         context.store = &store;
         context.resources = &resources;
 
@@ -227,7 +209,7 @@ protected:
 
     double StoredMoney() {
         engine::KeyValueStore reread;
-        reread.Open(dir.path());
+        reread.Open(dir.Path());
         Orvell::HyperCasual::SystemServiceSaveData kit;
         engine::FromJsonLenient(reread.GetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey),
                                 kit, nullptr);

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -37,30 +36,11 @@
 #include "kit/services/ServiceContext.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/services/SystemService.h"
+#include "tests/support/TempDir.h"
 
 namespace services_test {
 
 using namespace Orvell::HyperCasual;
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("brawnfire-services-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Records what the front end sends, synchronously.
 class RecordingCloud : public ICloudAnalyticsWrapper {
@@ -220,16 +200,16 @@ struct ServicesHarness {
         engine::RegisterUiLoaders(resources);
         templates.RegisterWith(resources);
         engine::Log::SetConsoleEcho(false);
-        store.Open(dir.path());
-        eventLog.Open(dir.path());
+        store.Open(dir.Path());
+        eventLog.Open(dir.Path());
         MakeSdks();
 
         context.store = &store;
         context.resources = &resources;
         context.routines = &routines;
         context.applicationVersion = "1.2.3";
-        context.dataPath = dir.path() / "install" / "Data";
-        context.streamingAssetsPath = dir.path() / "install" / "Data" / "StreamingAssets";
+        context.dataPath = dir.Path() / "install" / "Data";
+        context.streamingAssetsPath = dir.Path() / "install" / "Data" / "StreamingAssets";
         context.display = DisplayFacts{60, 1080, 2340, 420};
         context.setTargetFrameRate = [this](int rate) { targetFrameRate = rate; };
         std::filesystem::create_directories(context.streamingAssetsPath);
@@ -280,7 +260,7 @@ struct ServicesHarness {
         engine::Destroy(scene->Find("SystemService"));
         scenes.EndOfFrame();
         store.Close();
-        store.Open(dir.path());
+        store.Open(dir.Path());
         MakeSdks();
         BuildNodes();
     }

@@ -88,8 +88,8 @@ TEST(SystemServiceStartTest, FirstStartCreatesTheRecordDrawsGroupsAndReportsTheI
 
 TEST(SystemServiceStartTest, InstallTimeWithoutAnyFolderIsTheLargestValue) {
     ServicesHarness h;
-    h.context.dataPath = h.dir.path() / "missing" / "a";
-    h.context.streamingAssetsPath = h.dir.path() / "missing" / "b";
+    h.context.dataPath = h.dir.Path() / "missing" / "a";
+    h.context.streamingAssetsPath = h.dir.Path() / "missing" / "b";
     h.Start();
     auto& cloud = h.RecordEvents();
     h.Frame();
@@ -149,7 +149,7 @@ TEST(SystemServiceStartTest, UnreadableRecordIsKeptAsideLoggedAndReplaced) {
     // The unreadable text survives on disk under the backup key.
     h.store.Close();
     engine::KeyValueStore reopened;
-    ASSERT_TRUE(reopened.Open(h.dir.path()));
+    ASSERT_TRUE(reopened.Open(h.dir.Path()));
     auto aside = reopened.KeysStartingWith(SystemService::kUnreadableSaveDataKey);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(reopened.GetString(aside[0]), broken);
@@ -185,7 +185,7 @@ TEST(SystemServiceStartTest, StartRoutineReadsTheBuildVersionAndSendsTheSlotsAsU
 
 TEST(SystemServiceStartTest, MissingBuildVersionLeavesZero) {
     TempDir emptyContent;
-    ServicesHarness h(emptyContent.path());
+    ServicesHarness h(emptyContent.Path());
     h.Start();
     EXPECT_EQ(h.service->BuildVersion(), 0);
 }

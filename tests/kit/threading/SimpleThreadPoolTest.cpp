@@ -25,10 +25,17 @@ protected:
     void TearDown() override { engine::Log::SetConsoleEcho(true); }
 };
 
-TEST_F(SimpleThreadPoolTest, WaitWithNothingAddedReturnsAtOnce) {
+// Waiting on an idle pool returns (a hang fails by the test's timeout) and leaves it usable.
+TEST_F(SimpleThreadPoolTest, WaitWithNothingAddedReturnsAndThePoolStillRunsJobs) {
+    engine::LogCapture capture;
     SimpleThreadPool pool(1, 128);
     pool.Wait();
     pool.Wait();
+    bool ran = false;
+    EXPECT_TRUE(pool.AddJob([&ran] { ran = true; }));
+    pool.Wait();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(capture.Count(engine::LogType::Error), 0);
 }
 
 TEST_F(SimpleThreadPoolTest, WaitReturnsAfterEveryJobHasRunInOrder) {
