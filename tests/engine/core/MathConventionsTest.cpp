@@ -3,16 +3,11 @@
 #include "engine/core/Mathf.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/core/Quaternion.h"
+#include "tests/support/MathExpect.h"
 
 using namespace engine;
 
 namespace {
-
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 // Same rotation (q and -q are the same).
 void ExpectSameRotation(Quaternion a, Quaternion b, float eps = 1e-5f) {
@@ -31,16 +26,16 @@ TEST(Quaternion, AngleAxisIsLeftHandedDegrees) {
         {180, Vector3::Up(), Vector3::Right(), Vector3::Left()},
         {45, {0, 2, 0}, {1, 0, 0}, {0.70710678f, 0, -0.70710678f}},
     };
-    for (const auto& c : cases) ExpectNear(Quaternion::AngleAxis(c.deg, c.axis) * c.in, c.out);
+    for (const auto& c : cases) EXPECT_NEAR_V(Quaternion::AngleAxis(c.deg, c.axis) * c.in, c.out, 1e-5f);
 }
 
 TEST(Quaternion, ProductAppliesRightOperandFirst) {
     Quaternion yaw = Quaternion::AngleAxis(90, Vector3::Up());
     Quaternion pitch = Quaternion::AngleAxis(90, Vector3::Right());
     // pitch first (forward -> down), then yaw leaves down alone.
-    ExpectNear((yaw * pitch) * Vector3::Forward(), Vector3::Down());
+    EXPECT_NEAR_V((yaw * pitch) * Vector3::Forward(), Vector3::Down(), 1e-5f);
     // yaw first (forward -> right), then pitch leaves right alone.
-    ExpectNear((pitch * yaw) * Vector3::Forward(), Vector3::Right());
+    EXPECT_NEAR_V((pitch * yaw) * Vector3::Forward(), Vector3::Right(), 1e-5f);
 }
 
 TEST(Quaternion, EulerOrderIsZThenXThenY) {
@@ -50,8 +45,8 @@ TEST(Quaternion, EulerOrderIsZThenXThenY) {
                         Quaternion::AngleAxis(50, Vector3::Forward());
     ExpectSameRotation(e, manual);
     Vector3 back = e.EulerAngles();
-    ExpectNear(back, {30, 40, 50}, 1e-3f);
-    ExpectNear(Quaternion::Euler(-10, 200, 0).EulerAngles(), {350, 200, 0}, 1e-3f);
+    EXPECT_NEAR_V(back, {30, 40, 50}, 1e-3f);
+    EXPECT_NEAR_V(Quaternion::Euler(-10, 200, 0).EulerAngles(), {350, 200, 0}, 1e-3f);
 }
 
 TEST(Quaternion, LookRotation) {
@@ -60,24 +55,25 @@ TEST(Quaternion, LookRotation) {
     ExpectSameRotation(Quaternion::LookRotation({0, 0, -5}), Quaternion::AngleAxis(180, Vector3::Up()));
     // Looking straight down with up = forward: +Y ends up along +Z.
     Quaternion down = Quaternion::LookRotation(Vector3::Down(), Vector3::Forward());
-    ExpectNear(down * Vector3::Forward(), Vector3::Down());
-    ExpectNear(down * Vector3::Up(), Vector3::Forward());
+    EXPECT_NEAR_V(down * Vector3::Forward(), Vector3::Down(), 1e-5f);
+    EXPECT_NEAR_V(down * Vector3::Up(), Vector3::Forward(), 1e-5f);
     // A tilted up hint: forward exact, up in the plane of hint and forward.
     Quaternion q = Quaternion::LookRotation({1, 0, 1}, {0, 1, 1});
-    ExpectNear(q * Vector3::Forward(), Vector3(1, 0, 1).Normalized());
+    EXPECT_NEAR_V(q * Vector3::Forward(), Vector3(1, 0, 1).Normalized(), 1e-5f);
     EXPECT_NEAR(Vector3::Dot(q * Vector3::Up(), Vector3(1, 0, 1).Normalized()), 0.0f, 1e-5f);
     EXPECT_GT((q * Vector3::Up()).y, 0.5f);
     // Degenerate inputs.
     ExpectSameRotation(Quaternion::LookRotation(Vector3::Zero()), Quaternion::Identity());
-    ExpectNear(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up());
+    EXPECT_NEAR_V(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up(), 1e-5f);
 }
 
 TEST(Quaternion, FromToRotation) {
-    ExpectNear(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(),
-               Vector3::Right());
+    EXPECT_NEAR_V(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(),
+                  Vector3::Right(), 1e-5f);
     ExpectSameRotation(Quaternion::FromToRotation(Vector3::Up(), Vector3::Up()), Quaternion::Identity());
-    ExpectNear(Quaternion::FromToRotation({0, 3, 0}, {0, -1, 0}) * Vector3::Up(), Vector3::Down());
-    ExpectNear(Quaternion::FromToRotation({1, 0, 0}, {-2, 0, 0}) * Vector3::Right(), Vector3::Left());
+    EXPECT_NEAR_V(Quaternion::FromToRotation({0, 3, 0}, {0, -1, 0}) * Vector3::Up(), Vector3::Down(), 1e-5f);
+    EXPECT_NEAR_V(Quaternion::FromToRotation({1, 0, 0}, {-2, 0, 0}) * Vector3::Right(), Vector3::Left(),
+                  1e-5f);
     ExpectSameRotation(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Up()), Quaternion::Identity());
 }
 
@@ -107,8 +103,8 @@ TEST(Matrix4x4, TrsMatchesQuaternionAndInverts) {
     Quaternion r = Quaternion::Euler(15, -60, 5);
     Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, r, {2, 2, 2});
     Vector3 p{0.5f, -1, 4};
-    ExpectNear(m.MultiplyPoint3x4(p), Vector3(1, 2, 3) + r * (p * 2), 1e-4f);
-    ExpectNear(m.Inverse().MultiplyPoint3x4(m.MultiplyPoint3x4(p)), p, 1e-4f);
+    EXPECT_NEAR_V(m.MultiplyPoint3x4(p), Vector3(1, 2, 3) + r * (p * 2), 1e-4f);
+    EXPECT_NEAR_V(m.Inverse().MultiplyPoint3x4(m.MultiplyPoint3x4(p)), p, 1e-4f);
 }
 
 }  // namespace

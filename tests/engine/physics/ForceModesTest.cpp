@@ -2,15 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsScene.h"
+#include "tests/support/MathExpect.h"
 
 namespace physics_test {
 namespace {
-
-void ExpectNear(Vector3 actual, Vector3 expected, float tol = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
 
 struct ModeCase {
     ForceMode mode;
@@ -38,8 +33,8 @@ TEST_P(ForceModeTest, VelocityChangeAfterOneStep) {
     EXPECT_EQ(rb->Velocity(), Vector3());
     EXPECT_EQ(rb->AngularVelocity(), Vector3());
     s.Step();
-    ExpectNear(rb->Velocity(), value * linear.scale);
-    ExpectNear(rb->AngularVelocity(), value * angular.scale, 1e-4f);
+    EXPECT_NEAR_V(rb->Velocity(), value * linear.scale, 1e-5f);
+    EXPECT_NEAR_V(rb->AngularVelocity(), value * angular.scale, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,8 +62,8 @@ TEST(TorqueModes, AccelerationIgnoresInertiaWhileForceDoesNot) {
     light->AddTorque(alpha, ForceMode::Acceleration);
     heavy->AddTorque(alpha, ForceMode::Acceleration);
     s.Step();
-    ExpectNear(light->AngularVelocity(), alpha * kDt);
-    ExpectNear(heavy->AngularVelocity(), alpha * kDt);
+    EXPECT_NEAR_V(light->AngularVelocity(), alpha * kDt, 1e-5f);
+    EXPECT_NEAR_V(heavy->AngularVelocity(), alpha * kDt, 1e-5f);
 
     light->SetAngularVelocity({});
     heavy->SetAngularVelocity({});
@@ -77,8 +72,8 @@ TEST(TorqueModes, AccelerationIgnoresInertiaWhileForceDoesNot) {
     s.Step();
     float lightInertia = 0.4f * 1 * 0.25f;
     float heavyInertia = 7 * (1.0f * 1 + 2.0f * 2) / 12;  // about z of a 1 x 2 x 3 box
-    ExpectNear(light->AngularVelocity(), alpha * (kDt / lightInertia));
-    ExpectNear(heavy->AngularVelocity(), alpha * (kDt / heavyInertia));
+    EXPECT_NEAR_V(light->AngularVelocity(), alpha * (kDt / lightInertia), 1e-5f);
+    EXPECT_NEAR_V(heavy->AngularVelocity(), alpha * (kDt / heavyInertia), 1e-5f);
 }
 
 TEST(ForceModes, ForceAtPositionAddsTheTorqueAboutTheCentreOfMass) {
@@ -88,8 +83,8 @@ TEST(ForceModes, ForceAtPositionAddsTheTorqueAboutTheCentreOfMass) {
     s.Step();
     rb->AddForceAtPosition({0, 1, 0}, {4, 0, 0}, ForceMode::Impulse);
     s.Step();
-    ExpectNear(rb->Velocity(), {0, 0.5f, 0});
-    ExpectNear(rb->AngularVelocity(), {0, 0, 5}, 1e-4f);  // (1,0,0) x (0,1,0) / 0.2
+    EXPECT_NEAR_V(rb->Velocity(), {0, 0.5f, 0}, 1e-5f);
+    EXPECT_NEAR_V(rb->AngularVelocity(), {0, 0, 5}, 1e-4f);  // (1,0,0) x (0,1,0) / 0.2
 }
 
 TEST(ForceModes, MassChangedAtRunTimeScalesLinearAndAngularResponse) {
@@ -101,8 +96,8 @@ TEST(ForceModes, MassChangedAtRunTimeScalesLinearAndAngularResponse) {
     rb->AddForce({8, 0, 0}, ForceMode::Impulse);
     rb->AddTorque({0, 8, 0}, ForceMode::Impulse);
     s.Step();
-    ExpectNear(rb->Velocity(), {2, 0, 0});
-    ExpectNear(rb->AngularVelocity(), {0, 8 / (0.4f * 4 * 0.25f), 0}, 1e-4f);
+    EXPECT_NEAR_V(rb->Velocity(), {2, 0, 0}, 1e-5f);
+    EXPECT_NEAR_V(rb->AngularVelocity(), {0, 8 / (0.4f * 4 * 0.25f), 0}, 1e-4f);
 }
 
 TEST(ForceModes, VelocitySetDirectlyActsAtOnceAndMovesTheNode) {
@@ -138,9 +133,9 @@ TEST(ForceModes, BodyMadeDynamicKeepsTheVelocityAndForcesGivenRightAfter) {
         shot->AddForce({0, 2, 0}, ForceMode::VelocityChange);
         EXPECT_EQ(shot->Velocity(), Vector3(10, 0, 0));
         s.Step();
-        ExpectNear(shot->Velocity(), {10, 2, 0});
-        ExpectNear(shot->AngularVelocity(), {0, 3, 0});
-        ExpectNear(shot->node().Position(), {5 + 10 * kDt, 2 * kDt, 0});
+        EXPECT_NEAR_V(shot->Velocity(), {10, 2, 0}, 1e-5f);
+        EXPECT_NEAR_V(shot->AngularVelocity(), {0, 3, 0}, 1e-5f);
+        EXPECT_NEAR_V(shot->node().Position(), {5 + 10 * kDt, 2 * kDt, 0}, 1e-5f);
 
         // Made kinematic again: it stops, and code can no longer push it.
         shot->isKinematic = true;
@@ -148,8 +143,8 @@ TEST(ForceModes, BodyMadeDynamicKeepsTheVelocityAndForcesGivenRightAfter) {
         shot->AddForce({0, 0, 7}, ForceMode::VelocityChange);
         Vector3 at = shot->node().Position();
         s.Step(3);
-        ExpectNear(shot->node().Position(), at);
-        ExpectNear(shot->Velocity(), {});
+        EXPECT_NEAR_V(shot->node().Position(), at, 1e-5f);
+        EXPECT_NEAR_V(shot->Velocity(), {}, 1e-5f);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Scene.h"
+#include "tests/support/MathExpect.h"
 
 using namespace engine;
 
@@ -30,12 +31,6 @@ struct Counter : Behaviour {
     void Update() override { ++updates; }
 };
 
-void ExpectNear(Vector3 a, Vector3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-    EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
-
 class SceneTest : public ::testing::Test {
 protected:
     SceneManager manager;
@@ -50,16 +45,16 @@ TEST_F(SceneTest, WorldTransformsComposeParentFirst) {
     Node* child = parent->AddChild("Child");
     child->SetLocalPosition({0, 0, 1});
     // Child's local +Z is the parent's +Z, which points along world +X, scaled by 2.
-    ExpectNear(child->Position(), {3, 0, 0});
-    ExpectNear(child->Forward(), Vector3::Right());
-    ExpectNear(child->LossyScale(), {2, 2, 2});
+    EXPECT_NEAR_V(child->Position(), {3, 0, 0}, 1e-4f);
+    EXPECT_NEAR_V(child->Forward(), Vector3::Right(), 1e-4f);
+    EXPECT_NEAR_V(child->LossyScale(), {2, 2, 2}, 1e-4f);
     child->SetPosition({1, 0, -4});
-    ExpectNear(child->LocalPosition(), {2, 0, 0});
-    ExpectNear(child->Position(), {1, 0, -4});
+    EXPECT_NEAR_V(child->LocalPosition(), {2, 0, 0}, 1e-4f);
+    EXPECT_NEAR_V(child->Position(), {1, 0, -4}, 1e-4f);
     // Reparenting to the root keeps the world placement.
     child->SetParent(nullptr);
-    ExpectNear(child->Position(), {1, 0, -4});
-    ExpectNear(child->Forward(), Vector3::Right());
+    EXPECT_NEAR_V(child->Position(), {1, 0, -4}, 1e-4f);
+    EXPECT_NEAR_V(child->Forward(), Vector3::Right(), 1e-4f);
     EXPECT_EQ(child->Parent(), nullptr);
     EXPECT_EQ(scene->Find("Child"), child);
 }
@@ -109,7 +104,7 @@ TEST_F(SceneTest, InstantiateRemapsInternalReferencesOnly) {
     EXPECT_EQ(copy->peer.Get(), copyNode->Find("Arm")->GetComponent<Marker>());
     EXPECT_EQ(copyNode->Find("Arm")->GetComponent<Marker>()->target.Get(), outside);
     // Local placement kept under the new parent.
-    ExpectNear(copyNode->Find("Arm")->Position(), {10, 1, 0});
+    EXPECT_NEAR_V(copyNode->Find("Arm")->Position(), {10, 1, 0}, 1e-4f);
     EXPECT_EQ(m->target.Get(), arm);  // the original is untouched
 }
 

@@ -4,15 +4,11 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
+#include "tests/support/MathExpect.h"
 
 using namespace engine;
 
 namespace {
-
-void ExpectNear(Vector2 actual, Vector2 expected, const char* what) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
-}
 
 class LayoutTest : public ::testing::Test {
 protected:
@@ -91,12 +87,12 @@ TEST_F(LayoutTest, AnchorsPivotAndOffsetPlaceTheRectangle) {
         rt->sizeDelta = c.sizeDelta;
         Vector2 corners[4];
         rt->GetScreenCorners(corners);
-        ExpectNear(corners[0], c.screenMin, c.name);
-        ExpectNear(corners[2], c.screenMax, c.name);
-        ExpectNear(rt->GetRect().size(), c.screenMax - c.screenMin, c.name);
+        EXPECT_NEAR_V(corners[0], c.screenMin, 1e-3f, c.name);
+        EXPECT_NEAR_V(corners[2], c.screenMax, 1e-3f, c.name);
+        EXPECT_NEAR_V(rt->GetRect().size(), c.screenMax - c.screenMin, 1e-3f, c.name);
         // Own space has the pivot at the origin.
-        ExpectNear(rt->GetRect().position(),
-                   {-c.pivot.x * rt->GetRect().width, -c.pivot.y * rt->GetRect().height}, c.name);
+        EXPECT_NEAR_V(rt->GetRect().position(),
+                      {-c.pivot.x * rt->GetRect().width, -c.pivot.y * rt->GetRect().height}, 1e-3f, c.name);
     }
 }
 
@@ -114,8 +110,8 @@ TEST_F(LayoutTest, ChildAnchorsAreFractionsOfTheParentRectNotTheScreen) {
     child->anchoredPosition = {0, 0};
     Vector2 corners[4];
     child->GetScreenCorners(corners);
-    ExpectNear(corners[0], {200, 100}, "child lower-left");
-    ExpectNear(corners[2], {300, 200}, "child upper-right");
+    EXPECT_NEAR_V(corners[0], {200, 100}, 1e-3f, "child lower-left");
+    EXPECT_NEAR_V(corners[2], {300, 200}, 1e-3f, "child upper-right");
     // A plain node between them passes the rectangle through and adds its local position.
     Node* plain = panel->node().AddChild("Plain");
     plain->SetLocalPosition({5, 7, 0});
@@ -123,7 +119,7 @@ TEST_F(LayoutTest, ChildAnchorsAreFractionsOfTheParentRectNotTheScreen) {
     inner->anchorMin = inner->anchorMax = inner->pivot = {0, 0};
     inner->sizeDelta = {10, 10};
     inner->GetScreenCorners(corners);
-    ExpectNear(corners[0], {105, 107}, "through a plain node");
+    EXPECT_NEAR_V(corners[0], {105, 107}, 1e-3f, "through a plain node");
 }
 
 TEST_F(LayoutTest, LocalScaleAndRotationActAboutThePivot) {
@@ -132,13 +128,13 @@ TEST_F(LayoutTest, LocalScaleAndRotationActAboutThePivot) {
     rt->node().SetLocalScale({2, 2, 1});
     Vector2 c[4];
     rt->GetScreenCorners(c);
-    ExpectNear(c[0], {400, 150}, "scaled lower-left");
-    ExpectNear(c[2], {600, 350}, "scaled upper-right");
+    EXPECT_NEAR_V(c[0], {400, 150}, 1e-3f, "scaled lower-left");
+    EXPECT_NEAR_V(c[2], {600, 350}, 1e-3f, "scaled upper-right");
     // A quarter turn about z: the lower-left corner goes to the lower-right.
     rt->node().SetLocalScale({1, 1, 1});
     rt->node().SetLocalRotation(Quaternion::AngleAxis(90, Vector3::Forward()));
     rt->GetScreenCorners(c);
-    ExpectNear(c[0], {550, 200}, "turned lower-left");
+    EXPECT_NEAR_V(c[0], {550, 200}, 1e-3f, "turned lower-left");
     EXPECT_TRUE(rt->ContainsScreenPoint({500, 250}));
     EXPECT_FALSE(rt->ContainsScreenPoint({560, 250}));
 }
@@ -171,8 +167,8 @@ TEST_F(LayoutTest, ScaledCanvasKeepsReferenceUnits) {
     EXPECT_NEAR(ComputeLayout(*canvasNode).rect.height, 1920, 1e-3f);
     Vector2 c[4];
     rt->GetScreenCorners(c);
-    ExpectNear(c[0], {490, 910}, "badge lower-left");
-    ExpectNear(c[2], {540, 960}, "badge upper-right");
+    EXPECT_NEAR_V(c[0], {490, 910}, 1e-3f, "badge lower-left");
+    EXPECT_NEAR_V(c[2], {540, 960}, 1e-3f, "badge upper-right");
 }
 
 TEST_F(LayoutTest, SetNativeSizeUsesTheSpritePixelsWhateverTheAnchors) {
@@ -184,7 +180,7 @@ TEST_F(LayoutTest, SetNativeSizeUsesTheSpritePixelsWhateverTheAnchors) {
     sprite->rect = {0, 0, 48, 64};
     image->sprite.Set(sprite);
     image->SetNativeSize();
-    ExpectNear(rt->GetRect().size(), {48, 64}, "native size");
+    EXPECT_NEAR_V(rt->GetRect().size(), {48, 64}, 1e-3f, "native size");
 }
 
 TEST_F(LayoutTest, RebuildListsVisibleGraphicsInDrawOrderWithGroupAlpha) {
@@ -237,10 +233,10 @@ TEST_F(LayoutTest, SetScreenPositionPutsThePivotOnAScreenPoint) {
     marker->pivot = {0.5f, 0};
     for (Vector2 p : {Vector2{640, 360}, Vector2{0, 0}, Vector2{999, 10}}) {
         ASSERT_TRUE(marker->SetScreenPosition(p));
-        ExpectNear(marker->LocalToScreen().MultiplyPoint({0, 0}), p, "pivot on the point");
+        EXPECT_NEAR_V(marker->LocalToScreen().MultiplyPoint({0, 0}), p, 1e-3f, "pivot on the point");
         Vector2 local;
         ASSERT_TRUE(marker->ScreenToLocal(p, local));
-        ExpectNear(local, {0, 0}, "back to own space");
+        EXPECT_NEAR_V(local, {0, 0}, 1e-3f, "back to own space");
     }
     panel->node().SetLocalScale({0, 0, 1});
     EXPECT_FALSE(marker->SetScreenPosition({1, 1}));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/game/combat/CombatScene.h"
+#include "tests/support/MathExpect.h"
 
 namespace {
 
@@ -13,38 +14,32 @@ Vector3 Predict(float& nearestT, Vector3 pb, Vector3 vb, Vector3 pt, Vector3 vt,
     return Bullet::CalcError(nearestT, pb, vb, drag, pt, vt, g, precision);
 }
 
-void ExpectNear(Vector3 a, Vector3 b, float tolerance) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 TEST(CalcError, FindsTheMissVectorAndTimeOfTheClosestApproach) {
     float t = -1;
     // A straight pass one unit beside a resting target, one second away.
-    ExpectNear(Predict(t, {0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {}), {0, 1, 0}, 1e-4f);
+    EXPECT_NEAR_V(Predict(t, {0, 0, 0}, {10, 0, 0}, {10, 1, 0}, {}), {0, 1, 0}, 1e-4f);
     EXPECT_NEAR(t, 1, 1e-3);
     // The same pass seen from a target moving along with half the speed.
-    ExpectNear(Predict(t, {0, 0, 0}, {10, 0, 0}, {5, 1, 0}, {5, 0, 0}), {0, 1, 0}, 1e-4f);
+    EXPECT_NEAR_V(Predict(t, {0, 0, 0}, {10, 0, 0}, {5, 1, 0}, {5, 0, 0}), {0, 1, 0}, 1e-4f);
     EXPECT_NEAR(t, 1, 1e-3);
     // A lob under gravity that passes one unit beside its target at the top of its arc.
     Vector3 miss = Predict(t, {0, 0, 0}, {10, 5, 0}, {5, 1.25f, 1}, {}, {0, -10, 0});
-    ExpectNear(miss, {0, 0, 1}, 0.02f);
+    EXPECT_NEAR_V(miss, {0, 0, 1}, 0.02f);
     EXPECT_NEAR(t, 0.5f, 0.02f);
 }
 
 TEST(CalcError, EdgeCasesReturnThePresentOffsetAndTimeZero) {
     float t = -1;
     // No prediction steps: aim straight at the target.
-    ExpectNear(Predict(t, {0, 0, 0}, {10, 0, 0}, {3, 4, 0}, {}, {0, -10, 0}, 0, 0), {3, 4, 0}, 0);
+    EXPECT_NEAR_V(Predict(t, {0, 0, 0}, {10, 0, 0}, {3, 4, 0}, {}, {0, -10, 0}, 0, 0), {3, 4, 0}, 0);
     EXPECT_EQ(t, 0);
     // Already past the target: the closest approach is now.
     t = -1;
-    ExpectNear(Predict(t, {0, 0, 0}, {10, 0, 0}, {-5, 1, 0}, {}), {-5, 1, 0}, 1e-5f);
+    EXPECT_NEAR_V(Predict(t, {0, 0, 0}, {10, 0, 0}, {-5, 1, 0}, {}), {-5, 1, 0}, 1e-5f);
     EXPECT_EQ(t, 0);
     // Equal velocities: nothing closes.
     t = -1;
-    ExpectNear(Predict(t, {0, 0, 0}, {3, 0, 0}, {2, 2, 0}, {3, 0, 0}), {2, 2, 0}, 0);
+    EXPECT_NEAR_V(Predict(t, {0, 0, 0}, {3, 0, 0}, {2, 2, 0}, {3, 0, 0}), {2, 2, 0}, 0);
     EXPECT_EQ(t, 0);
 }
 
@@ -53,7 +48,7 @@ TEST(CalcError, StopsWhereTheRelativeSpeedVanishesMidway) {
     float t = -1;
     Vector3 miss = Predict(t, {0, 0, 0}, {10, 0, 0}, {100, 0, 0}, {}, {}, 1000);
     const float h = 100.0f / 10 / 16;
-    ExpectNear(miss, {100 - 10 * 0.5f * h, 0, 0}, 1e-3f);
+    EXPECT_NEAR_V(miss, {100 - 10 * 0.5f * h, 0, 0}, 1e-3f);
     EXPECT_NEAR(t, h, 1e-5);
 }
 
@@ -65,22 +60,22 @@ TEST(CalcError, TheBulletsOwnPredictionUsesItsGravityDragAndPrecision) {
     const Bullet* b = Bullet::FromTemplate(*t);
     const Vector3 g{0, -9.81f, 0}, pb{0, 0, 0}, vb{0, 6, 8}, pt{0, 0, 10}, vt{1, 0, 0};
     float t1 = 0, t2 = 0;
-    ExpectNear(b->CalcError(t1, pb, vb, pt, vt, 0, g), Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, g, 8),
-               1e-6f);
+    EXPECT_NEAR_V(b->CalcError(t1, pb, vb, pt, vt, 0, g), Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, g, 8),
+                  1e-6f);
     EXPECT_EQ(t1, t2);
     // The anti-gravity guide shortens gravity, never past zero.
-    ExpectNear(b->CalcError(t1, pb, vb, pt, vt, 4, g),
-               Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {0, -5.81f, 0}, 8), 1e-4f);
-    ExpectNear(b->CalcError(t1, pb, vb, pt, vt, 30, g), Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {}, 8),
-               1e-6f);
+    EXPECT_NEAR_V(b->CalcError(t1, pb, vb, pt, vt, 4, g),
+                  Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {0, -5.81f, 0}, 8), 1e-4f);
+    EXPECT_NEAR_V(b->CalcError(t1, pb, vb, pt, vt, 30, g),
+                  Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {}, 8), 1e-6f);
     // Outside any world the template predicts with standard gravity.
-    ExpectNear(b->CalcError(t1, pb, vb, pt, vt, 0), Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, g, 8),
-               1e-6f);
+    EXPECT_NEAR_V(b->CalcError(t1, pb, vb, pt, vt, 0), Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, g, 8),
+                  1e-6f);
 
     recipe.useGravity = false;
     auto weightless = MakeBulletTemplate(recipe);
-    ExpectNear(Bullet::FromTemplate(*weightless)->CalcError(t1, pb, vb, pt, vt, 0, g),
-               Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {}, 8), 1e-6f);
+    EXPECT_NEAR_V(Bullet::FromTemplate(*weightless)->CalcError(t1, pb, vb, pt, vt, 0, g),
+                  Bullet::CalcError(t2, pb, vb, 0.05f, pt, vt, {}, 8), 1e-6f);
 }
 
 TEST(BulletFormulas, SpeedGrowsWithTheRootOfEnergyAndGuideLinearly) {

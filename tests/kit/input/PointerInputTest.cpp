@@ -11,22 +11,13 @@
 #include "engine/ui/UiImage.h"
 #include "kit/input/FullScreenInputHandler.h"
 #include "kit/input/PointerState.h"
+#include "tests/support/MathExpect.h"
 
 using namespace engine;
 using Orvell::FullScreenInputHandler;
 using Orvell::PointerState;
 
 namespace {
-
-void ExpectNear(Vector2 a, Vector2 b, const char* what = "") {
-    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
-    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
-}
-void ExpectNear(Vector3 a, Vector3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-    EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
 
 PointerEventData Cast(int id, float x, float y, int w, int h) {
     PointerEventData e;
@@ -74,9 +65,9 @@ TEST_F(HandlerTest, CastInsideTheScreenReportsOneHitOnTheReceiver) {
     EXPECT_FLOAT_EQ(h.index, 2);
     EXPECT_EQ(h.depth, 0);
     EXPECT_EQ(h.sortingOrder, 0);
-    ExpectNear(h.worldPosition, {6, 2, -10});
-    ExpectNear(h.worldNormal, {-1, 0, 0});
-    ExpectNear(h.screenPosition, {100, 50});
+    EXPECT_NEAR_V(h.worldPosition, {6, 2, -10}, 1e-4f);
+    EXPECT_NEAR_V(h.worldNormal, {-1, 0, 0}, 1e-4f);
+    EXPECT_NEAR_V(h.screenPosition, {100, 50}, 1e-4f);
     EXPECT_EQ(handler->eventCamera(), camera);
     // It keeps the base's lowest priorities, so UI raycasters rank in front of it.
     EXPECT_EQ(handler->sortOrderPriority(), INT_MIN);
@@ -93,8 +84,8 @@ TEST_F(HandlerTest, CastsOutsideTheScreenChangeNothing) {
     for (const auto& c : outside) {
         handler->Raycast(Cast(7, c.x, c.y, 100, 200), hits);
         EXPECT_EQ(hits.size(), 1u) << c.x << "," << c.y;
-        ExpectNear(handler->ScreenPosition(), {10, 20});
-        ExpectNear(handler->NormalizedScreenPosition(), {0.1f, 0.2f});
+        EXPECT_NEAR_V(handler->ScreenPosition(), {10, 20}, 1e-4f);
+        EXPECT_NEAR_V(handler->NormalizedScreenPosition(), {0.1f, 0.2f}, 1e-4f);
         EXPECT_EQ(PointerCount(), 1u);
     }
     // The lower-left corner itself is inside; the far edges are not.
@@ -116,10 +107,10 @@ TEST_F(HandlerTest, NormalizesByTheShorterSide) {
     std::vector<RaycastResult> hits;
     for (const auto& c : cases) {
         handler->Raycast(Cast(0, c.p.x, c.p.y, c.w, c.h), hits);
-        ExpectNear(handler->NormalizedScreenPosition(), c.expected, "handler");
-        ExpectNear(handler->ScreenPosition(), c.p, "handler pixels");
+        EXPECT_NEAR_V(handler->NormalizedScreenPosition(), c.expected, 1e-4f, "handler");
+        EXPECT_NEAR_V(handler->ScreenPosition(), c.p, 1e-4f, "handler pixels");
         const auto& first = *handler->GetPointers().begin();
-        ExpectNear(first.NormalizedScreenPosition(), c.expected, "pointer");
+        EXPECT_NEAR_V(first.NormalizedScreenPosition(), c.expected, 1e-4f, "pointer");
     }
 }
 
@@ -137,7 +128,7 @@ TEST_F(HandlerTest, PointersKeepTheOrderOfTheirFirstCast) {
     EXPECT_EQ(ids, (std::vector<int>{5, 2}));
     EXPECT_EQ(xs, (std::vector<float>{3, 2}));
     // The handler's own position is that of the latest cast, whichever pointer it was.
-    ExpectNear(handler->ScreenPosition(), {3, 3});
+    EXPECT_NEAR_V(handler->ScreenPosition(), {3, 3}, 1e-4f);
 }
 
 TEST(PointerStateTest, EmptyAndUpOnlyStates) {
@@ -155,20 +146,20 @@ TEST_F(HandlerTest, DeltaIsTheMotionBetweenFixedSteps) {
     std::vector<RaycastResult> hits;
     state.OnDown(0, {100, 200}, {0.1f, 0.2f});
     const Orvell::IPointer& p = *state.GetPointers().begin();
-    ExpectNear(p.ScreenPositionDelta(), {0, 0}, "right after down");
+    EXPECT_NEAR_V(p.ScreenPositionDelta(), {0, 0}, 1e-4f, "right after down");
     handler->Raycast(Cast(0, 110, 200, 1000, 2000), hits);
     state.UpdatePositions(*handler);
-    ExpectNear(p.ScreenPositionDelta(), {10, 0}, "after one step");
-    ExpectNear(p.NormalizedScreenPositionDelta(), {0.01f, 0}, "normalized");
-    ExpectNear(p.PrevScreenPosition(), {100, 200});
+    EXPECT_NEAR_V(p.ScreenPositionDelta(), {10, 0}, 1e-4f, "after one step");
+    EXPECT_NEAR_V(p.NormalizedScreenPositionDelta(), {0.01f, 0}, 1e-4f, "normalized");
+    EXPECT_NEAR_V(p.PrevScreenPosition(), {100, 200}, 1e-4f);
     // A second fixed step in the same frame sees no new cast.
     state.UpdatePositions(*handler);
-    ExpectNear(p.ScreenPositionDelta(), {0, 0}, "second step");
+    EXPECT_NEAR_V(p.ScreenPositionDelta(), {0, 0}, 1e-4f, "second step");
     // Up keeps the last positions readable.
     state.OnUp(0);
     EXPECT_FALSE(p.Down());
-    ExpectNear(p.ScreenPosition(), {110, 200});
-    ExpectNear(p.NormalizedScreenPosition(), {0.11f, 0.2f});
+    EXPECT_NEAR_V(p.ScreenPosition(), {110, 200}, 1e-4f);
+    EXPECT_NEAR_V(p.NormalizedScreenPosition(), {0.11f, 0.2f}, 1e-4f);
 }
 
 TEST_F(HandlerTest, TwoFingersStayDownUntilBothAreUp) {
@@ -240,18 +231,18 @@ TEST_F(SurfaceTest, ButtonTakesItsTouchAndATouchBesideItReachesTheReceiver) {
     EXPECT_EQ(controller->downs, 0);
     EXPECT_FALSE(state.AnyDown());
     // The handler still recorded where the touch was.
-    ExpectNear(handler->ScreenPosition(), {58, 1720});
+    EXPECT_NEAR_V(handler->ScreenPosition(), {58, 1720}, 1e-4f);
 
     Frame({{1, PointerPhase::Down, {540, 960}}});
     EXPECT_EQ(controller->downs, 1);
     ASSERT_TRUE(state.AnyDown());
     // The controller read the handler's position, which the cast had just set to the event's.
     const Orvell::IPointer& p = *std::ranges::next(state.GetPointers().begin(), 0);
-    ExpectNear(p.ScreenPosition(), {540, 960});
-    ExpectNear(p.NormalizedScreenPosition(), {0.5f, 0.888889f});
+    EXPECT_NEAR_V(p.ScreenPosition(), {540, 960}, 1e-4f);
+    EXPECT_NEAR_V(p.NormalizedScreenPosition(), {0.5f, 0.888889f}, 1e-4f);
     Frame({{1, PointerPhase::Move, {560, 960}}});
     state.UpdatePositions(*handler);
-    ExpectNear(p.ScreenPositionDelta(), {20, 0});
+    EXPECT_NEAR_V(p.ScreenPositionDelta(), {20, 0}, 1e-4f);
     Frame({{1, PointerPhase::Up, {560, 960}}});
     EXPECT_EQ(controller->ups, 1);
     EXPECT_FALSE(state.AnyDown());
@@ -269,7 +260,7 @@ TEST_F(SurfaceTest, TwoFingersOnTheSurfaceAndOnTheButtonAtOnce) {
     // A finger held still is cast again every frame.
     Frame({{0, PointerPhase::Down, {100, 100}}});
     Frame({});
-    ExpectNear(handler->ScreenPosition(), {800, 500});
+    EXPECT_NEAR_V(handler->ScreenPosition(), {800, 500}, 1e-4f);
     Frame({{2, PointerPhase::Up, {800, 500}}, {0, PointerPhase::Up, {100, 100}}});
     EXPECT_FALSE(state.AnyDown());
     EXPECT_EQ(controller->ups, 3);

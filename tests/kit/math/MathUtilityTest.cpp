@@ -6,10 +6,9 @@
 #include "engine/core/Random.h"
 #include "kit/math/MathUtility.h"
 #include "kit/math/Trunc.h"
-#include "tests/kit/math/Expect.h"
+#include "tests/support/MathExpect.h"
 
 using engine::Vector3;
-using kit_test::ExpectNear;
 using Orvell::MathUtility;
 
 namespace {
@@ -114,9 +113,11 @@ TEST(GetNearestPointOnLineSegmentTo, ClampsToTheEnds) {
         {{9, 2, 2}, l1},  {{1, 0, 0}, {1, 0, 0}}, {{0.5f, 2, 3}, {0.5f, 0, 0}},
         {{2, 0, 0}, l1},  {{0, 0, 0}, l0},
     };
-    for (const auto& c : cases) ExpectNear(MathUtility::GetNearestPointOnLineSegmentTo(l0, l1, c.p), c.want);
+    for (const auto& c : cases)
+        EXPECT_NEAR_V(MathUtility::GetNearestPointOnLineSegmentTo(l0, l1, c.p), c.want, 1e-5f);
     // A slanted segment: the projection of p lies inside.
-    ExpectNear(MathUtility::GetNearestPointOnLineSegmentTo({1, 1, 1}, {3, 3, 1}, {3, 1, 5}), {2, 2, 1});
+    EXPECT_NEAR_V(MathUtility::GetNearestPointOnLineSegmentTo({1, 1, 1}, {3, 3, 1}, {3, 1, 5}), {2, 2, 1},
+                  1e-5f);
 }
 
 // A zero-length segment (a capsule with no axis) gives its one point instead of NaN.
@@ -131,17 +132,17 @@ TEST(LimitLength, ShortensOnlyLongerVectors) {
     EXPECT_EQ(MathUtility::LimitLength({0.3f, 0.4f, 0}, 5), Vector3(0.3f, 0.4f, 0));
     EXPECT_EQ(MathUtility::LimitLength({0, 0, 0}, 1), Vector3(0, 0, 0));
     EXPECT_EQ(MathUtility::LimitLength({0, 0, 0}, 0), Vector3(0, 0, 0));
-    ExpectNear(MathUtility::LimitLength({6, 8, 0}, 5), {3, 4, 0});
-    ExpectNear(MathUtility::LimitLength({0, -10, 0}, 0.5f), {0, -0.5f, 0});
-    ExpectNear(MathUtility::LimitLength({1, 2, 3}, 0), {0, 0, 0});
+    EXPECT_NEAR_V(MathUtility::LimitLength({6, 8, 0}, 5), {3, 4, 0}, 1e-5f);
+    EXPECT_NEAR_V(MathUtility::LimitLength({0, -10, 0}, 0.5f), {0, -0.5f, 0}, 1e-5f);
+    EXPECT_NEAR_V(MathUtility::LimitLength({1, 2, 3}, 0), {0, 0, 0}, 1e-5f);
 }
 
 TEST(SmoothNormalize, UnitAboveThresholdLinearBelowContinuousAtIt) {
-    ExpectNear(MathUtility::SmoothNormalize({3, 4, 0}, 5), {0.6f, 0.8f, 0});  // |v| == threshold
+    EXPECT_NEAR_V(MathUtility::SmoothNormalize({3, 4, 0}, 5), {0.6f, 0.8f, 0}, 1e-5f);  // |v| == threshold
     EXPECT_NEAR(MathUtility::SmoothNormalize({3.0001f, 4, 0}, 5).Magnitude(), 1.0f, 1e-6f);
     EXPECT_NEAR(MathUtility::SmoothNormalize({2.9999f, 4, 0}, 5).Magnitude(), 1.0f, 1e-4f);
-    ExpectNear(MathUtility::SmoothNormalize({30, 40, 0}, 5), {0.6f, 0.8f, 0});
-    ExpectNear(MathUtility::SmoothNormalize({0.3f, 0.4f, 0}, 5), {0.06f, 0.08f, 0});
+    EXPECT_NEAR_V(MathUtility::SmoothNormalize({30, 40, 0}, 5), {0.6f, 0.8f, 0}, 1e-5f);
+    EXPECT_NEAR_V(MathUtility::SmoothNormalize({0.3f, 0.4f, 0}, 5), {0.06f, 0.08f, 0}, 1e-5f);
 }
 
 TEST(MathUtility, SmallScalarHelpers) {
@@ -201,7 +202,7 @@ TEST_F(MathUtilityRandom, SphereSurfaceDistributionIsUniformOnTheSphere) {
         zz += v.z * v.z / n;
         upper += (v.z > 0.5f) ? 1.0 / n : 0.0;
     }
-    ExpectNear(mean, {0, 0, 0}, 0.02f);
+    EXPECT_NEAR_V(mean, {0, 0, 0}, 0.02f);
     EXPECT_NEAR(xx, 1.0 / 3, 0.01);
     EXPECT_NEAR(zz, 1.0 / 3, 0.01);
     EXPECT_NEAR(upper, 0.25, 0.01);  // the cap above z = 0.5 holds a quarter of the sphere's area

@@ -4,14 +4,13 @@
 
 #include "engine/core/Random.h"
 #include "kit/math/QuaternionUtility.h"
-#include "tests/kit/math/Expect.h"
+#include "tests/support/MathExpect.h"
 
 using engine::Quaternion;
 using engine::Vector3;
-using kit_test::ExpectNear;
-using kit_test::Negated;
 using Orvell::MathUtility;
 using Orvell::QuaternionUtility;
+using test_support::Negated;
 
 namespace {
 
@@ -20,12 +19,12 @@ constexpr float kHalfPi = MathUtility::PI_HALF;
 
 TEST(QuaternionUtility, AxesOfARotation) {
     Quaternion yaw90 = Quaternion::AngleAxis(90, Vector3::Up());
-    ExpectNear(QuaternionUtility::Forward(yaw90), {1, 0, 0});
-    ExpectNear(QuaternionUtility::Right(yaw90), {0, 0, -1});
-    ExpectNear(QuaternionUtility::Up(yaw90), {0, 1, 0});
+    EXPECT_NEAR_V(QuaternionUtility::Forward(yaw90), {1, 0, 0}, 1e-5f);
+    EXPECT_NEAR_V(QuaternionUtility::Right(yaw90), {0, 0, -1}, 1e-5f);
+    EXPECT_NEAR_V(QuaternionUtility::Up(yaw90), {0, 1, 0}, 1e-5f);
     Quaternion pitch90 = Quaternion::AngleAxis(90, Vector3::Right());
-    ExpectNear(QuaternionUtility::Forward(pitch90), {0, -1, 0});
-    ExpectNear(QuaternionUtility::Up(pitch90), {0, 0, 1});
+    EXPECT_NEAR_V(QuaternionUtility::Forward(pitch90), {0, -1, 0}, 1e-5f);
+    EXPECT_NEAR_V(QuaternionUtility::Up(pitch90), {0, 0, 1}, 1e-5f);
 }
 
 TEST(QuaternionUtility, RollAmountIsTheHeightOfTheRightAxis) {
@@ -70,7 +69,7 @@ TEST(QuaternionLog, AxisTimesHalfAngleWithFoldedSign) {
         // Exactly a half turn: the half angle PI/2 folds to -PI/2.
         {{0, 0, 1, 0}, {0, 0, -kHalfPi}},
     };
-    for (const auto& c : cases) ExpectNear(QuaternionUtility::Log(c.q), c.want);
+    for (const auto& c : cases) EXPECT_NEAR_V(QuaternionUtility::Log(c.q), c.want, 1e-5f);
 }
 
 TEST(QuaternionLog, QAndMinusQAgreeAndExpInvertsLog) {
@@ -80,22 +79,23 @@ TEST(QuaternionLog, QAndMinusQAgreeAndExpInvertsLog) {
         Quaternion q = engine::Random::Rotation();
         if (std::fabs(q.w) < 1e-3f) continue;  // at a half turn the fold flips the sign by design
         Vector3 ln = QuaternionUtility::Log(q);
-        ExpectNear(QuaternionUtility::Log(Negated(q)), ln);
+        EXPECT_NEAR_V(QuaternionUtility::Log(Negated(q)), ln, 1e-5f);
         Quaternion back = QuaternionUtility::Exp(ln);
         EXPECT_GE(back.w, 0.0f);
-        ExpectNear(back, q.w >= 0 ? q : Negated(q), 2e-5f);
+        EXPECT_NEAR_V(back, q.w >= 0 ? q : Negated(q), 2e-5f);
     }
     engine::Random::SetState(saved);
 }
 
 TEST(QuaternionExp, ValuesAndWrapping) {
-    ExpectNear(QuaternionUtility::Exp({0, 0, 0}), Quaternion::Identity());
-    ExpectNear(QuaternionUtility::Exp({0, kPi / 4, 0}), Quaternion::AngleAxis(90, Vector3::Up()));
+    EXPECT_NEAR_V(QuaternionUtility::Exp({0, 0, 0}), Quaternion::Identity(), 1e-5f);
+    EXPECT_NEAR_V(QuaternionUtility::Exp({0, kPi / 4, 0}), Quaternion::AngleAxis(90, Vector3::Up()), 1e-5f);
     // A half angle beyond PI wraps by PI: the same rotation.
-    ExpectNear(QuaternionUtility::Exp({0, kPi + kPi / 4, 0}), Quaternion::AngleAxis(90, Vector3::Up()),
-               1e-5f);
+    EXPECT_NEAR_V(QuaternionUtility::Exp({0, kPi + kPi / 4, 0}), Quaternion::AngleAxis(90, Vector3::Up()),
+                  1e-5f);
     // Half angle 3PI/4 folds to -PI/4 about the same axis, i.e. -90 degrees, with w >= 0.
-    ExpectNear(QuaternionUtility::Exp({0, 3 * kPi / 4, 0}), Quaternion::AngleAxis(-90, Vector3::Up()), 1e-5f);
+    EXPECT_NEAR_V(QuaternionUtility::Exp({0, 3 * kPi / 4, 0}), Quaternion::AngleAxis(-90, Vector3::Up()),
+                  1e-5f);
 }
 
 TEST(NormalizeHalfRadian, IntoMinusHalfPiToHalfPi) {

@@ -8,11 +8,10 @@
 #include "kit/pid/PidControllerAxis.h"
 #include "kit/pid/PidControllerRotation.h"
 #include "kit/pid/PidDebug.h"
-#include "tests/kit/math/Expect.h"
+#include "tests/support/MathExpect.h"
 
 using engine::Quaternion;
 using engine::Vector3;
-using kit_test::ExpectNear;
 using Orvell::PidControllerPitch;
 using Orvell::PidControllerRoll;
 using Orvell::PidControllerRotationBase;
@@ -71,19 +70,19 @@ TEST(PidControllerAxis, TorqueAboutTheControlledAxisTowardTheGoal) {
     };
     PidSettings settings(1, 0, 0);
     for (const auto& c : cases)
-        ExpectNear(Steer(c.kind, settings, c.localToNatural, c.q, c.goal), c.want, 2e-5f);
+        EXPECT_NEAR_V(Steer(c.kind, settings, c.localToNatural, c.q, c.goal), c.want, 2e-5f);
 }
 
 TEST(PidControllerAxis, ScalarStateFollowsTheSharedRule) {
     PidSettings settings(2, 3, 0.5f);
     PidControllerYaw yaw(settings);
     Vector3 goal = Quaternion::AngleAxis(30, Vector3::Up()) * Vector3::Forward();
-    ExpectNear(yaw.Update(Quaternion::Identity(), goal, 0.1f), {0, 2 * 30 * kDeg, 0});
+    EXPECT_NEAR_V(yaw.Update(Quaternion::Identity(), goal, 0.1f), {0, 2 * 30 * kDeg, 0}, 1e-5f);
     EXPECT_NEAR(yaw.PrevError(), 30 * kDeg, 1e-6f);
     EXPECT_NEAR(yaw.ErrorSum(), 30 * kDeg * 0.05f, 1e-6f);
     // Goal reached: proportional 0, integral 3 * eSum, derivative 0.5 * (0 - e) / 0.1.
-    ExpectNear(yaw.Update(Quaternion::Identity(), Vector3::Forward(), 0.1f),
-               {0, 3 * 30 * kDeg * 0.05f - 5 * 30 * kDeg, 0}, 1e-5f);
+    EXPECT_NEAR_V(yaw.Update(Quaternion::Identity(), Vector3::Forward(), 0.1f),
+                  {0, 3 * 30 * kDeg * 0.05f - 5 * 30 * kDeg, 0}, 1e-5f);
 }
 
 // The orientation form steers toward r's forward (pitch, yaw) or up (roll) axis.
@@ -95,12 +94,12 @@ TEST(PidControllerAxis, GoalOrientationUsesTheMatchingAxis) {
     PidControllerRotationBase* base[] = {&pitch, &yaw, &roll};
     Vector3 want[] = {{20 * kDeg, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     for (int i = 0; i < 3; ++i)
-        ExpectNear(
+        EXPECT_NEAR_V(
             base[i]->Update(Quaternion::Identity(), Quaternion::AngleAxis(20, Vector3::Right()), 0.02f),
-            want[i]);
+            want[i], 1e-5f);
     PidControllerRoll roll2(settings);
-    ExpectNear(roll2.Update(Quaternion::Identity(), Quaternion::AngleAxis(20, Vector3::Forward()), 0.02f),
-               {0, 0, 20 * kDeg});
+    EXPECT_NEAR_V(roll2.Update(Quaternion::Identity(), Quaternion::AngleAxis(20, Vector3::Forward()), 0.02f),
+                  {0, 0, 20 * kDeg}, 1e-5f);
 }
 
 TEST(PidControllerRotationBase, NormalizeRadianWrapsOnce) {

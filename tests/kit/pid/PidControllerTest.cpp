@@ -7,17 +7,16 @@
 #include "kit/pid/PidController1.h"
 #include "kit/pid/PidController3.h"
 #include "kit/pid/PidControllerRotation.h"
-#include "tests/kit/math/Expect.h"
+#include "tests/support/MathExpect.h"
 
 using engine::Quaternion;
 using engine::Vector3;
-using kit_test::ExpectNear;
-using kit_test::Negated;
 using Orvell::PidController1;
 using Orvell::PidController3;
 using Orvell::PidControllerRotation;
 using Orvell::PidSettings;
 using Orvell::PidState;
+using test_support::Negated;
 
 namespace {
 
@@ -85,12 +84,12 @@ TEST(PidSettings, SharedObjectChangesEveryControllerAtTheNextUpdate) {
     PidControllerRotation c(shared);
     Quaternion goal = Quaternion::AngleAxis(90, Vector3::Up());
     EXPECT_FLOAT_EQ(a.Update(0, 2, 0.1f), 2);
-    ExpectNear(b.Update({}, {1, 2, 3}, 0.1f), {1, 2, 3});
-    ExpectNear(c.Update(Quaternion::Identity(), goal, 0.1f, 1), {0, kPi / 2, 0});
+    EXPECT_NEAR_V(b.Update({}, {1, 2, 3}, 0.1f), {1, 2, 3}, 1e-5f);
+    EXPECT_NEAR_V(c.Update(Quaternion::Identity(), goal, 0.1f, 1), {0, kPi / 2, 0}, 1e-5f);
     shared.kp = 3;
     EXPECT_FLOAT_EQ(a.Update(0, 2, 0), 6);
-    ExpectNear(b.Update({}, {1, 2, 3}, 0), {3, 6, 9});
-    ExpectNear(c.Update(Quaternion::Identity(), goal, 0, 1), {0, 3 * kPi / 2, 0}, 1e-4f);
+    EXPECT_NEAR_V(b.Update({}, {1, 2, 3}, 0), {3, 6, 9}, 1e-5f);
+    EXPECT_NEAR_V(c.Update(Quaternion::Identity(), goal, 0, 1), {0, 3 * kPi / 2, 0}, 1e-4f);
 
     PidSettings other(10, 0, 0);
     a.SetSettings(other);
@@ -100,10 +99,10 @@ TEST(PidSettings, SharedObjectChangesEveryControllerAtTheNextUpdate) {
 TEST(PidController3, ErrorIsGoalMinusCurrentPerComponent) {
     PidSettings settings(1, 0, 2);
     PidController3 pid(settings);
-    ExpectNear(pid.Update({1, 1, 1}, {2, 0, 1}, 0.5f), {1, -1, 0});
+    EXPECT_NEAR_V(pid.Update({1, 1, 1}, {2, 0, 1}, 0.5f), {1, -1, 0}, 1e-5f);
     // derivative: kd * ((3,0,-1) - (1,-1,0)) / 0.5
-    ExpectNear(pid.Update({0, 0, 0}, {3, 0, -1}, 0.5f), Vector3(3, 0, -1) + Vector3(2, 1, -1) * 4);
-    ExpectNear(pid.ErrorSum(), (Vector3(1, -1, 0) * 0.5f + Vector3(4, -1, -1) * 0.5f) * 0.5f);
+    EXPECT_NEAR_V(pid.Update({0, 0, 0}, {3, 0, -1}, 0.5f), Vector3(3, 0, -1) + Vector3(2, 1, -1) * 4, 1e-5f);
+    EXPECT_NEAR_V(pid.ErrorSum(), (Vector3(1, -1, 0) * 0.5f + Vector3(4, -1, -1) * 0.5f) * 0.5f, 1e-5f);
 }
 
 // kp 1 and a first update return the error itself: axis times the full signed angle, world space.
@@ -139,7 +138,7 @@ TEST(PidControllerRotation, ErrorIsTheWorldRotationFromNaturalToGoal) {
     PidSettings settings(1, 0, 0);
     for (const auto& c : cases) {
         PidControllerRotation pid(settings, c.localToNatural);
-        ExpectNear(pid.Update(c.x, c.r, 0.02f, 1), c.want, 2e-5f);
+        EXPECT_NEAR_V(pid.Update(c.x, c.r, 0.02f, 1), c.want, 2e-5f);
     }
 }
 
@@ -159,7 +158,7 @@ TEST(PidControllerRotation, GoalAndNegatedGoalGiveTheSameError) {
         PidControllerRotation a(settings), b(settings);
         Vector3 ea = a.Update(x, r, 0.02f, 1);
         if (ea.Magnitude() > kPi - 1e-3f) continue;  // a half turn flips by design
-        ExpectNear(b.Update(x, Negated(r), 0.02f, 1), ea, 2e-5f);
+        EXPECT_NEAR_V(b.Update(x, Negated(r), 0.02f, 1), ea, 2e-5f);
     }
     engine::Random::SetState(saved);
 }
@@ -171,9 +170,9 @@ TEST(PidControllerRotation, UpdateRatioScalesTheErrorAndItsMemory) {
     for (int i = 0; i < 3; ++i) {
         Vector3 f = full.Update(Quaternion::Identity(), goal, 0.1f, 1);
         Vector3 h = half.Update(Quaternion::Identity(), goal, 0.1f, 0.5f);
-        ExpectNear(h, f * 0.5f);
+        EXPECT_NEAR_V(h, f * 0.5f, 1e-5f);
     }
-    ExpectNear(half.ErrorSum(), full.ErrorSum() * 0.5f);
+    EXPECT_NEAR_V(half.ErrorSum(), full.ErrorSum() * 0.5f, 1e-5f);
 }
 
 TEST(PidControllerRotation, ResetAndRestoreFollowTheSharedRule) {
@@ -182,11 +181,11 @@ TEST(PidControllerRotation, ResetAndRestoreFollowTheSharedRule) {
     Quaternion goal = Quaternion::AngleAxis(90, Vector3::Up());
     pid.Update(Quaternion::Identity(), Quaternion::Identity(), 0.1f, 1);
     // Started: derivative of a jump from 0 to PI/2 in 0.1 s.
-    ExpectNear(pid.Update(Quaternion::Identity(), goal, 0.1f, 1), {0, kPi / 2 + 10 * (kPi / 2) / 0.1f, 0},
-               1e-3f);
+    EXPECT_NEAR_V(pid.Update(Quaternion::Identity(), goal, 0.1f, 1), {0, kPi / 2 + 10 * (kPi / 2) / 0.1f, 0},
+                  1e-3f);
     pid.Reset();
-    ExpectNear(pid.Update(Quaternion::Identity(), goal, 0.1f, 1), {0, kPi / 2, 0});
-    ExpectNear(pid.ErrorSum(), {0, kPi / 2 * 0.05f, 0});
+    EXPECT_NEAR_V(pid.Update(Quaternion::Identity(), goal, 0.1f, 1), {0, kPi / 2, 0}, 1e-5f);
+    EXPECT_NEAR_V(pid.ErrorSum(), {0, kPi / 2 * 0.05f, 0}, 1e-5f);
 }
 
 }  // namespace
