@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -72,6 +73,7 @@ void Application::CallSystems(Call&& call) {
 }
 
 void Application::RunFrame(double realDeltaSeconds) {
+    BRAWNFIRE_ASSERT(!inFrame_, "Application::RunFrame called from inside a frame");
     if (inFrame_) {
         Log::Error("Application::RunFrame called from inside a frame");
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -120,6 +121,7 @@ void PhysicsWorld::SetSolverIterations(int iterations) {
 
 void PhysicsWorld::Step(float dt) {
     Impl& m = *impl_;
+    BRAWNFIRE_ASSERT(!m.stepping, "PhysicsWorld.Step called from inside a physics report");
     if (m.stepping) {
         Log::Error("PhysicsWorld.Step: called from inside a physics report; ignored");
         return;

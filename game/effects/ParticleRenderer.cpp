@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
@@ -92,6 +93,7 @@ void ParticleRenderer::Emit(engine::Vector3 position, engine::Vector3 velocity, 
 
 void ParticleRenderer::WriteSlot(const EmitRequest& r) {
     const auto i = static_cast<size_t>(nextIndex);
+    BRAWNFIRE_ASSERT(nextIndex >= 0 && i < positions.value.size(), "particle slot index outside the pool");
     positions.value[i] = r.position;
     velocities.value[i] = r.velocity;
     colors.value[i] = r.color;

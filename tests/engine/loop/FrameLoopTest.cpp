@@ -47,6 +47,27 @@ public:
     }
 };
 
+// Running a frame from inside a frame is a programmer error: the debug and sanitizer builds stop
+// there; the others log it and let the outer frame finish.
+TEST(FrameLoopDeathTest, RunningAFrameFromInsideAFrameIsCaught) {
+    Application app;
+    Hooks hooks;
+    int updates = 0;
+    hooks.update = [&] {
+        ++updates;
+        app.RunFrame(kFrame);
+    };
+    app.AddSystem(&hooks, 0);
+#if defined(BRAWNFIRE_ASSERTIONS)
+    EXPECT_DEATH(app.RunFrame(kFrame), "Application::RunFrame called from inside a frame");
+#else
+    LogCapture log;
+    app.RunFrame(kFrame);
+    EXPECT_EQ(updates, 1);
+    EXPECT_TRUE(log.Contains(LogType::Error, "RunFrame called from inside a frame"));
+#endif
+}
+
 }  // namespace
 
 TEST(FrameLoop, PhasesRunInOrderWithRoutinesAfterUpdate) {

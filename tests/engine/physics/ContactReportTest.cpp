@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "PhysicsScene.h"
+#include "engine/core/Log.h"
 
 namespace physics_test {
 namespace {
@@ -256,6 +257,35 @@ TEST(ContactReports, KinematicBodiesReportOnlyAgainstDynamicOnes) {
     }
     EXPECT_FALSE(pusherLog.empty());
     EXPECT_LT(ball->Velocity().x, -0.5f);
+}
+
+// Stepping the world from inside its own contact report is a programmer error: the debug and
+// sanitizer builds stop there; the others log it and finish the step they were in.
+struct SteppingRecorder final : Component {
+    ENGINE_COMPONENT(SteppingRecorder)
+public:
+    PhysicsWorld* world = nullptr;
+    int reports = 0;
+    void OnCollisionEnter(const Collision&) override {
+        ++reports;
+        world->Step(kDt);
+    }
+};
+
+TEST(ContactReportsDeathTest, SteppingFromInsideAReportIsCaught) {
+    PhysicsScene s;
+    s.Floor();
+    Rigidbody* ball = s.Sphere("Ball", {0, 0.7f, 0});
+    auto* stepper = ball->node().AddComponent<SteppingRecorder>();
+    stepper->world = s.world;
+#if defined(BRAWNFIRE_ASSERTIONS)
+    EXPECT_DEATH(s.Step(60), "PhysicsWorld.Step called from inside a physics report");
+#else
+    engine::LogCapture log;
+    s.Step(60);
+    EXPECT_EQ(stepper->reports, 1);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "called from inside a physics report; ignored"));
+#endif
 }
 
 }  // namespace
