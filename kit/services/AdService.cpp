@@ -18,14 +18,6 @@ namespace Orvell::HyperCasual {
 
 using engine::Log;
 
-AdService::AdService(const AdService& o)
-    : Component(o),
-      IAdService(o),
-      emergencyNextButtonWaitTime(o.emergencyNextButtonWaitTime),
-      checkLoadStateInterval(o.checkLoadStateInterval),
-      emergencyNextButton(o.emergencyNextButton),
-      sdk_(o.sdk_) {}
-
 AdService::~AdService() {
     if (!sdk_ || !callbacksSet_) return;
     // The SDK outlives the scene: it must not call into a freed service.

@@ -25,17 +25,53 @@ struct AdInfo;
 
 namespace Orvell::HyperCasual {
 
-class AdService final : public engine::Component, public IAdService {
-    ENGINE_COMPONENT(AdService)
-public:
-    // Load timer bounds and states (see LoadTimer* below).
+// Load timer bounds and states (a timer counts down to a load; see AdService's LoadTimer*).
+struct AdLoadTimer {
     static constexpr float kBound = 1e10f;
     static constexpr float kReady = 3.4028235e38f;
     static constexpr float kIdle = -3.4028235e38f;
     static constexpr float kSoon = 0.001f;
+};
+
+// What the service learns and changes while it runs; a copy starts without it.
+struct AdServiceRunningState {
+    SystemService* systemService_ = nullptr;
+    Analytics* analytics_ = nullptr;
+    Orvell::AdKeys* adKeys_ = nullptr;
+    // The keys' ad units, read once: the per-frame work reads them without copying.
+    std::string interstitialUnit_;
+    std::string rewardedUnit_;
+    std::string bannerUnit_;
+    bool playing_ = false;
+    bool lastAdShown_ = false;
+    bool lastRewardedReceived_ = false;
+    bool isInChina_ = false;
+    bool needGdprDialog_ = false;
+    bool ready_ = false;
+    int interstitialLoadFailCount_ = 0;
+    int rewardedLoadFailCount_ = 0;
+    float interstitialLoadTimer_ = AdLoadTimer::kIdle;
+    float rewardedLoadTimer_ = AdLoadTimer::kIdle;
+    float loadStateCheckTimer_ = 0;
+    bool bannerDisableRequested_ = false;
+    bool currentBannerClicked_ = false;
+    bool currentFullScreenAdClicked_ = false;
+    bool callbacksSet_ = false;
+};
+
+class AdService final : public engine::Component,
+                        public IAdService,
+                        private engine::RuntimeOnlyState<AdServiceRunningState> {
+    ENGINE_COMPONENT(AdService)
+public:
+    static constexpr float kBound = AdLoadTimer::kBound;
+    static constexpr float kReady = AdLoadTimer::kReady;
+    static constexpr float kIdle = AdLoadTimer::kIdle;
+    static constexpr float kSoon = AdLoadTimer::kSoon;
 
     AdService() = default;
-    AdService(const AdService& o);
+    // Settings and the SDK; the running state starts afresh.
+    AdService(const AdService& o) = default;
     ~AdService() override;
 
     void Fields(engine::FieldVisitor& v) override;
@@ -103,29 +139,7 @@ private:
     static bool Queued(float t) { return t > -kBound && t < kBound; }
     static bool Loading(float t) { return t > -kBound && t <= 0; }
 
-    engine::sdk::AdNetworkSdk* sdk_ = nullptr;
-    SystemService* systemService_ = nullptr;
-    Analytics* analytics_ = nullptr;
-    Orvell::AdKeys* adKeys_ = nullptr;
-    // The keys' ad units, read once: the per-frame work reads them without copying.
-    std::string interstitialUnit_;
-    std::string rewardedUnit_;
-    std::string bannerUnit_;
-    bool playing_ = false;
-    bool lastAdShown_ = false;
-    bool lastRewardedReceived_ = false;
-    bool isInChina_ = false;
-    bool needGdprDialog_ = false;
-    bool ready_ = false;
-    int interstitialLoadFailCount_ = 0;
-    int rewardedLoadFailCount_ = 0;
-    float interstitialLoadTimer_ = kIdle;
-    float rewardedLoadTimer_ = kIdle;
-    float loadStateCheckTimer_ = 0;
-    bool bannerDisableRequested_ = false;
-    bool currentBannerClicked_ = false;
-    bool currentFullScreenAdClicked_ = false;
-    bool callbacksSet_ = false;
+    engine::sdk::AdNetworkSdk* sdk_ = nullptr;  // a reference: a copy keeps it
 };
 
 }  // namespace Orvell::HyperCasual

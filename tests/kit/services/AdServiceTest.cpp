@@ -1,6 +1,8 @@
 // The ad service against the ad network stand-in, wired through the system service as the game is.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/platform/Device.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -80,6 +82,24 @@ TEST(AdServiceRulesTest, CountryCodesThatNameChina) {
     } cases[] = {{"CN", true},  {"cn", true},  {"CHN", true}, {"china", true}, {"xCnX", true},
                  {"JP", false}, {"US", false}, {"CH", false}, {"", false},     {"HK", false}};
     for (const auto& c : cases) EXPECT_EQ(AdService::CountryCodeIsChina(c.code), c.china) << c.code;
+}
+
+// A copy (as Instantiate makes one) keeps the scene settings and starts without the running state.
+TEST_F(AdServiceTest, ACopyKeepsTheSettingsAndStartsFresh) {
+    ads->emergencyNextButtonWaitTime = 9;
+    ads->checkLoadStateInterval = 3;
+    Start();
+    ASSERT_TRUE(ads->Ready());
+    ASSERT_NE(ads->InterstitialLoadTimer(), AdService::kIdle);
+    std::unique_ptr<AdService> copy(static_cast<AdService*>(ads->Clone().release()));
+    EXPECT_EQ(copy->emergencyNextButtonWaitTime, 9);
+    EXPECT_EQ(copy->checkLoadStateInterval, 3);
+    EXPECT_EQ(copy->emergencyNextButton.Get(), button);
+    EXPECT_FALSE(copy->Ready());
+    EXPECT_EQ(copy->InterstitialLoadTimer(), AdService::kIdle);
+    EXPECT_EQ(copy->RewardedLoadTimer(), AdService::kIdle);
+    EXPECT_EQ(copy->InterstitialLoadFailCount(), 0);
+    EXPECT_FALSE(copy->Playing());
 }
 
 TEST_F(AdServiceTest, StartReadsTheConfigurationAndKeepsAnInterstitialLoaded) {
