@@ -53,7 +53,8 @@ std::string ReadBytes(const std::filesystem::path& file) {
 bool NonRegular(const std::filesystem::path& file) {
     std::error_code ec;
     auto st = std::filesystem::status(file, ec);
-    return std::filesystem::exists(st) && !std::filesystem::is_regular_file(st);
+    return std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+           !std::filesystem::is_directory(st);
 }
 
 std::string UtcStamp() {
