@@ -231,7 +231,8 @@ bool EventLog::Append(std::string_view source, std::string_view kind, std::strin
     std::string why;
     bool ok = Insert(source, kind, name, paramsText, rc, why);
     // A file damaged while we run is kept aside once and a fresh one takes the row.
-    if (!ok && !IsPassing(rc) && !rebuilt_ && Rebuild(why)) ok = insert_ && Insert(source, kind, name, paramsText, rc, why);
+    if (!ok && !IsPassing(rc) && !rebuilt_ && Rebuild(why))
+        ok = insert_ && Insert(source, kind, name, paramsText, rc, why);
     if (!ok) {
         if ((rc & 0xff) == SQLITE_FULL)
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);

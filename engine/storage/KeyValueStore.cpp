@@ -4,8 +4,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -274,10 +274,12 @@ bool KeyValueStore::CheckSchema(Schema& schema, std::string& why) {
     int rc;
     bool foreign = false;
     while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
-        const std::string type = ColumnBytes(list, 0), name = ColumnBytes(list, 1), table = ColumnBytes(list, 2);
+        const std::string type = ColumnBytes(list, 0), name = ColumnBytes(list, 1),
+                          table = ColumnBytes(list, 2);
         const bool noSql = sqlite3_column_type(list, 3) == SQLITE_NULL;
         const std::string sql = ColumnBytes(list, 3);
-        if (type == "table" && name == "kv" && table == "kv" && (sql == kCurrentTable || sql == kEarlierTable)) {
+        if (type == "table" && name == "kv" && table == "kv" &&
+            (sql == kCurrentTable || sql == kEarlierTable)) {
             schema.hasCurrent = true;
             schema.hasChecksum = sql == kCurrentTable;
         } else if (type == "table" && name == "kv_prev" && table == "kv_prev" && sql == kPreviousTable) {
@@ -504,7 +506,8 @@ void KeyValueStore::Salvage(std::map<std::string, Value, std::less<>>& out) {
     SalvageInto(db_, path_, out);
 }
 
-void KeyValueStore::SalvageCopy(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& out) {
+void KeyValueStore::SalvageCopy(const std::filesystem::path& file,
+                                std::map<std::string, Value, std::less<>>& out) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(FileUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
         SQLITE_OK) {
@@ -564,8 +567,8 @@ bool KeyValueStore::Repair(const std::string& why) {
         values_ = std::move(salvaged);
         return false;
     }
-    Log::Error("KeyValueStore: database " + path_.string() + " is corrupt (" + why + "); kept it as " + aside +
-               ", started a fresh one and carried over " + std::to_string(salvaged.size()) +
+    Log::Error("KeyValueStore: database " + path_.string() + " is corrupt (" + why + "); kept it as " +
+               aside + ", started a fresh one and carried over " + std::to_string(salvaged.size()) +
                " records that still read");
     return true;
 }

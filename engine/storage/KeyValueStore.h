@@ -95,7 +95,8 @@ private:
     OpenResult LoadRows(std::string& why);
     // Best-effort read of every record that passes its checksum, from a file that may be damaged.
     void Salvage(std::map<std::string, Value, std::less<>>& out);
-    static void SalvageCopy(const std::filesystem::path& file, std::map<std::string, Value, std::less<>>& out);
+    static void SalvageCopy(const std::filesystem::path& file,
+                            std::map<std::string, Value, std::less<>>& out);
     bool Repair(const std::string& why);
     bool ReplaceWithRepaired(const std::filesystem::path& repaired, std::string& aside, std::string& problem);
     void RecoverFromAsideCopies();

@@ -115,7 +115,8 @@ public:
             std::string_view t = Page(trunk);
             if (t.size() < 8) break;
             uint32_t leaves = Be(t, 4, 4);
-            for (uint32_t i = 0; i < leaves && 8 + 4 * i + 4 <= t.size(); ++i) free.insert(Be(t, 8 + 4 * i, 4));
+            for (uint32_t i = 0; i < leaves && 8 + 4 * i + 4 <= t.size(); ++i)
+                free.insert(Be(t, 8 + 4 * i, 4));
             trunk = Be(t, 0, 4);
         }
         return free;
@@ -226,8 +227,8 @@ PageRecords ReadWith(std::string_view file, uint32_t pageSize, uint32_t reserved
 
 }  // namespace
 
-PageRecords ReadStorePages(std::string_view file,
-                           int64_t (*checksum)(std::string_view key, bool isText, std::string_view valueBytes)) {
+PageRecords ReadStorePages(std::string_view file, int64_t (*checksum)(std::string_view key, bool isText,
+                                                                      std::string_view valueBytes)) {
     uint32_t headerSize = file.size() >= 100 ? Be(file, 16, 2) : 0;
     if (headerSize == 1) headerSize = 65536;
     const bool valid = headerSize >= 512 && headerSize <= 65536 && (headerSize & (headerSize - 1)) == 0;

@@ -21,7 +21,7 @@ struct PageRecords {
 };
 
 // checksum(key, isText, valueBytes) is the store's record checksum.
-PageRecords ReadStorePages(std::string_view file,
-                           int64_t (*checksum)(std::string_view key, bool isText, std::string_view valueBytes));
+PageRecords ReadStorePages(std::string_view file, int64_t (*checksum)(std::string_view key, bool isText,
+                                                                      std::string_view valueBytes));
 
 }  // namespace engine

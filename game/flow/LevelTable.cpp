@@ -33,7 +33,8 @@ std::unique_ptr<LevelTable> LevelTable::Load(const std::string& name, engine::Re
     return Parse(*text, file, why);
 }
 
-std::unique_ptr<LevelTable> LevelTable::Parse(const std::string& text, const std::string& file, std::string* why) {
+std::unique_ptr<LevelTable> LevelTable::Parse(const std::string& text, const std::string& file,
+                                              std::string* why) {
     const std::string source = file.empty() ? std::string() : " " + file;
     if (text.empty()) {
         if (why) *why = "LevelTable" + source + " is empty";
@@ -44,8 +45,8 @@ std::unique_ptr<LevelTable> LevelTable::Parse(const std::string& text, const std
     std::string error;
     if (!engine::FromJson(text, *table, &error)) {
         if (why) *why = "LevelTable" + source + ": " + error;
-        engine::Log::Exception("ArgumentException: LevelTable JSON parse error" + (file.empty() ? "" : " in " + file) +
-                               ": " + error);
+        engine::Log::Exception("ArgumentException: LevelTable JSON parse error" +
+                               (file.empty() ? "" : " in " + file) + ": " + error);
         return nullptr;
     }
     return table;

@@ -189,7 +189,8 @@ bool SaveData::KeepOnlyCannons(const std::unordered_set<std::string>& known) {
     constexpr size_t kNamesShown = 10;
     std::string list;
     for (size_t i = 0; i < dropped.size() && i < kNamesShown; ++i) list += (i ? ", " : "") + dropped[i];
-    if (dropped.size() > kNamesShown) list += " and " + std::to_string(dropped.size() - kNamesShown) + " more";
+    if (dropped.size() > kNamesShown)
+        list += " and " + std::to_string(dropped.size() - kNamesShown) + " more";
     engine::Log::Warning("SaveData: dropped " + std::to_string(dropped.size()) +
                          " cannon records the level table does not know or that repeat a name: " + list);
     return true;

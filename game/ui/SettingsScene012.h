@@ -9,6 +9,7 @@
 // (drag, taps, the carousel's motion, choosing the centred entry), SettingsScene012Purchases.cpp
 // (button checks, what a purchase changes, the greedy upgrade budget).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,7 +205,12 @@ private:
     DummyPlayer* ShooterUnder(const engine::PointerEventData& eventData);
 
     // Runs one button's purchase when it was clicked; sets OfferAccepted when it was taken.
-    engine::Routine CoCheckButton(DualPurchaseButton* button);
+    // payLate: what the purchase gives, for a reward that arrives after the emergency button closed
+    // the advertisement (the goods are then given when it comes).
+    engine::Routine CoCheckButton(DualPurchaseButton* button, std::function<void()> payLate = {});
+    void PayLate(Mode mode, const std::string& cannonName,
+                 const std::optional<SaveData::CannonLevels>& upgradeTo,
+                 std::optional<SaveData::CannonLevels::Item> item);
     engine::Routine CoSettingsPurchases();
     void ApplyAccepted();
     void Save();

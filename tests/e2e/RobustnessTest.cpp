@@ -68,7 +68,8 @@ protected:
 std::string ManyUnknownCannons(int count) {
     std::string cannons;
     for (int i = 0; i < count; ++i)
-        cannons += (i ? "," : "") + std::string(R"({"name":"Unknown)") + std::to_string(i) + R"(","unlocked":true})";
+        cannons +=
+            (i ? "," : "") + std::string(R"({"name":"Unknown)") + std::to_string(i) + R"(","unlocked":true})";
     return R"({"levelIndex":7,"temporaryLevelIndex":7,"usingCannonName":"Unknown3","cannons":[)" + cannons +
            R"(],"version":19})";
 }

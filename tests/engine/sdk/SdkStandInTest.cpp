@@ -97,7 +97,8 @@ TEST(EventLogTest, WriteAheadLogStaysSmallBesideTheFile) {
     TempDir dir;
     EventLog log;
     ASSERT_TRUE(log.Open(dir.path()));
-    for (int i = 0; i < 4000; ++i) ASSERT_TRUE(log.Append("cloud", "event", "e" + std::to_string(i), Kilobyte()));
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_TRUE(log.Append("cloud", "event", "e" + std::to_string(i), Kilobyte()));
     // Unbounded it grows to a thousand pages (about 4 MB) before its first checkpoint.
     const auto wal = std::filesystem::file_size(dir.path() / (std::string(EventLog::kFileName) + "-wal"));
     EXPECT_LE(wal, static_cast<uintmax_t>(EventLog::kWalBytesKept + (EventLog::kCheckpointPages + 8) * 4096));
@@ -134,7 +135,8 @@ TEST(EventLogTest, DamagedFileIsKeptAsideAndAFreshOneRecords) {
              for (size_t i = 4096; i < 2 * 4096 && i < bytes.size(); ++i) bytes[i] = 0;
              WriteBytes(f, bytes);
          }},
-        {"header", [](const std::filesystem::path& f) {
+        {"header",
+         [](const std::filesystem::path& f) {
              std::string bytes = ReadBytes(f);
              bytes[47] = 9;
              WriteBytes(f, bytes);

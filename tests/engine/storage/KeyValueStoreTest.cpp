@@ -312,21 +312,26 @@ TEST_F(KeyValueStoreTest, UnusableFilesAreMovedAsideAndTheirGoodRecordsCarriedOv
          },
          "level 2"},
         {"kv as a view",
-         [](const fs::path& f) { Sql(f, "ALTER TABLE kv RENAME TO data; CREATE VIEW kv AS SELECT * FROM data"); },
+         [](const fs::path& f) {
+             Sql(f, "ALTER TABLE kv RENAME TO data; CREATE VIEW kv AS SELECT * FROM data");
+         },
          "level 2"},
         {"a trigger that undoes every save",
          [](const fs::path& f) {
-             Sql(f, "CREATE TRIGGER undo AFTER UPDATE ON kv BEGIN UPDATE kv SET value = old.value, "
-                    "checksum = old.checksum WHERE key = old.key; END");
+             Sql(f,
+                 "CREATE TRIGGER undo AFTER UPDATE ON kv BEGIN UPDATE kv SET value = old.value, "
+                 "checksum = old.checksum WHERE key = old.key; END");
          },
          "level 2"},
-        {"a table the store never made", [](const fs::path& f) { Sql(f, "CREATE TABLE extra (x)"); }, "level 2"},
+        {"a table the store never made", [](const fs::path& f) { Sql(f, "CREATE TABLE extra (x)"); },
+         "level 2"},
         // Checks switched off by renaming the column, then a record edited: the edit is not believed.
         {"checksum column renamed",
          [](const fs::path& f) {
              Sql(f, "UPDATE kv SET value = 'level 99' WHERE key = 'progress'");
-             Sql(f, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'checksum', "
-                    "'checksun') WHERE name = 'kv'");
+             Sql(f,
+                 "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'checksum', "
+                 "'checksun') WHERE name = 'kv'");
          },
          "level 1"},
     };
