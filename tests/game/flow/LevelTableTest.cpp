@@ -142,6 +142,14 @@ TEST(LevelTable, BadTextFallsBackWithLogs) {
         EXPECT_EQ(LevelTable::Parse(c.text), nullptr) << c.text;
         EXPECT_TRUE(capture.Contains(engine::LogType::Exception, c.log)) << c.text;
     }
+    // Nested far too deep for the parser's stack: refused, naming the file.
+    engine::LogCapture capture;
+    std::string why;
+    const std::string deep = "{\"levelNames\":" + std::string(100'000, '[');
+    EXPECT_EQ(LevelTable::Parse(deep, "content/LevelTables/25.json", &why), nullptr);
+    EXPECT_TRUE(
+        capture.Contains(engine::LogType::Exception, "in content/LevelTables/25.json: JSON nested deeper"));
+    EXPECT_NE(why.find("content/LevelTables/25.json"), std::string::npos) << why;
     engine::Log::SetConsoleEcho(true);
 }
 
