@@ -25,7 +25,9 @@ void LogBought(const std::string& what, bool rewarded, double price, double mone
 
 }  // namespace
 
-engine::Routine SettingsScene012::CoCheckButton(DualPurchaseButton* button, std::function<void()> payLate) {
+engine::Routine SettingsScene012::CoCheckButton(DualPurchaseButton* button) {
+    std::function<void()> payLate = std::move(payLate_);
+    payLate_ = {};
     if (!button || !button->Clicked()) co_return;
     button->Reset();
     lastPaidByRewarded_ = button->UseRewarded();
@@ -51,10 +53,11 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
     if (CannonLevelsView* panel = cannonLevelsView.Get()) {
         SaveData::CannonLevels::Item item = panel->ClickedItem();
         if (item != SaveData::CannonLevels::Item::Unknown) {
-            co_await CoCheckButton(panel->GetClickedButton(),
-                                   [this, watch = Watch(), name = ActiveCannonName(), item] {
-                                       if (watch.Alive()) PayLate(Mode::Upgrade, name, std::nullopt, item);
-                                   });
+            if (DualPurchaseButton* clicked = panel->GetClickedButton(); clicked && clicked->Clicked())
+                payLate_ = [this, watch = Watch(), name = ActiveCannonName(), item] {
+                    if (watch.Alive()) PayLate(Mode::Upgrade, name, std::nullopt, item);
+                };
+            co_await CoCheckButton(panel->GetClickedButton());
             if (offerAccepted_) {
                 offerAccepted_ = false;
                 std::string name = ActiveCannonName();
@@ -71,9 +74,11 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
         panel->Reset();
     }
     if (DualPurchaseButton* b = doubleCannonButton.Get()) {
-        co_await CoCheckButton(b, [this, watch = Watch()] {
-            if (watch.Alive()) PayLate(Mode::DoubleCannon, {}, std::nullopt, std::nullopt);
-        });
+        if (b->Clicked())
+            payLate_ = [this, watch = Watch()] {
+                if (watch.Alive()) PayLate(Mode::DoubleCannon, {}, std::nullopt, std::nullopt);
+            };
+        co_await CoCheckButton(b);
         if (offerAccepted_) {
             offerAccepted_ = false;
             saveData_->UnlockDoubleCannon();
