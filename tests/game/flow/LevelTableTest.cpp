@@ -126,6 +126,29 @@ TEST(LevelTable, OfferTests) {
     EXPECT_FALSE(t->IsAnyUpgradable("Unknown", s));
 }
 
+// A record naming cannons the table never lists (or one twice) keeps only what the table knows.
+TEST(LevelTable, CannonRecordsTheTableDoesNotKnowAreDropped) {
+    auto t = Table(kMoneyOff);
+    SaveData s;
+    s.levelIndex = s.temporaryLevelIndex = 3;
+    for (const char* name : {"Ghost", "Twin", "Twin", "Phantom"})
+        s.cannons.push_back({name, true, false, {}});
+    s.cannons[1].levels.Upgrade(SaveData::CannonLevels::Item::Reload);
+    s.usingCannonName = "Ghost";
+    s.additionalUsingCannonNames = {"Twin", "Phantom"};
+    engine::LogCapture capture;
+    EXPECT_TRUE(t->ApplyCannonsToSaveData(s, "CannonDefault"));
+    std::vector<std::string> names;
+    for (const auto& c : s.cannons) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Twin", "CannonDefault"}));
+    // The first record of a name is the one kept.
+    EXPECT_EQ(s.cannons[0].levels.Get(SaveData::CannonLevels::Item::Reload), 1);
+    EXPECT_EQ(s.usingCannonName, "CannonDefault");
+    EXPECT_EQ(s.additionalUsingCannonNames, (std::vector<std::string>{"Twin", ""}));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Warning, "dropped 3 cannon records"));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Warning, "Ghost, Twin, Phantom"));
+}
+
 TEST(LevelTable, BadTextFallsBackWithLogs) {
     engine::Log::SetConsoleEcho(false);
     struct Case {
