@@ -454,9 +454,12 @@ bool SalvageRows(sqlite3* db, Records& previous, Records& current) {
         sqlite3_finalize(select);
         return rc == SQLITE_DONE;
     };
-    if (hasPrevious)
-        return readAll("SELECT key, value, checksum FROM kv_prev", false, previous) &
-               readAll("SELECT key, value, checksum FROM kv", false, current);
+    if (hasPrevious) {
+        // Both tables are read, whatever the first gave.
+        const bool previousRead = readAll("SELECT key, value, checksum FROM kv_prev", false, previous);
+        const bool currentRead = readAll("SELECT key, value, checksum FROM kv", false, current);
+        return previousRead && currentRead;
+    }
     // The earlier format: rows without checksums are the only kind it has.
     return readAll("SELECT key, value, checksum FROM kv", true, current) ||
            readAll("SELECT key, value, NULL FROM kv", true, current);
