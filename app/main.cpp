@@ -21,7 +21,7 @@
 #include "engine/loop/Application.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/resources/Resources.h"
-#include "game/flow/LevelTable.h"
+#include "game/rules/LevelTable.h"
 
 namespace {
 

@@ -78,11 +78,11 @@ nlohmann::ordered_json Kilobyte() {
 TEST(EventLogTest, WriteAheadLogStaysSmallBesideTheFile) {
     TempDir dir;
     EventLog log;
-    ASSERT_TRUE(log.Open(dir.path()));
+    ASSERT_TRUE(log.Open(dir.Path()));
     for (int i = 0; i < 4000; ++i)
         ASSERT_TRUE(log.Append("cloud", "event", "e" + std::to_string(i), Kilobyte()));
     // Unbounded it grows to a thousand pages (about 4 MB) before its first checkpoint.
-    const auto wal = std::filesystem::file_size(dir.path() / (std::string(EventLog::kFileName) + "-wal"));
+    const auto wal = std::filesystem::file_size(dir.Path() / (std::string(EventLog::kFileName) + "-wal"));
     EXPECT_LE(wal, static_cast<uintmax_t>(EventLog::kWalBytesKept + (EventLog::kCheckpointPages + 8) * 4096));
 }
 
@@ -91,7 +91,7 @@ TEST(EventLogTest, RowsAreDroppedWhileTheDiskIsNearlyFullAndRecordedOnceThereIsR
     uint64_t free = EventLog::kReserveBytes - 1;
     EventLog log;
     log.SetFreeSpaceProbe([&free](const std::filesystem::path&) { return free; });
-    ASSERT_TRUE(log.Open(dir.path()));
+    ASSERT_TRUE(log.Open(dir.Path()));
     engine::LogCapture capture;
     EXPECT_FALSE(log.Append("cloud", "event", "dropped", Kilobyte()));
     EXPECT_FALSE(log.Append("cloud", "event", "dropped too", Kilobyte()));
@@ -99,7 +99,7 @@ TEST(EventLogTest, RowsAreDroppedWhileTheDiskIsNearlyFullAndRecordedOnceThereIsR
     EXPECT_TRUE(capture.Contains(engine::LogType::Error, "analytics rows are dropped"));
     free = EventLog::kReserveBytes;
     EXPECT_TRUE(log.Append("cloud", "event", "kept", Kilobyte()));
-    auto rows = EventLog::ReadAll(dir.path() / EventLog::kFileName);
+    auto rows = EventLog::ReadAll(dir.Path() / EventLog::kFileName);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "kept");
 }
@@ -127,17 +127,17 @@ TEST(EventLogTest, DamagedFileIsKeptAsideAndAFreshOneRecords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
-        const std::filesystem::path file = dir.path() / EventLog::kFileName;
+        const std::filesystem::path file = dir.Path() / EventLog::kFileName;
         {
             EventLog log;
-            ASSERT_TRUE(log.Open(dir.path()));
+            ASSERT_TRUE(log.Open(dir.Path()));
             for (int i = 0; i < 50; ++i) ASSERT_TRUE(log.Append("cloud", "event", "old", Kilobyte()));
         }
         c.damage(file);
         engine::LogCapture capture;
         {
             EventLog log;
-            ASSERT_TRUE(log.Open(dir.path()));
+            ASSERT_TRUE(log.Open(dir.Path()));
             EXPECT_TRUE(log.Append("cloud", "event", "new", nlohmann::ordered_json::object()));
         }
         EXPECT_TRUE(capture.Contains(engine::LogType::Error, "kept it as"));
@@ -145,7 +145,7 @@ TEST(EventLogTest, DamagedFileIsKeptAsideAndAFreshOneRecords) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].name, "new");
         int aside = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
             aside += e.path().filename().string().starts_with("analytics.sqlite.corrupt-") &&
                      !e.path().filename().string().ends_with("-wal") &&
                      !e.path().filename().string().ends_with("-shm");
@@ -155,11 +155,11 @@ TEST(EventLogTest, DamagedFileIsKeptAsideAndAFreshOneRecords) {
 
 TEST(EventLogTest, FifoInPlaceOfTheLogIsRefusedByName) {
     TempDir dir;
-    const std::filesystem::path fifo = dir.path() / (std::string(EventLog::kFileName) + "-wal");
+    const std::filesystem::path fifo = dir.Path() / (std::string(EventLog::kFileName) + "-wal");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     engine::LogCapture capture;
     EventLog log;
-    EXPECT_FALSE(log.Open(dir.path()));
+    EXPECT_FALSE(log.Open(dir.Path()));
     EXPECT_TRUE(capture.Contains(engine::LogType::Error, fifo.string() + " is not a regular file"));
     EXPECT_FALSE(log.Append("cloud", "event", "x", nlohmann::ordered_json::object()));
 }
