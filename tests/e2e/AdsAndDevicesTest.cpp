@@ -5,32 +5,29 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/RunGame.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A run in a fresh data folder of its own (named after the case), removed with the run.
 struct GameRun {
+    std::unique_ptr<TempDir> dir;
     fs::path data;
     e2e::RunResult result;
 };
 
-// A fresh data folder per run, named after the test and the case.
-fs::path Folder(const std::string& name) {
-    fs::path data = fs::temp_directory_path() / ("brawnfire_ads_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
-    return data;
-}
-
 GameRun Play(const std::string& name, std::vector<std::string> args) {
     GameRun r;
-    r.data = Folder(name);
+    r.dir = std::make_unique<TempDir>("brawnfire-ads-" + name);
+    r.data = r.dir->Path();
     args.insert(args.end(), {"--headless", "--data-dir", r.data.string(), "--content",
                              e2e::QuickLevelsContent().string()});
     r.result = e2e::RunGame(args, r.data);
@@ -175,7 +172,8 @@ TEST(Device, PhoneScreenDecidesTheRenderSizeAndTheRecordKeepsIt) {
 }
 
 TEST(Device, PresetsAreListedAndBadScreensRefused) {
-    const fs::path data = Folder("help");
+    const TempDir dir("brawnfire-ads-help");
+    const fs::path& data = dir.Path();
     const e2e::RunResult help = e2e::RunGame({"--help"}, data);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("device presets:"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 
 namespace fs = std::filesystem;
@@ -25,25 +26,7 @@ std::string LastLine(const std::string& text) {
     return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
-class BrawnfireExe : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_e2e_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
-    // Runs brawnfire with the arguments; env entries replace (or with an empty value, remove) variables.
-    RunResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-        RunResult r = e2e::RunGame(args, tmp_, env);
-        if (r.exitCode == -1) ADD_FAILURE() << "cannot start " << BRAWNFIRE_EXE;
-        return r;
-    }
-
-    fs::path tmp_;
-};
+class BrawnfireExe : public e2e::GameRunTest {};
 
 const std::regex kSummary(
     R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) shots=(\d+) hits=(\d+) wall=\d+\.\d\d)");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 
 namespace fs = std::filesystem;
@@ -16,24 +17,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-class ContentTools : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_content_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
-    e2e::RunResult Run(const std::vector<std::string>& args) {
-        e2e::RunResult r = e2e::RunGame(args, tmp_, {});
-        if (r.exitCode == -1) ADD_FAILURE() << "cannot start " << BRAWNFIRE_EXE;
-        return r;
-    }
-
-    fs::path tmp_;
-};
+class ContentTools : public e2e::GameRunTest {};
 
 ordered_json ReadJson(const fs::path& p) {
     return ordered_json::parse(e2e::ReadFile(p));

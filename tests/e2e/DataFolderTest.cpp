@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/RunGame.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -44,9 +45,8 @@ std::vector<std::vector<std::string>> Query(const fs::path& file, const std::str
 }  // namespace
 
 TEST(DataFolder, HeadlessRunLeavesTheServicesRecordAndTheAnalyticsInOrder) {
-    const fs::path data = fs::temp_directory_path() / ("brawnfire_data_" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    fs::create_directories(data);
+    const TempDir dir("brawnfire-data");
+    const fs::path& data = dir.Path();
     ASSERT_EQ(e2e::RunGame({"--headless", "--levels", "2", "--data-dir", data.string(), "--content",
                             e2e::QuickLevelsContent().string()},
                            data)

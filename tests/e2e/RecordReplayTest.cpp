@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/storage/KeyValueStore.h"
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Xvfb.h"
 
@@ -17,22 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordReplay : public ::testing::Test {
+class RecordReplay : public e2e::GameRunTest {
 protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_replay_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
-    e2e::RunResult Run(const std::vector<std::string>& args) {
-        e2e::RunResult r = e2e::RunGame(args, tmp_);
-        if (r.exitCode == -1) ADD_FAILURE() << "cannot start " << BRAWNFIRE_EXE;
-        return r;
-    }
-
     static std::string SummaryWithoutWall(const std::string& out) {
         std::smatch m;
         static const std::regex summary(
@@ -46,8 +33,6 @@ protected:
         auto services = nlohmann::json::parse(store.GetString("Orvell.HyperCasual.SystemService.SaveData"));
         return services["userData"].get<std::string>();
     }
-
-    fs::path tmp_;
 };
 
 }  // namespace

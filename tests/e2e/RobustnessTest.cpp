@@ -14,6 +14,7 @@
 
 #include "engine/sdk/EventLog.h"
 #include "engine/storage/KeyValueStore.h"
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 
 namespace fs = std::filesystem;
@@ -22,22 +23,8 @@ namespace {
 
 constexpr const char* kServicesKey = "Orvell.HyperCasual.SystemService.SaveData";
 
-class Robustness : public ::testing::Test {
+class Robustness : public e2e::GameRunTest {
 protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_robust_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
-    e2e::RunResult Run(const std::vector<std::string>& args) {
-        e2e::RunResult r = e2e::RunGame(args, tmp_);
-        if (r.exitCode == -1) ADD_FAILURE() << "cannot start " << BRAWNFIRE_EXE;
-        return r;
-    }
-
     static nlohmann::json ServicesRecord(const fs::path& data) {
         engine::KeyValueStore store;
         EXPECT_TRUE(store.Open(data));
@@ -61,8 +48,6 @@ protected:
         store.SetString(kServicesKey, services.dump());
         ASSERT_TRUE(store.Save());
     }
-
-    fs::path tmp_;
 };
 
 std::string ManyUnknownCannons(int count) {

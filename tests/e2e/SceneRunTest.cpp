@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Summary.h"
 
@@ -19,24 +20,12 @@ using e2e::Field;
 using e2e::ParseSummary;
 using e2e::RunResult;
 
-class SceneRun : public ::testing::Test {
+class SceneRun : public e2e::GameRunTest {
 protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_scene_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
     RunResult Run(std::vector<std::string> args) {
         args.insert(args.end(), {"--data-dir", (tmp_ / "data").string()});
-        RunResult r = e2e::RunGame(args, tmp_);
-        if (r.exitCode == -1) ADD_FAILURE() << "cannot start " << BRAWNFIRE_EXE;
-        return r;
+        return GameRunTest::Run(args);
     }
-
-    fs::path tmp_;
 };
 
 // Width and height from a PNG's header; 0 x 0 when it is not one.

@@ -16,6 +16,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/rules/LevelTable.h"
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 
 namespace {
@@ -67,27 +68,14 @@ std::unique_ptr<LevelTable> Table25() {
     return LevelTable::Load("25", resources);
 }
 
-class ShowroomRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("brawnfire_showroom_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-};
+class ShowroomRun : public e2e::GameRunTest {};
 
 TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
     auto table = Table25();
     ASSERT_NE(table, nullptr);
     std::vector<std::string> args = kRun;
-    args.insert(args.end(), {"--levels", "6", "--data-dir", (dir_ / "data").string()});
-    e2e::RunResult r = e2e::RunGame(args, dir_);
+    args.insert(args.end(), {"--levels", "6", "--data-dir", (tmp_ / "data").string()});
+    e2e::RunResult r = e2e::RunGame(args, tmp_);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     std::vector<Purchase> bought = Purchases(r.err);  // the log goes to stderr
@@ -104,7 +92,7 @@ TEST_F(ShowroomRun, TheBotBuysACannonAndAnUpgradeForExactlyTheTablesPrices) {
     }
     ASSERT_TRUE(cannon && upgrade) << r.err;
 
-    json record = StoredRecord(dir_ / "data");
+    json record = StoredRecord(tmp_ / "data");
     ASSERT_TRUE(record.is_object());
     for (const Purchase& p : bought) {
         if (p.cannon == kDoubleCannon) {
@@ -142,12 +130,12 @@ int CannonPixels(const engine::Image& shot) {
 TEST_F(ShowroomRun, TheShowroomDrawsItsCannonInEveryLightingLook) {
     for (const std::string lighting : {"0", "28"}) {
         SCOPED_TRACE("Lighting " + lighting);
-        const fs::path shot = dir_ / ("showroom" + lighting + ".png");
+        const fs::path shot = tmp_ / ("showroom" + lighting + ".png");
         e2e::RunResult r =
             e2e::RunGame({"--headless", "--showroom", "settings", "--frames", "240", "--seed", "3", "--ab",
                           "LevelTable=25", "--ab", "Lighting=" + lighting, "--data-dir",
-                          (dir_ / ("data" + lighting)).string(), "--screenshot", shot.string()},
-                         dir_);
+                          (tmp_ / ("data" + lighting)).string(), "--screenshot", shot.string()},
+                         tmp_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         engine::Image image;
         std::string error;
@@ -163,8 +151,8 @@ TEST_F(ShowroomRun, TheShowroomDrawsItsCannonInEveryLightingLook) {
 TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrTheGoodsWithoutIt) {
     // The same run every time (seeded, fixed frame time): learn what the first purchase is.
     std::vector<std::string> args = kRun;
-    args.insert(args.end(), {"--levels", "3", "--data-dir", (dir_ / "reference").string()});
-    e2e::RunResult reference = e2e::RunGame(args, dir_);
+    args.insert(args.end(), {"--levels", "3", "--data-dir", (tmp_ / "reference").string()});
+    e2e::RunResult reference = e2e::RunGame(args, tmp_);
     ASSERT_EQ(reference.exitCode, 0) << reference.out << reference.err;
     std::vector<Purchase> bought = Purchases(reference.err);
     ASSERT_FALSE(bought.empty()) << reference.err;
@@ -176,10 +164,10 @@ TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrThe
     for (int trial = 0; trial < 10 || withGoods == 0 || withoutGoods == 0; ++trial) {
         ASSERT_LT(trial, 40) << "kills never fell on both sides of the purchase";
         SCOPED_TRACE(trial);
-        const fs::path data = dir_ / ("trial" + std::to_string(trial));
+        const fs::path data = tmp_ / ("trial" + std::to_string(trial));
         std::vector<std::string> a = kRun;
         a.insert(a.end(), {"--levels", "3", "--data-dir", data.string()});
-        e2e::StartedGame g = e2e::StartProgram(BRAWNFIRE_EXE, a, dir_, {}, "trial");
+        e2e::StartedGame g = e2e::StartProgram(BRAWNFIRE_EXE, a, tmp_, {}, "trial");
         ASSERT_GT(g.pid, 0);
         // Wait for the level in which the bot goes shopping, then kill somewhere in the next moments.
         const auto start = std::chrono::steady_clock::now();
@@ -217,12 +205,12 @@ TEST_F(ShowroomRun, AKillAroundAPurchaseNeverKeepsThePaymentWithoutTheGoodsOrThe
 TEST_F(ShowroomRun, AKillDuringTheShowroomAfterAClearKeepsTheClearedLevelAndItsMoney) {
     auto table = Table25();
     ASSERT_NE(table, nullptr);
-    const fs::path data = dir_ / "data";
+    const fs::path data = tmp_ / "data";
     e2e::StartedGame g = e2e::StartProgram(
         BRAWNFIRE_EXE,
         {"--headless", "--ab", "LevelTable=25", "--seed", "5", "--frames", "100000000", "--ad-fault", "fail",
          "--ad-viewer", "none", "--content", e2e::QuickLevelsContent().string(), "--data-dir", data.string()},
-        dir_);
+        tmp_);
     ASSERT_GT(g.pid, 0);
     const auto start = std::chrono::steady_clock::now();
     while (e2e::ReadFile(g.errFile).find("Load Level: 2 ") == std::string::npos) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Summary.h"
 
@@ -19,16 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ToolsRun : public ::testing::Test {
+class ToolsRun : public e2e::GameRunTest {
 protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_toolsrun_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
     // tools/run on this build of the game, with no display and its data under the test's folder.
     e2e::StartedGame Start(const std::vector<std::string>& args) {
         return e2e::StartProgram(BRAWNFIRE_SOURCE_DIR "/tools/run", args, tmp_,
@@ -38,8 +31,6 @@ protected:
                                   {"XDG_DATA_HOME", (tmp_ / "xdg").string()},
                                   {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
     }
-
-    fs::path tmp_;
 };
 
 std::vector<std::string> Lines(const std::string& text) {

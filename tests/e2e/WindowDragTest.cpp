@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Summary.h"
 #include "tests/e2e/Xvfb.h"
@@ -20,16 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WindowDrag : public ::testing::Test {
+class WindowDrag : public e2e::GameRunTest {
 protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_window_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
     // Runs xdotool on the display and waits for it; true when it succeeded.
     bool XdoTool(const std::string& display, const std::vector<std::string>& args, const std::string& tag,
                  std::string* out = nullptr) {
@@ -40,8 +33,6 @@ protected:
         if (out) *out = r.out;
         return r.exitCode == 0;
     }
-
-    fs::path tmp_;
 };
 
 TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {

@@ -10,6 +10,7 @@
 
 #include "engine/platform/DeviceProfile.h"
 #include "engine/render/Image.h"
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Xvfb.h"
 
@@ -34,16 +35,7 @@ TopBar FindTopBar(const engine::Image& frame) {
     return found;
 }
 
-class WindowHud : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_window_hud_" + std::to_string(::getpid()));
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-    fs::path tmp_;
-};
+class WindowHud : public e2e::GameRunTest {};
 
 TEST_F(WindowHud, TheMoneyCounterAndTheSettingsButtonAreOnScreenForEveryPhone) {
     if (e2e::FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup installs it)";
