@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -26,6 +25,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/ShootTarget.h"
 #include "game/host/GameComponents.h"
+#include "tests/support/TempDir.h"
 
 namespace shooter_test {
 
@@ -52,25 +52,17 @@ class FakeTarget : public ShootTarget {
 class ContentCopy {
 public:
     explicit ContentCopy(std::initializer_list<const char*> folders) {
-        std::random_device rd;
-        path_ =
-            fs::temp_directory_path() / ("brawnfire-shooters-" + std::to_string(rd()) + std::to_string(rd()));
         const fs::path real = BRAWNFIRE_CONTENT_DIR;
-        fs::create_directories(path_);
-        for (const char* f : folders) fs::copy(real / f, path_ / f, fs::copy_options::recursive);
-    }
-    ~ContentCopy() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
+        for (const char* f : folders) fs::copy(real / f, path() / f, fs::copy_options::recursive);
     }
     void Write(const std::string& file, const std::string& text) const {
-        fs::create_directories((path_ / file).parent_path());
-        std::ofstream(path_ / file) << text;
+        fs::create_directories((path() / file).parent_path());
+        std::ofstream(path() / file) << text;
     }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return dir_.Path(); }
 
 private:
-    fs::path path_;
+    TempDir dir_{"brawnfire-shooters"};
 };
 
 class ShooterScene {

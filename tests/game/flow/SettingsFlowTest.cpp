@@ -162,8 +162,8 @@ TEST(SettingsFlow, NewCannonsAreShownInARowOnlyForTheirSceneVersion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("NewItemScene ") + c.version);
-        TempFolder data;
-        FlowHarness game(Content(Table("", kNewCannons)), data.path(), {{"NewItemScene", c.version}});
+        TempDir data;
+        FlowHarness game(Content(Table("", kNewCannons)), data.Path(), {{"NewItemScene", c.version}});
         Showroom room(game);
         ReachLevelOne(game, room);
         EXPECT_TRUE(room.shown.empty());
@@ -188,8 +188,8 @@ TEST(SettingsFlow, NewCannonsAreShownInARowOnlyForTheirSceneVersion) {
 }
 
 TEST(SettingsFlow, TakingAnUnlockedCannonEquipsItAtOnce) {
-    TempFolder data;
-    FlowHarness game(Content(Table("", kNewCannons)), data.path());
+    TempDir data;
+    FlowHarness game(Content(Table("", kNewCannons)), data.Path());
     Showroom room(game);
     room.accept = {"CannonTwin"};
     ReachLevelOne(game, room);
@@ -229,13 +229,13 @@ TEST(SettingsFlow, EachEquippedSlotGetsOneUpgradeOfferAndAnEmptySlotNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("second slot '") + c.secondSlot + "'");
-        TempFolder data;
+        TempDir data;
         SaveData record = DoubleCannonRecord(c.secondSlot);
         record.money = 1000;
-        StoreRecord(data.path(), record);
+        StoreRecord(data.Path(), record);
         FlowHarness game(
             Content(Table(kUpgradeTable, R"(, {"name": "CannonTwin", "unveilLevel": 0, "unlockLevel": 0})")),
-            data.path());
+            data.Path());
         Showroom room(game);
         ASSERT_TRUE(room.RunUntil([&] { return game.main().CurrentLevel() != nullptr; }));
         game.main().CurrentLevel()->ForceClear();
@@ -247,9 +247,9 @@ TEST(SettingsFlow, EachEquippedSlotGetsOneUpgradeOfferAndAnEmptySlotNone) {
 }
 
 TEST(SettingsFlow, RefusedUpgradesRaiseTheirBarAndShrinkTheMoneyShare) {
-    TempFolder data;
-    StoreRecord(data.path(), DoubleCannonRecord(""));
-    FlowHarness game(Content(Table(kUpgradeTable, "")), data.path());
+    TempDir data;
+    StoreRecord(data.Path(), DoubleCannonRecord(""));
+    FlowHarness game(Content(Table(kUpgradeTable, "")), data.Path());
     Showroom room(game);
     ASSERT_TRUE(room.RunUntil([&] { return game.main().CurrentLevel() != nullptr; }));
     game.main().CurrentLevel()->ForceClear();
@@ -280,12 +280,12 @@ TEST(SettingsFlow, RefusedUpgradesRaiseTheirBarAndShrinkTheMoneyShare) {
 }
 
 TEST(SettingsFlow, AnEarlierLevelChosenFromTheHudEndsThisOneAtOnceWithoutClearMoney) {
-    TempFolder data;
+    TempDir data;
     SaveData record;
     record.cannons.push_back({"CannonDefault", true, true, {}});
     record.levelIndex = record.temporaryLevelIndex = 2;
-    StoreRecord(data.path(), record);
-    FlowHarness game(Content(Table(R"(, "moneyEnabled": true)", "")), data.path(), {{"LevelMove", "19"}});
+    StoreRecord(data.Path(), record);
+    FlowHarness game(Content(Table(R"(, "moneyEnabled": true)", "")), data.Path(), {{"LevelMove", "19"}});
     Showroom room(game);
     ASSERT_TRUE(
         room.RunUntil([&] { return game.main().CurrentLevel() && !game.main().CurrentLevel()->End(); }));

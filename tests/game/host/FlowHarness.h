@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,27 +18,11 @@
 #include "engine/resources/Resources.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
+#include "tests/support/TempDir.h"
 
 namespace flow_test {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("brawnfire-flow-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // A level with a player and, when asked, walkers on a floor so far away that they neither reach
 // nor hit the player while a test runs (they only die when told to).
@@ -76,15 +59,15 @@ public:
         const fs::path real = BRAWNFIRE_CONTENT_DIR;
         for (const char* folder : {"Scenes", "Orvell", "Effects", "Config", "UI", "Materials", "Robots",
                                    "Cannons", "Player", "Targets"})
-            fs::copy(real / folder, content_.path() / folder, fs::copy_options::recursive);
-        fs::create_directories(content_.path() / "LevelTables");
-        fs::create_directories(content_.path() / "Levels/Test");
-        if (!content.table.empty()) std::ofstream(content_.path() / "LevelTables/16.json") << content.table;
+            fs::copy(real / folder, content_.Path() / folder, fs::copy_options::recursive);
+        fs::create_directories(content_.Path() / "LevelTables");
+        fs::create_directories(content_.Path() / "Levels/Test");
+        if (!content.table.empty()) std::ofstream(content_.Path() / "LevelTables/16.json") << content.table;
         for (auto& [name, json] : content.levels)
-            std::ofstream(content_.path() / "Levels/Test" / (name + ".json")) << json;
+            std::ofstream(content_.Path() / "Levels/Test" / (name + ".json")) << json;
 
         capture_ = std::make_unique<engine::LogCapture>();
-        resources_ = std::make_unique<engine::Resources>(content_.path());
+        resources_ = std::make_unique<engine::Resources>(content_.Path());
         // As the app does: cannons changed during play are read through it.
         previousResources_ = engine::Resources::Current();
         engine::Resources::SetCurrent(resources_.get());
@@ -131,7 +114,7 @@ public:
     }
 
 private:
-    TempFolder content_;
+    TempDir content_;
     std::unique_ptr<engine::LogCapture> capture_;
     std::unique_ptr<engine::Resources> resources_;
     engine::Resources* previousResources_ = nullptr;

@@ -11,8 +11,8 @@ namespace {
 using namespace flow_test;
 
 TEST(MainCopy, KeepsSettingsAndReferencesButNotTheRunningGame) {
-    TempFolder data;
-    FlowHarness game({TableJson(R"("A", "B")"), {{"A", LevelJson("A")}, {"B", LevelJson("B")}}}, data.path());
+    TempDir data;
+    FlowHarness game({TableJson(R"("A", "B")"), {{"A", LevelJson("A")}, {"B", LevelJson("B")}}}, data.Path());
     game.main().deathCameraSpeed = 7;
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
     ASSERT_TRUE(game.WaitForLevel());

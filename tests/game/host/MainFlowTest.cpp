@@ -20,8 +20,8 @@ GameContent ThreeLevels() {
 }
 
 TEST(MainFlow, ClearedLevelsAdvancePayAndSave) {
-    TempFolder data;
-    FlowHarness game(ThreeLevels(), data.path());
+    TempDir data;
+    FlowHarness game(ThreeLevels(), data.Path());
     ASSERT_TRUE(game.host().Ok());
     ASSERT_TRUE(game.PlayUntilLevelEnds(2));
     EXPECT_EQ(game.save().levelIndex, 2);
@@ -37,18 +37,18 @@ TEST(MainFlow, ClearedLevelsAdvancePayAndSave) {
 }
 
 TEST(MainFlow, SecondRunContinuesFromTheSavedProgress) {
-    TempFolder data;
+    TempDir data;
     GameContent content{TableJson(R"("A", "B", "C")"),
                         {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}};
     {
-        FlowHarness game(content, data.path());
+        FlowHarness game(content, data.Path());
         for (int ended = 1; ended <= 2; ++ended) {
             ASSERT_TRUE(game.WaitForLevel());
             game.main().CurrentLevel()->ForceClear();
             ASSERT_TRUE(game.PlayUntilLevelEnds(ended));
         }
     }
-    FlowHarness again(content, data.path());
+    FlowHarness again(content, data.Path());
     ASSERT_TRUE(again.WaitForLevel());
     EXPECT_EQ(again.save().levelIndex, 2);
     EXPECT_NEAR(again.save().money, 210 + 10 + 11, 1e-6);  // a kill at level 0 (10) and at level 1 (11)
@@ -56,10 +56,10 @@ TEST(MainFlow, SecondRunContinuesFromTheSavedProgress) {
 }
 
 TEST(MainFlow, PreviousAtIndexZeroWrapsToTheLastLevel) {
-    TempFolder data;
+    TempDir data;
     FlowHarness game({TableJson(R"("A", "B", "C")"),
                       {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}},
-                     data.path());
+                     data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     game.main().RequestLevelMove(-1);
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
@@ -71,9 +71,9 @@ TEST(MainFlow, PreviousAtIndexZeroWrapsToTheLastLevel) {
 }
 
 TEST(MainFlow, NextAtTheLatestLevelRaisesBothIndexesWithoutClearMoney) {
-    TempFolder data;
+    TempDir data;
     FlowHarness game({TableJson(R"("A", "B")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}}},
-                     data.path());
+                     data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     game.main().RequestLevelMove(+1);
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
@@ -84,10 +84,10 @@ TEST(MainFlow, NextAtTheLatestLevelRaisesBothIndexesWithoutClearMoney) {
 }
 
 TEST(MainFlow, FailedPastLevelIsPlayedAgain) {
-    TempFolder data;
+    TempDir data;
     GameContent content{TableJson(R"("A", "B", "C")"),
                         {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}};
-    FlowHarness game(content, data.path());
+    FlowHarness game(content, data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     game.main().RequestLevelMove(+2);  // progress 2
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
@@ -108,8 +108,8 @@ TEST(MainFlow, FailedPastLevelIsPlayedAgain) {
 }
 
 TEST(MainFlow, EnemyDeathsPayTheKillReward) {
-    TempFolder data;
-    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 2)}}}, data.path());
+    TempDir data;
+    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 2)}}}, data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     for (auto& enemy : game.main().CurrentLevel()->Enemies()) enemy->Die();
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
@@ -119,9 +119,9 @@ TEST(MainFlow, EnemyDeathsPayTheKillReward) {
 }
 
 TEST(MainFlow, MissingLevelIsLoggedSkippedAndSaved) {
-    TempFolder data;
+    TempDir data;
     FlowHarness game({TableJson(R"("A", "Gone", "C")"), {{"A", LevelJson("A")}, {"C", LevelJson("C")}}},
-                     data.path());
+                     data.Path());
     ASSERT_TRUE(game.PlayUntilLevelEnds(1));
     ASSERT_TRUE(game.WaitForLevel());
     EXPECT_TRUE(game.log().Contains(engine::LogType::Exception, "LevelLoadFailure: 1"));
@@ -144,8 +144,8 @@ TEST(MainFlow, BrokenOrMissingTablesKeepTheGameRunning) {
         {"", "LevelTable 16 could not be loaded either"},
     };
     for (const auto& c : cases) {
-        TempFolder data;
-        FlowHarness game({c.table, {{"A", LevelJson("A")}}}, data.path());
+        TempDir data;
+        FlowHarness game({c.table, {{"A", LevelJson("A")}}}, data.Path());
         game.Frames(30);
         EXPECT_TRUE(game.log().Contains(c.log)) << c.table;
         EXPECT_EQ(game.main().CurrentLevel(), nullptr);
@@ -153,15 +153,15 @@ TEST(MainFlow, BrokenOrMissingTablesKeepTheGameRunning) {
 }
 
 TEST(MainFlow, UnreadableGameRecordStartsFreshAsVersionZeroAndIsReplaced) {
-    TempFolder data;
+    TempDir data;
     {
         engine::KeyValueStore store;
-        ASSERT_TRUE(store.Open(data.path()));
+        ASSERT_TRUE(store.Open(data.Path()));
         store.SetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey,
                         R"({"userData": "this is not json"})");
         store.Save();
     }
-    FlowHarness game(ThreeLevels(), data.path());
+    FlowHarness game(ThreeLevels(), data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     EXPECT_TRUE(game.log().Contains("SaveData.CareCompatibility: upgrade 0 -> 19"));
     EXPECT_EQ(game.save().version, 19);
@@ -176,16 +176,16 @@ TEST(MainFlow, UnreadableGameRecordStartsFreshAsVersionZeroAndIsReplaced) {
 namespace {
 
 TEST(MainFlow, OlderProgressKeyRaisesBothIndexes) {
-    TempFolder data;
+    TempDir data;
     {
         engine::KeyValueStore store;
-        ASSERT_TRUE(store.Open(data.path()));
+        ASSERT_TRUE(store.Open(data.Path()));
         store.SetInt(Main::levelIndexKey, 2);
         store.Save();
     }
     FlowHarness game({TableJson(R"("A", "B", "C")"),
                       {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}}},
-                     data.path());
+                     data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     EXPECT_EQ(game.save().levelIndex, 2);
     EXPECT_EQ(game.save().temporaryLevelIndex, 2);
@@ -193,8 +193,8 @@ TEST(MainFlow, OlderProgressKeyRaisesBothIndexes) {
 }
 
 TEST(MainFlow, DeathCameraHoldsThenClosesInOnTheFallenPlayer) {
-    TempFolder data;
-    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.path());
+    TempDir data;
+    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     game.Frames(2);
     Player* player = game.main().CurrentLevel()->GetPlayer();
@@ -218,14 +218,14 @@ TEST(MainFlow, DeathCameraHoldsThenClosesInOnTheFallenPlayer) {
 // Robots shove a badly hurt player about: its weakened controllers hardly resist, the body tumbles,
 // and the view must stay the right way up for as long as the player lives.
 TEST(MainFlow, ShovesThatTumbleTheLivingPlayerKeepTheViewUpright) {
-    TempFolder data;
+    TempDir data;
     // The shipped player; the far walker keeps the level from clearing.
     std::string level = LevelJson("A", 1);
     const std::string plain =
         R"({"name": "Player", "position": [0, 1, 0], "components": [{"type": "Player"}]})";
     level.replace(level.find(plain), plain.size(),
                   R"({"template": "Player/Player", "name": "Player", "position": [0, 1.5, 0]})");
-    FlowHarness game({TableJson(R"("A")"), {{"A", level}}}, data.path());
+    FlowHarness game({TableJson(R"("A")"), {{"A", level}}}, data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     Player* player = game.main().CurrentLevel()->GetPlayer();
     engine::Node* camera = game.main().controlCameraTransform.Get();

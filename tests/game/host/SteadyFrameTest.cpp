@@ -29,8 +29,8 @@ static bool AdsSettled(FlowHarness& game) {
 }
 
 TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
-    TempFolder data;
-    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.path());
+    TempDir data;
+    FlowHarness game({TableJson(R"("A")"), {{"A", LevelJson("A", 1)}}}, data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     // The analytics flush their start-up queue once the SDK's check (another thread) has ended.
     auto* cloud = game.main().systemService->GetCloudAnalytics();
@@ -125,9 +125,9 @@ namespace flow_test {
 // The HUD counting money up rewrites its label only when the whole-unit value changes, into
 // storage it already holds.
 TEST(SteadyFrame, TheHudCountingMoneyUpAllocatesNothing) {
-    TempFolder data;
+    TempDir data;
     FlowHarness game({TableJson(R"("A")", R"(, "moneyEnabled": true)"), {{"A", LevelJson("A", 1)}}},
-                     data.path());
+                     data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     auto* cloud = game.main().systemService->GetCloudAnalytics();
     ASSERT_NE(cloud, nullptr);

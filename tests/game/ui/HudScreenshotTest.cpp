@@ -31,7 +31,7 @@ protected:
         resources_ = std::make_unique<engine::Resources>(BRAWNFIRE_CONTENT_DIR);
         app_ = std::make_unique<engine::Application>();
         GameHostSettings settings;
-        settings.dataDir = data_.path();
+        settings.dataDir = data_.Path();
         settings.headless = true;
         settings.graphics = true;
         settings.width = width_;
@@ -72,7 +72,7 @@ protected:
         return image.Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
     }
 
-    flow_test::TempFolder data_;
+    TempDir data_;
     std::unique_ptr<engine::Resources> resources_;
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<GameHost> host_;

@@ -34,8 +34,8 @@ SaveData Progress(int levelIndex, int temporaryLevelIndex) {
 }
 
 TEST(MainUiHud, BlackScreenCoversTheFirstFrameOnly) {
-    TempFolder data;
-    FlowHarness game(OneLevel(), data.path());
+    TempDir data;
+    FlowHarness game(OneLevel(), data.Path());
     MainUi& ui = *game.main().mainUi;
     EXPECT_TRUE(ui.BlackScreenVisible());
     ASSERT_TRUE(game.RunUntil([&] { return game.main().CurrentLevel() != nullptr; }));
@@ -47,8 +47,8 @@ TEST(MainUiHud, BlackScreenCoversTheFirstFrameOnly) {
 TEST(MainUiHud, MoneyAtZeroStaysHiddenUntilTheFirstChangeAndOnlyWhereMoneyIsPlayed) {
     for (bool moneyEnabled : {true, false}) {
         SCOPED_TRACE(moneyEnabled ? "money on" : "money off");
-        TempFolder data;
-        FlowHarness game(OneLevel(moneyEnabled ? R"(, "moneyEnabled": true)" : ""), data.path());
+        TempDir data;
+        FlowHarness game(OneLevel(moneyEnabled ? R"(, "moneyEnabled": true)" : ""), data.Path());
         ASSERT_TRUE(game.WaitForLevel());
         MainUi& ui = *game.main().mainUi;
         engine::Node* money = HudNode(game, "SafeArea/Money");
@@ -61,8 +61,8 @@ TEST(MainUiHud, MoneyAtZeroStaysHiddenUntilTheFirstChangeAndOnlyWhereMoneyIsPlay
 }
 
 TEST(MainUiHud, LevelNumberOnlyWhenTheAbFlagSaysSoAndNeverOnTheFirstLevel) {
-    TempFolder data;
-    FlowHarness game(OneLevel(), data.path());
+    TempDir data;
+    FlowHarness game(OneLevel(), data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     MainUi& ui = *game.main().mainUi;
     // The A/B default is "off": the level number is not shown in play.
@@ -88,8 +88,8 @@ TEST(MainUiHud, LevelNumberOnlyWhenTheAbFlagSaysSoAndNeverOnTheFirstLevel) {
 }
 
 TEST(MainUiHud, SettingsButtonAndItsBadge) {
-    TempFolder data;
-    FlowHarness game(OneLevel(), data.path());
+    TempDir data;
+    FlowHarness game(OneLevel(), data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     MainUi& ui = *game.main().mainUi;
     SettingsButton& button = *ui.settingsButton;
@@ -130,8 +130,8 @@ TEST(MainUiHud, SettingsButtonAndItsBadge) {
 }
 
 TEST(MainUiHud, VersionsMoveTheSettingsButtonAndEnlargeTheAnimatedBanner) {
-    TempFolder data;
-    FlowHarness game(OneLevel(), data.path());
+    TempDir data;
+    FlowHarness game(OneLevel(), data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     MainUi& ui = *game.main().mainUi;
     auto* button = HudNode(game, "SafeArea/SettingsButton")->GetComponent<engine::RectTransform>();
@@ -159,8 +159,8 @@ TEST(MainUiHud, VersionsMoveTheSettingsButtonAndEnlargeTheAnimatedBanner) {
 TEST(MainUiHud, ManualFireDoublesTheSightAndItsLockOnRadius) {
     float radius[2] = {};
     for (int manual = 0; manual < 2; ++manual) {
-        TempFolder data;
-        FlowHarness game(OneLevel(manual ? R"(, "manualFire": true)" : ""), data.path());
+        TempDir data;
+        FlowHarness game(OneLevel(manual ? R"(, "manualFire": true)" : ""), data.Path());
         ASSERT_TRUE(game.WaitForLevel());
         MainUi& ui = *game.main().mainUi;
         engine::Node* reticle = HudNode(game, "TargetSight/Reticle");
@@ -184,8 +184,8 @@ TEST(MainUiHud, ManualFireDoublesTheSightAndItsLockOnRadius) {
 // Touches that start on the HUD's labels and pictures aim (they reach the full-screen surface
 // and the controller); a tap on the settings button is the button's alone.
 TEST(MainUiHud, DragsOnLabelsAimAndTheSettingsButtonKeepsItsTaps) {
-    TempFolder data;
-    FlowHarness game(OneLevel(), data.path());
+    TempDir data;
+    FlowHarness game(OneLevel(), data.Path());
     ASSERT_TRUE(game.WaitForLevel());
     MainUi& ui = *game.main().mainUi;
     SaveData s = Progress(4, 4);
