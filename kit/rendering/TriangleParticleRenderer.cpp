@@ -1,5 +1,6 @@
 #include "kit/rendering/TriangleParticleRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Mathf.h"
@@ -28,11 +29,14 @@ bool TriangleParticleRenderer::Visible() const {
 }
 
 void TriangleParticleRenderer::ManualStart(std::span<const engine::Vector3> worldPositions,
-                                           std::span<const engine::Color32> /*colors*/,
-                                           std::span<const float> /*radii*/, const engine::Bounds& bounds,
+                                           std::span<const engine::Color32> colors,
+                                           std::span<const float> radii, const engine::Bounds& bounds,
                                            const std::shared_ptr<engine::Material>& overrideMaterial) {
     if (worldPositions.empty()) return;
     InitMesh(static_cast<int>(worldPositions.size()), bounds);
+    // Every vertex starts as the list stands, so partial uploads later leave nothing unset behind.
+    UpdateVertices(worldPositions, colors, radii);
+    ApplyToMesh();
     engine::MeshRenderer* r = renderer.Get();
     if (!r) return;
     std::shared_ptr<engine::Material> source = overrideMaterial;
@@ -72,6 +76,21 @@ void TriangleParticleRenderer::ManualUpdate() {
     UpdateTransform();
 }
 
+void TriangleParticleRenderer::ManualUpdate(size_t uploadCount, size_t drawCount) {
+    if (!Visible()) return;
+    UpdateMaterial();
+    if (mesh.value) {
+        const size_t n = vertices->size() / 3;
+        uploadCount = std::min(uploadCount, n);
+        drawCount = std::min(drawCount, n);
+        if (uploadCount > 0)
+            mesh.value->SetVertexBufferData(std::span<const Vertex>(vertices.value), 0, 0,
+                                            static_cast<int>(3 * uploadCount));
+        mesh.value->SetSubMesh(0, {0, static_cast<int>(3 * drawCount), engine::MeshTopology::Triangles});
+    }
+    UpdateTransform();
+}
+
 void TriangleParticleRenderer::SetBounds(const engine::Bounds& bounds) {
     if (mesh.value) mesh.value->SetBounds(bounds);
 }
@@ -103,6 +122,37 @@ void TriangleParticleRenderer::UpdateVertices(std::span<const engine::Vector3> w
             v.colorB = c.b;
             v.colorA = c.a;
         }
+    }
+}
+
+void TriangleParticleRenderer::FillRing(std::span<const engine::Vector3> worldPositions,
+                                        std::span<const engine::Color32> colors, std::span<const float> radii,
+                                        size_t first, size_t count, size_t hideUntil,
+                                        engine::Vector3 hiddenPosition) {
+    std::vector<Vertex>& vs = vertices.value;
+    const size_t ring = std::min({worldPositions.size(), colors.size(), radii.size(), vs.size() / 3});
+    if (ring == 0) return;
+    count = std::min(count, ring);
+    hideUntil = std::min(hideUntil, ring);
+    size_t slot = first % ring;
+    for (size_t i = 0; i < count; ++i) {
+        const engine::Color32 c = colors[slot];
+        const engine::Vector3 p = worldPositions[slot];
+        const float r = radii[slot];
+        for (size_t k = 3 * i; k < 3 * i + 3; ++k) {
+            Vertex& v = vs[k];
+            v.position = p;
+            v.radius = r;
+            v.colorR = c.r;
+            v.colorG = c.g;
+            v.colorB = c.b;
+            v.colorA = c.a;
+        }
+        if (++slot == ring) slot = 0;
+    }
+    for (size_t k = 3 * count; k < 3 * hideUntil; ++k) {
+        vs[k].position = hiddenPosition;
+        vs[k].radius = 0;
     }
 }
 

@@ -55,12 +55,21 @@ class TriangleParticleRenderer : public engine::Component {
                       std::span<const engine::Color32> colors, std::span<const float> radii);
     // Uploads the vertex array as it stands, then follows the camera (when visible).
     void ManualUpdate();
+    // Uploads the first uploadCount particles' vertices only and draws the first drawCount of them,
+    // then follows the camera (when visible). Pairs with FillRing.
+    void ManualUpdate(size_t uploadCount, size_t drawCount);
     void SetBounds(const engine::Bounds& bounds);
     // The camera's view volume from its near plane to maxDepth, in camera-local coordinates.
     engine::Bounds CalcBounds(float maxDepth) const;
     // Writes centre, radius and colour into the three vertices of each particle; corner ids stay.
     void UpdateVertices(std::span<const engine::Vector3> worldPositions,
                         std::span<const engine::Color32> colors, std::span<const float> radii);
+    // Packs `count` particles of a ring, from slot `first` on (wrapping), into the first particles'
+    // vertices, and hides particles count..hideUntil-1 (radius 0 at hiddenPosition), which were drawn
+    // before. Only those vertices are touched.
+    void FillRing(std::span<const engine::Vector3> worldPositions, std::span<const engine::Color32> colors,
+                  std::span<const float> radii, size_t first, size_t count, size_t hideUntil,
+                  engine::Vector3 hiddenPosition);
 
     const std::shared_ptr<engine::Mesh>& GetMesh() const { return mesh.value; }
     const std::shared_ptr<engine::Material>& GetMaterial() const { return material.value; }
