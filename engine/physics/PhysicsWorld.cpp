@@ -128,7 +128,6 @@ void PhysicsWorld::Step(float dt) {
     m.stepping = true;
     m.SyncScene();
     m.ApplyForces(dt);
-    m.KeepParkedStaged();
     m.dispatcher.triggers.clear();
     m.world.stepSimulation(dt, 0);
     m.PostStep();

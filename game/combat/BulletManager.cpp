@@ -38,7 +38,7 @@ void BulletManager::DropGoneClaims() {
 size_t BulletManager::Reserved(const Bullet* bulletTemplate) const {
     size_t n = 0;
     for (const Claim& c : claims_)
-        if (c.bulletTemplate == bulletTemplate && c.cannon.Get()) n += c.count;
+        if (c.bulletTemplate == bulletTemplate && c.cannon.Get()) n = std::max(n, c.count);
     return n;
 }
 
@@ -56,7 +56,7 @@ void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* part
         mine->count = count;
     }
     Pool& pool = pool_[bulletTemplate];
-    const size_t reserved = Reserved(bulletTemplate) + (cannon ? 0 : count);
+    const size_t reserved = std::max(Reserved(bulletTemplate), count);
     const size_t first = pool.idle.size();
     while (pool.made < reserved) {
         Bullet* bullet = Make(bulletTemplate, particleRenderer, pool);

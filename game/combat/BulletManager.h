@@ -31,9 +31,11 @@ class BulletManager : public engine::Component {
                          engine::Vector3 cannonToTarget, engine::Vector3 position, engine::Rigidbody* target,
                          engine::Vector3 localPoint, const SaveData::CannonLevels* cannonLevels,
                          float energy);
-    // Makes bullets of this template ahead of need, so that `count` more of them can fly at once without
-    // the pool growing mid-level. The reservation is the cannon's (a second call replaces it) and lasts
-    // while the cannon lives; the reservations of live cannons of one template add up.
+    // Makes bullets of this template ahead of need, so that `count` of them can fly at once without the
+    // pool growing mid-level. The reservation is the cannon's (a second call replaces it) and lasts
+    // while the cannon lives; a template's pool holds the largest reservation of its live cannons
+    // (cannons seldom all fire at their most at once; when they do, the pool grows on demand and
+    // gives the extra back at the next level boundary).
     void Reserve(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, size_t count,
                  engine::Component* cannon);
     // At a level boundary (all bullets back): destroys the idle bullets beyond what live cannons have
@@ -49,7 +51,7 @@ class BulletManager : public engine::Component {
     size_t PooledCount(const Bullet* bulletTemplate) const;
     // Bullets made and not given back, idle and flying, of every template.
     size_t Size() const { return made_; }
-    // What live cannons have reserved of this template.
+    // The largest reservation of a live cannon of this template.
     size_t Reserved(const Bullet* bulletTemplate) const;
 
     // For the run summary: bullets fired by the player's side, and their hits on shoot targets that

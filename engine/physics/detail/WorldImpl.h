@@ -9,6 +9,7 @@
 
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/BoxTreeParking.h"
 #include "engine/physics/detail/Records.h"
 #include "engine/physics/detail/RowSolvers.h"
 
@@ -71,6 +72,7 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     detail::RowSolver solver;
     btDiscreteDynamicsWorld world;
+    detail::SpareTreeNodes spareTreeNodes;  // inner nodes of parked boxes, in no tree
 
     Vector3 gravity{0, -9.81f, 0};
     uint32_t collides[32];
@@ -126,10 +128,9 @@ struct PhysicsWorld::Impl {
     void RebuildBody(detail::ActorRec& a);
     void SetBodyShape(detail::ActorRec& a);
     // Taking an object out of Bullet's world and putting it back allocates (broadphase proxy and
-    // tree nodes), so objects that turn off are parked instead: hidden from pairs and queries.
+    // tree nodes), so objects that turn off are parked instead: out of the box tree, kept for reuse.
     void Park(btCollisionObject& o, detail::ObjectTag& tag);
     void Unpark(btCollisionObject& o, detail::ObjectTag& tag);
-    void KeepParkedStaged();
     void RemoveBody(detail::ActorRec& a);
     void RemoveTrigger(detail::ColliderRec& c);
     void BuildStatic(detail::ColliderRec& c);
