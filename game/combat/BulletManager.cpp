@@ -38,7 +38,7 @@ void BulletManager::DropGoneClaims() {
 size_t BulletManager::Reserved(const Bullet* bulletTemplate) const {
     size_t n = 0;
     for (const Claim& c : claims_)
-        if (c.bulletTemplate == bulletTemplate && c.cannon.Get()) n = std::max(n, c.count);
+        if (c.bulletTemplate == bulletTemplate && c.cannon.Get()) n += c.count;
     return n;
 }
 
@@ -56,7 +56,7 @@ void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* part
         mine->count = count;
     }
     Pool& pool = pool_[bulletTemplate];
-    const size_t reserved = std::max(Reserved(bulletTemplate), count);
+    const size_t reserved = Reserved(bulletTemplate) + (cannon ? 0 : count);
     const size_t first = pool.idle.size();
     while (pool.made < reserved) {
         Bullet* bullet = Make(bulletTemplate, particleRenderer, pool);
@@ -64,10 +64,16 @@ void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* part
         pool.idle.push_back(bullet);
     }
     if (first == pool.idle.size()) return;
-    // The world builds their bodies and shapes while they are on, then keeps them parked, so their
-    // first shots build none.
+    // The world builds their bodies and shapes while they are on, fuses and blasts included, then
+    // keeps them parked, so their first shots and explosions build none.
+    auto fuse = [](Bullet* b) { return b->explosion ? b->explosion->trigger.Get() : nullptr; };
+    for (size_t i = first; i < pool.idle.size(); ++i)
+        if (engine::SphereCollider* f = fuse(pool.idle[i])) f->enabled = true;
     if (engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node())) world->SyncTransforms();
-    for (size_t i = first; i < pool.idle.size(); ++i) pool.idle[i]->node().SetActive(false);
+    for (size_t i = first; i < pool.idle.size(); ++i) {
+        if (engine::SphereCollider* f = fuse(pool.idle[i])) f->enabled = false;
+        pool.idle[i]->node().SetActive(false);
+    }
 }
 
 void BulletManager::GiveBack() {

@@ -33,9 +33,8 @@ class BulletManager : public engine::Component {
                          float energy);
     // Makes bullets of this template ahead of need, so that `count` of them can fly at once without the
     // pool growing mid-level. The reservation is the cannon's (a second call replaces it) and lasts
-    // while the cannon lives; a template's pool holds the largest reservation of its live cannons
-    // (cannons seldom all fire at their most at once; when they do, the pool grows on demand and
-    // gives the extra back at the next level boundary).
+    // while the cannon lives; a template's pool holds what its live cannons reserved together, so
+    // that all of them firing at their most never grows it in a running level.
     void Reserve(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, size_t count,
                  engine::Component* cannon);
     // At a level boundary (all bullets back): destroys the idle bullets beyond what live cannons have
@@ -51,7 +50,7 @@ class BulletManager : public engine::Component {
     size_t PooledCount(const Bullet* bulletTemplate) const;
     // Bullets made and not given back, idle and flying, of every template.
     size_t Size() const { return made_; }
-    // The largest reservation of a live cannon of this template.
+    // What the live cannons of this template reserved together.
     size_t Reserved(const Bullet* bulletTemplate) const;
 
     // For the run summary: bullets fired by the player's side, and their hits on shoot targets that

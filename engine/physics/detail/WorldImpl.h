@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/BoxTreeParking.h"
+#include "engine/physics/detail/CompoundPairs.h"
 #include "engine/physics/detail/Records.h"
 #include "engine/physics/detail/RowSolvers.h"
 
@@ -50,6 +51,8 @@ struct TriggerEntry {
 struct Dispatcher final : btCollisionDispatcher {
     explicit Dispatcher(btCollisionConfiguration* config);
     std::vector<TriggerEntry> triggers;  // this step's, in pair order
+    // Pairs with a body of a few solids, without Bullet's per-pair allocations (CompoundPairs.h).
+    CompoundPairCreate compoundFirst{false}, compoundSecond{true};
 };
 
 // Combined friction of two bodies comes out as 0.6 (Bullet multiplies the two).
