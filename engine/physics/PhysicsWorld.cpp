@@ -7,7 +7,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/BulletMath.h"
-#include "engine/physics/detail/SolverReserve.h"
+#include "engine/physics/detail/BulletRoom.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/scene/Node.h"
 

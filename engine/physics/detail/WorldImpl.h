@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/BoxTreeParking.h"
+#include "engine/physics/detail/BulletRoom.h"
 #include "engine/physics/detail/CompoundPairs.h"
 #include "engine/physics/detail/Records.h"
 #include "engine/physics/detail/RowSolvers.h"
@@ -70,7 +71,7 @@ struct PhysicsWorld::Impl {
     // Declared before the Bullet world, so that they outlive it.
     detail::PairFilter filter;
     btEmptyShape emptyShape;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{detail::CollisionPools()};
     detail::Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     detail::RowSolver solver;

@@ -1,4 +1,4 @@
-#include "engine/physics/detail/SolverReserve.h"
+#include "engine/physics/detail/BulletRoom.h"
 
 namespace engine::detail {
 
