@@ -47,6 +47,21 @@ void Mesh::SetVertexBufferParams(int vertexCount, std::span<const VertexAttribut
     MarkAllVertexBytes();
 }
 
+void Mesh::SwapVertexData(std::vector<uint8_t>& bytes, size_t changedBytes) {
+    if (bytes.size() != vertexData_.size()) {
+        Log::Error("Mesh " + name + ": swapped vertex data is " + std::to_string(bytes.size()) +
+                   " bytes, not " + std::to_string(vertexData_.size()));
+        return;
+    }
+    vertexData_.swap(bytes);
+    if (changedBytes == 0) return;
+    ++vertexVersion_;
+    if (changedEnd_ != SIZE_MAX) {
+        changedBegin_ = 0;
+        changedEnd_ = std::max(changedEnd_, std::min(changedBytes, vertexData_.size()));
+    }
+}
+
 void Mesh::SetVertexBufferBytes(const void* data, size_t vertexSize, int meshStart, int count) {
     if (count <= 0) return;
     if (static_cast<int>(vertexSize) != stride_ || meshStart < 0 || meshStart + count > vertexCount_) {

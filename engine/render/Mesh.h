@@ -91,6 +91,9 @@ public:
         if (count < 0) count = static_cast<int>(data.size()) - dataStart;
         SetVertexBufferBytes(data.data() + dataStart, sizeof(V), meshStart, count);
     }
+    // Trades the vertex data with bytes of the same size (else copies nothing and logs); of the new
+    // data the first changedBytes differ from the old. For double-buffered writers.
+    void SwapVertexData(std::vector<uint8_t>& bytes, size_t changedBytes);
     // Raw copy of count vertices of vertexSize bytes each (vertexSize must equal Stride()).
     void SetVertexBufferBytes(const void* data, size_t vertexSize, int meshStart, int count);
     void SetIndexBufferParams(int indexCount, IndexFormat format);

@@ -62,7 +62,7 @@ void ParticleRenderer::InitParticles() {
     requestCount = 0;
     clearRequested = false;
     nextIndex = 0;
-    liveCount = drawnCount = uploadCount = 0;
+    liveCount = drawnCount = drawnBefore = uploadCount = 0;
 }
 
 engine::Vector3 ParticleRenderer::TerminalVelocity() const {
@@ -182,9 +182,11 @@ void ParticleRenderer::UpdateParticles() {
         if (++first == n) first = 0;
         --liveCount;
     }
+    // The vertex array holds what the upload before last showed (the mesh and it trade places).
     FillRing(positions.value, colors.value, radii.value, static_cast<size_t>(first),
-             static_cast<size_t>(liveCount), static_cast<size_t>(drawnCount), settings.invisiblePosition);
+             static_cast<size_t>(liveCount), static_cast<size_t>(drawnBefore), settings.invisiblePosition);
     uploadCount = std::max(liveCount, drawnCount);
+    drawnBefore = drawnCount;
     drawnCount = liveCount;
     jobRunning->store(false, std::memory_order_release);
     jobRunning->notify_all();

@@ -94,6 +94,7 @@ private:
     // Written by the update (the job) for the next upload: what the mesh draws, and how many
     // particles' vertices changed (those drawn now and those drawn before that were hidden).
     int32_t drawnCount = 0;
+    int32_t drawnBefore = 0;  // drawn the update before: what the vertex array shows now
     int32_t uploadCount = 0;
     float lastDeltaTime = 0;
     engine::RuntimeOnly<Orvell::SimpleThreadPool::Job> updateAction;

@@ -80,12 +80,10 @@ void TriangleParticleRenderer::ManualUpdate(size_t uploadCount, size_t drawCount
     if (!Visible()) return;
     UpdateMaterial();
     if (mesh.value) {
-        const size_t n = vertices->size() / 3;
+        const size_t n = Vertices().size() / 3;
         uploadCount = std::min(uploadCount, n);
         drawCount = std::min(drawCount, n);
-        if (uploadCount > 0)
-            mesh.value->SetVertexBufferData(std::span<const Vertex>(vertices.value), 0, 0,
-                                            static_cast<int>(3 * uploadCount));
+        mesh.value->SwapVertexData(vertices.value, 3 * uploadCount * sizeof(Vertex));
         mesh.value->SetSubMesh(0, {0, static_cast<int>(3 * drawCount), engine::MeshTopology::Triangles});
     }
     UpdateTransform();
@@ -108,7 +106,7 @@ engine::Bounds TriangleParticleRenderer::CalcBounds(float maxDepth) const {
 void TriangleParticleRenderer::UpdateVertices(std::span<const engine::Vector3> worldPositions,
                                               std::span<const engine::Color32> colors,
                                               std::span<const float> radii) {
-    std::vector<Vertex>& vs = vertices.value;
+    std::span<Vertex> vs = Vertices();
     // Never past the shortest list: a mismatch draws fewer particles, never out of range.
     size_t n = std::min({worldPositions.size(), colors.size(), radii.size(), vs.size() / 3});
     for (size_t i = 0; i < n; ++i) {
@@ -129,7 +127,7 @@ void TriangleParticleRenderer::FillRing(std::span<const engine::Vector3> worldPo
                                         std::span<const engine::Color32> colors, std::span<const float> radii,
                                         size_t first, size_t count, size_t hideUntil,
                                         engine::Vector3 hiddenPosition) {
-    std::vector<Vertex>& vs = vertices.value;
+    std::span<Vertex> vs = Vertices();
     const size_t ring = std::min({worldPositions.size(), colors.size(), radii.size(), vs.size() / 3});
     if (ring == 0) return;
     count = std::min(count, ring);
@@ -166,8 +164,8 @@ void TriangleParticleRenderer::InitMesh(int n, const engine::Bounds& bounds) {
         created = true;
     }
     const size_t count = static_cast<size_t>(3 * n);
-    if (vertices->size() != count) {
-        vertices.value.assign(count, Vertex{});
+    if (vertices->size() != count * sizeof(Vertex)) {
+        vertices.value.assign(count * sizeof(Vertex), 0);
         created = true;
     }
     if (indices->size() != count) {
@@ -179,9 +177,10 @@ void TriangleParticleRenderer::InitMesh(int n, const engine::Bounds& bounds) {
     mesh.value->SetIndexBufferParams(3 * n, engine::IndexFormat::UInt16);
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < 3; ++k) indices.value[3 * i + k] = static_cast<uint16_t>(3 * i + k);
-        vertices.value[3 * i].normalX = 255;
-        vertices.value[3 * i + 1].normalY = 255;
-        vertices.value[3 * i + 2].normalZ = 255;
+        std::span<Vertex> vs = Vertices();
+        vs[3 * i].normalX = 255;
+        vs[3 * i + 1].normalY = 255;
+        vs[3 * i + 2].normalZ = 255;
     }
     mesh.value->SetIndexBufferData(std::span<const uint16_t>(indices.value));
     mesh.value->SetSubMeshCount(1);
@@ -199,7 +198,7 @@ void TriangleParticleRenderer::UpdateMaterial() {
 void TriangleParticleRenderer::ApplyToMesh() {
     if (!mesh.value || vertices->empty()) return;
     // The engine's vertex upload neither validates indices nor recomputes bounds.
-    mesh.value->SetVertexBufferData(std::span<const Vertex>(vertices.value));
+    mesh.value->SetVertexBufferData(VertexArray());
 }
 
 void TriangleParticleRenderer::UpdateTransform() {
