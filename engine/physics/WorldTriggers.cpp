@@ -65,7 +65,7 @@ Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher
     setNearCallback(NearCallback);
     triggers.reserve(256);
     UseCompoundPairs(*this, compoundFirst, compoundSecond);
-    m_manifoldsPtr.reserve(8192);  // as many as Bullet's manifold pool holds
+    m_manifoldsPtr.reserve(5120);  // as many as Bullet's manifold pool holds
 }
 
 }  // namespace engine::detail

@@ -12,12 +12,12 @@ struct SolverRoom {
 
 void ReserveSolverRoom(btSequentialImpulseConstraintSolver& solver, const SolverRoom& room);
 
-// Bullet's pools of pair algorithms and contact manifolds: past them it allocates per new pair. A
-// crowd of robots has many more pairs (and per-solid algorithms) than contacts.
+// Bullet's pools of pair algorithms and contact manifolds: past them it allocates per new pair. Sized
+// for 64 robots in one fight (Bullet's defaults hold 4096 of each; this costs about 1.7 MB a world).
 inline btDefaultCollisionConstructionInfo CollisionPools() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
-    info.m_defaultMaxPersistentManifoldPoolSize = 8192;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+    info.m_defaultMaxPersistentManifoldPoolSize = 5120;
     return info;
 }
 
