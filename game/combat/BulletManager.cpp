@@ -49,7 +49,9 @@ void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* part
     DropGoneClaims();
     auto mine = std::find_if(claims_.begin(), claims_.end(),
                              [cannon](const Claim& c) { return cannon && c.cannon.Get() == cannon; });
-    if (mine == claims_.end()) {
+    if (!cannon) {
+        // Nobody to hold it: a one-off making ahead, given back at the next boundary.
+    } else if (mine == claims_.end()) {
         claims_.push_back({engine::Ref<engine::Component>(cannon), bulletTemplate, count});
     } else {
         mine->bulletTemplate = bulletTemplate;
