@@ -4,7 +4,9 @@
 //   - the median fixed step of levels 181-200 over that of levels 1-20, thread CPU time on the main
 //     thread (target at most 1.15);
 //   - resident memory at the end of level 200 over that at the end of level 20 (target at most 1.10);
-//   - the bullet pool's size at the end of levels 20 and 200 (target: equal).
+//   - the bullet pool's size at the end of levels 20 and 200 (target: equal);
+//   - by twenty levels, the median fixed step and the robots per level, to tell a session that
+//     slows down from later levels that simply hold more robots.
 // Run it on one core (taskset) for steady figures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "engine/loop/Application.h"
 #include "engine/resources/Resources.h"
 #include "game/combat/BulletManager.h"
+#include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
 
@@ -77,6 +80,8 @@ struct StepClock {
 
 struct Session {
     std::vector<double> earlySteps, lateSteps;
+    std::vector<std::vector<double>> twenties = std::vector<std::vector<double>>(kLevels / 20);
+    std::vector<double> robots = std::vector<double>(kLevels / 20);
     double earlyMegabytes = 0, lateMegabytes = 0;
     size_t earlyPool = 0, latePool = 0;
     int64_t levels = 0;
@@ -111,9 +116,17 @@ void BM_Session(benchmark::State& state) {
             Session& s = g_session;
             Main* main = host.GetMain();
             int64_t ended = 0;
+            const Level* counted = nullptr;
             for (int64_t frame = 0; main && ended < kLevels && frame < kFrameCap; ++frame) {
                 app.RunFrame(1.0 / 60.0);
+                if (const Level* level = main->CurrentLevel(); level && level != counted && ended < kLevels) {
+                    counted = level;
+                    s.robots[static_cast<size_t>(ended / 20)] +=
+                        static_cast<double>(level->Enemies().size()) / 20;
+                }
                 if (main->LevelEndCount() == ended) continue;
+                std::vector<double>& twenty = s.twenties[static_cast<size_t>(ended / 20)];
+                twenty.insert(twenty.end(), clock.last.begin(), clock.last.end());
                 ended = main->LevelEndCount();
                 if (ended <= kEarlyLast)
                     s.earlySteps.insert(s.earlySteps.end(), clock.last.begin(), clock.last.end());
@@ -162,6 +175,10 @@ int main(int argc, char** argv) {
                     s.earlyMegabytes);
         std::printf("bullet pool size at level 20: %zu, at level 200: %zu  (target: equal)\n", s.earlyPool,
                     s.latePool);
+        std::printf("by twenty levels, median fixed step (ms) / robots per level:");
+        for (size_t i = 0; i < s.twenties.size(); ++i)
+            std::printf(" %.3f/%.1f", 1e3 * Median(s.twenties[i]), s.robots[i]);
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;
