@@ -17,6 +17,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/combat/Enemy.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
@@ -60,7 +62,7 @@ Inspector::Inspector(engine::Application& app, GameHost& host, const InspectorSe
     io.IniFilename = nullptr;  // the layout is ours, not a file beside the game
     io.LogFilename = nullptr;
     // Phones: panels sized for a finger at the screen's density.
-    scale_ = std::max(1.0f, engine::Screen::dpi() / 160.0f);
+    scale_ = std::max(1.0f, engine::Screen::dpi() / 200.0f);
     ImFontConfig font;
     font.SizePixels = std::round(13.0f * scale_);
     io.Fonts->AddFontDefault(&font);
@@ -198,6 +200,21 @@ void Inspector::NodeTree(engine::Node& node) {
 
 void Inspector::SelectedPanel() {
     if (ImGui::Begin("Selected")) {
+        if (!selected_.Get() && !pickedDefault_) PickDefault();
+        if (ImGui::Button("save overrides")) {
+            std::string why;
+            if (SaveOverrides(why)) {
+                status_ = "saved " + settings_.overridesFile.string();
+                engine::Log::Info("Inspector: overrides saved to " + settings_.overridesFile.string());
+            } else {
+                status_ = why;
+                engine::Log::Error("Inspector: " + why);
+            }
+        }
+        ImGui::SameLine();
+        ImGui::TextDisabled(
+            "%s", status_.empty() ? (recorder_.Empty() ? "no changes" : "changed") : status_.c_str());
+        ImGui::Separator();
         engine::Node* node = selected_.Get();
         if (!node) {
             ImGui::TextWrapped("Pick a node in Scenes.");
@@ -251,22 +268,24 @@ void Inspector::SelectedPanel() {
                 ImGui::PopID();
             }
         }
-        ImGui::Separator();
-        if (ImGui::Button("save overrides")) {
-            std::string why;
-            if (SaveOverrides(why)) {
-                status_ = "saved " + settings_.overridesFile.string();
-                engine::Log::Info("Inspector: overrides saved to " + settings_.overridesFile.string());
-            } else {
-                status_ = why;
-                engine::Log::Error("Inspector: " + why);
-            }
-        }
-        ImGui::SameLine();
-        ImGui::TextDisabled(
-            "%s", status_.empty() ? (recorder_.Empty() ? "no changes" : "changed") : status_.c_str());
     }
     ImGui::End();
+}
+
+void Inspector::PickDefault() {
+    // What a tuner reaches for first: a part of the first robot in play.
+    Main* main = host_.GetMain();
+    Level* level = main ? main->CurrentLevel() : nullptr;
+    Enemy* enemy = level ? level->GetNode()->GetComponentInChildren<Enemy>(false) : nullptr;
+    if (!enemy) return;
+    pickedDefault_ = true;
+    engine::Node& robot = enemy->node();
+    for (size_t i = 0; i < robot.ChildCount(); ++i)
+        if (robot.Child(i)->GetComponent<engine::Rigidbody>()) {
+            selected_ = robot.Child(i);
+            return;
+        }
+    selected_ = &robot;
 }
 
 void Inspector::FramePanel() {

@@ -76,6 +76,7 @@ private:
     void FramePanel();
     void GamePanel();
     void Sample();
+    void PickDefault();
 
     engine::Application& app_;
     GameHost& host_;
@@ -88,6 +89,7 @@ private:
     PhaseTimes times_;
     std::unique_ptr<PhaseProbe> before_, after_;  // run just before and after the host
     engine::Ref<engine::Node> selected_;
+    bool pickedDefault_ = false;
     OverrideRecorder recorder_;
     std::string status_;
     int goToLevel_ = 1;

@@ -322,6 +322,17 @@ struct TemplateBuild {
     }
 };
 
+namespace {
+void MendRanges(Node& node, const std::string& prefix) {
+    for (size_t i = 0; i < node.ComponentCount(); ++i) {
+        Component& c = *node.ComponentAt(i);
+        for (const RangeProblem& p : CheckRanges(c))
+            Log::Error(prefix + node.name + "." + c.TypeName() + "." + p.Text());
+    }
+    for (size_t i = 0; i < node.ChildCount(); ++i) MendRanges(*node.Child(i), prefix);
+}
+}  // namespace
+
 struct TemplateLoader::Overrides {
     json byTemplate;
     std::string source;
@@ -350,7 +361,10 @@ void TemplateLoader::ApplyOverrides(Node& root, const std::string& path) {
     build.ResolveRefs(root);
     const std::string prefix = "Overrides " + overrides_->source + ": ";
     for (const std::string& w : build.warnings) Log::Warning(prefix + w);
-    for (const std::string& e : build.errors) Log::Error(prefix + e + " (left out)");
+    for (const std::string& e : build.errors) Log::Error(prefix + e);
+    // A number outside its range was reported above but read in: nothing out of range plays.
+    if (!build.errors.empty()) MendRanges(root, prefix + path + ": ");
+    Log::Info(prefix + "applied to " + path);
 }
 
 TemplateCheck TemplateLoader::Build(std::string_view text, const std::string& path, bool strict) {
