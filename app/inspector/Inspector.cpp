@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/ImGuiBackend.h"
@@ -17,7 +18,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "engine/physics/Rigidbody.h"
 #include "game/combat/Enemy.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Level.h"
@@ -283,9 +283,10 @@ void Inspector::PickDefault() {
     for (size_t i = 0; i < robot.ChildCount(); ++i)
         if (robot.Child(i)->GetComponent<engine::Rigidbody>()) {
             selected_ = robot.Child(i);
-            return;
+            break;
         }
-    selected_ = &robot;
+    if (!selected_.Get()) selected_ = &robot;
+    engine::Log::Info("Inspector: selected " + selected_.Get()->PathFrom(nullptr));
 }
 
 void Inspector::FramePanel() {
