@@ -151,21 +151,24 @@ void Inspector::Sample() {
 }
 
 void Inspector::BuildPanels() {
+    // Two columns over the upper part of the screen: the level stays in sight below them.
     const float w = ImGui::GetIO().DisplaySize.x;
     const float h = ImGui::GetIO().DisplaySize.y;
     const float panelW = std::min(w * 0.5f, 420.0f * scale_);
-    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(panelW, h * 0.3f), ImGuiCond_FirstUseEver);
+    auto place = [&](float x, float top, float height) {
+        ImGui::SetNextWindowPos(ImVec2(x, h * top), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(panelW, h * height), ImGuiCond_FirstUseEver);
+    };
+    place(0, 0, 0.2f);
     ScenePanel();
-    ImGui::SetNextWindowPos(ImVec2(0, h * 0.3f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(panelW, h * 0.45f), ImGuiCond_FirstUseEver);
+    place(0, 0.2f, 0.4f);
     SelectedPanel();
-    ImGui::SetNextWindowPos(ImVec2(w - panelW, 0), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(panelW, h * 0.25f), ImGuiCond_FirstUseEver);
+    place(w - panelW, 0, 0.2f);
     FramePanel();
-    ImGui::SetNextWindowPos(ImVec2(w - panelW, h * 0.25f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(panelW, h * 0.25f), ImGuiCond_FirstUseEver);
+    place(w - panelW, 0.2f, 0.15f);
     GamePanel();
+    place(w - panelW, 0.35f, 0.25f);
+    RobotPanel();
 }
 
 void Inspector::ScenePanel() {

@@ -75,6 +75,8 @@ private:
     void SelectedPanel();
     void FramePanel();
     void GamePanel();
+    // The selected node's robot (its Enemy, on it or above): damage, shock, attack, pose errors.
+    void RobotPanel();
     void Sample();
     void PickDefault();
 
@@ -94,6 +96,8 @@ private:
     std::string status_;
     int goToLevel_ = 1;
     Series fixedMs_, updateMs_, drawMs_, frameMs_, allocations_;
+    std::array<Series, 10> poseErrorDegrees_;  // by robot part index
+    const void* poseRobot_ = nullptr;          // the robot those samples are of
     std::chrono::steady_clock::time_point lastFrame_;
     int64_t allocationsAtSecond_ = 0;
     double secondStart_ = 0;

@@ -55,8 +55,8 @@ protected:
 };
 
 // Window points of the panels at 360 x 640 (the inspector's own layout at desktop density).
-constexpr int kMassFieldX = 40, kMassFieldY = 424;
-constexpr int kSaveButtonX = 50, kSaveButtonY = 222;
+constexpr int kMassFieldX = 40, kMassFieldY = 360;
+constexpr int kSaveButtonX = 50, kSaveButtonY = 158;
 
 TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesChangeTheNextRun) {
     if (e2e::FindOnPath("Xvfb").empty() || e2e::FindOnPath("xdotool").empty())
