@@ -169,6 +169,9 @@ void Inspector::BuildPanels() {
     GamePanel();
     place(w - panelW, 0.35f, 0.25f);
     RobotPanel();
+    ImGui::SetNextWindowPos(ImVec2(0, h * 0.6f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(panelW, h * 0.08f), ImGuiCond_FirstUseEver);
+    PhysicsView();
 }
 
 void Inspector::ScenePanel() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/inspector/OverrideRecorder.h"
 #include "engine/loop/Application.h"
@@ -17,6 +18,7 @@
 struct ImGuiContext;
 class GameHost;
 namespace engine {
+class Collider;
 class ImGuiBackend;
 class ImGuiInput;
 class Node;
@@ -77,6 +79,8 @@ private:
     void GamePanel();
     // The selected node's robot (its Enemy, on it or above): damage, shock, attack, pose errors.
     void RobotPanel();
+    // Switches for physics drawn in place, and the drawing itself (colliders and triggers).
+    void PhysicsView();
     void Sample();
     void PickDefault();
 
@@ -98,6 +102,9 @@ private:
     Series fixedMs_, updateMs_, drawMs_, frameMs_, allocations_;
     std::array<Series, 10> poseErrorDegrees_;  // by robot part index
     const void* poseRobot_ = nullptr;          // the robot those samples are of
+    bool showColliders_ = true;
+    bool showTriggers_ = true;
+    std::vector<engine::Collider*> colliders_, scratch_;
     std::chrono::steady_clock::time_point lastFrame_;
     int64_t allocationsAtSecond_ = 0;
     double secondStart_ = 0;

@@ -1,0 +1,124 @@
+#include <imgui.h>
+
+#include <cmath>
+
+#include "app/inspector/Inspector.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "game/flow/Main.h"
+#include "game/host/GameHost.h"
+
+namespace inspector {
+
+namespace {
+
+// Draws world-space lines over the frame as the camera sees them.
+struct Projector {
+    const engine::Camera& camera;
+    ImDrawList& list;
+    float width, height;
+
+    bool ToScreen(engine::Vector3 world, ImVec2& out) const {
+        const engine::Vector3 v = camera.WorldToViewportPoint(world);
+        if (v.z <= camera.nearClipPlane) return false;  // behind the camera or too near to place
+        const engine::Rect r = camera.rect;
+        out = ImVec2((r.x + v.x * r.width) * width, height - (r.y + v.y * r.height) * height);
+        return true;
+    }
+    void Line(engine::Vector3 a, engine::Vector3 b, ImU32 colour) const {
+        ImVec2 p, q;
+        if (ToScreen(a, p) && ToScreen(b, q)) list.AddLine(p, q, colour, 1.5f);
+    }
+    // A circle of radius r round centre, in the plane of the two unit axes u and v.
+    void Circle(engine::Vector3 centre, engine::Vector3 u, engine::Vector3 v, float r, ImU32 colour) const {
+        constexpr int kSegments = 20;
+        engine::Vector3 prev = centre + u * r;
+        for (int i = 1; i <= kSegments; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / kSegments;
+            const engine::Vector3 next = centre + (u * std::cos(a) + v * std::sin(a)) * r;
+            Line(prev, next, colour);
+            prev = next;
+        }
+    }
+};
+
+void DrawCollider(const Projector& p, const engine::ColliderGeometry& g, ImU32 colour) {
+    const engine::Vector3 x = g.rotation * engine::Vector3(1, 0, 0);
+    const engine::Vector3 y = g.rotation * engine::Vector3(0, 1, 0);
+    const engine::Vector3 z = g.rotation * engine::Vector3(0, 0, 1);
+    switch (g.shape) {
+        case engine::ColliderShape::Box: {
+            const engine::Vector3 h = g.halfExtents;
+            auto corner = [&](int i) {
+                return g.center + x * ((i & 1) ? h.x : -h.x) + y * ((i & 2) ? h.y : -h.y) +
+                       z * ((i & 4) ? h.z : -h.z);
+            };
+            // Edges join corners that differ in one axis bit.
+            for (int i = 0; i < 8; ++i)
+                for (int bit = 1; bit < 8; bit <<= 1)
+                    if (!(i & bit)) p.Line(corner(i), corner(i | bit), colour);
+            break;
+        }
+        case engine::ColliderShape::Sphere:
+            p.Circle(g.center, x, y, g.radius, colour);
+            p.Circle(g.center, y, z, g.radius, colour);
+            p.Circle(g.center, z, x, g.radius, colour);
+            break;
+        case engine::ColliderShape::Capsule: {
+            const engine::Vector3 axes[3] = {x, y, z};
+            const engine::Vector3 a = axes[g.axis], u = axes[(g.axis + 1) % 3], v = axes[(g.axis + 2) % 3];
+            const engine::Vector3 top = g.center + a * g.halfSegment, bottom = g.center - a * g.halfSegment;
+            p.Circle(top, u, v, g.radius, colour);
+            p.Circle(bottom, u, v, g.radius, colour);
+            p.Circle(top, u, a, g.radius, colour);
+            p.Circle(bottom, u, a, g.radius, colour);
+            for (const engine::Vector3& side : {u, v, u * -1.0f, v * -1.0f})
+                p.Line(top + side * g.radius, bottom + side * g.radius, colour);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void Inspector::PhysicsView() {
+    if (ImGui::Begin("Physics")) {
+        ImGui::Checkbox("colliders", &showColliders_);
+        ImGui::SameLine();
+        ImGui::Checkbox("triggers", &showTriggers_);
+        ImGui::TextDisabled("awake green, sleeping grey, static blue, triggers orange");
+    }
+    ImGui::End();
+    if (!showColliders_ && !showTriggers_) return;
+    Main* main = host_.GetMain();
+    const engine::Camera* camera = main ? main->upperCamera.Get() : nullptr;
+    engine::Scene* scene = host_.MainScene();
+    if (!camera || !scene) return;
+    const Projector p{*camera, *ImGui::GetBackgroundDrawList(), static_cast<float>(engine::Screen::width()),
+                      static_cast<float>(engine::Screen::height())};
+    colliders_.clear();
+    for (size_t i = 0; i < scene->RootCount(); ++i) {
+        scratch_.clear();
+        scene->Root(i)->GetComponentsInChildren(scratch_, false);
+        colliders_.insert(colliders_.end(), scratch_.begin(), scratch_.end());
+    }
+    for (const engine::Collider* c : colliders_) {
+        if (!c->enabled) continue;
+        if (c->isTrigger ? !showTriggers_ : !showColliders_) continue;
+        engine::ColliderGeometry g;
+        if (!c->GetWorldGeometry(g)) continue;
+        const engine::Rigidbody* body = c->attachedRigidbody();
+        ImU32 colour = IM_COL32(90, 150, 255, 200);  // static
+        if (c->isTrigger)
+            colour = IM_COL32(255, 160, 40, 230);
+        else if (body)
+            colour = body->IsSleeping() ? IM_COL32(150, 150, 150, 180) : IM_COL32(80, 255, 120, 220);
+        DrawCollider(p, g, colour);
+    }
+}
+
+}  // namespace inspector
