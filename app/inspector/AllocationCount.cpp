@@ -6,11 +6,6 @@
 
 namespace {
 std::atomic<int64_t> g_allocations{0};
-
-void* Allocate(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
 }  // namespace
 
 namespace inspector {
@@ -21,6 +16,13 @@ int64_t AllocationCount() {
 
 // Sanitizer builds keep their own operators, which find mismatched and leaked blocks.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+void* Allocate(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+}  // namespace
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {

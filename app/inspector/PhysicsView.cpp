@@ -22,16 +22,21 @@ struct Projector {
     ImDrawList& list;
     float width, height;
 
-    bool ToScreen(engine::Vector3 world, ImVec2& out) const {
-        const engine::Vector3 v = camera.WorldToViewportPoint(world);
-        if (v.z <= camera.nearClipPlane) return false;  // behind the camera or too near to place
+    ImVec2 ToScreen(engine::Vector3 viewport) const {
         const engine::Rect r = camera.rect;
-        out = ImVec2((r.x + v.x * r.width) * width, height - (r.y + v.y * r.height) * height);
-        return true;
+        return ImVec2((r.x + viewport.x * r.width) * width, height - (r.y + viewport.y * r.height) * height);
     }
+    // The part of the segment in front of the near plane (depth is affine along a segment).
     void Line(engine::Vector3 a, engine::Vector3 b, ImU32 colour) const {
-        ImVec2 p, q;
-        if (ToScreen(a, p) && ToScreen(b, q)) list.AddLine(p, q, colour, 1.5f);
+        const float nearZ = camera.nearClipPlane;
+        engine::Vector3 va = camera.WorldToViewportPoint(a), vb = camera.WorldToViewportPoint(b);
+        if (va.z < nearZ && vb.z < nearZ) return;
+        if (va.z < nearZ || vb.z < nearZ) {
+            const float t = (nearZ - va.z) / (vb.z - va.z);
+            const engine::Vector3 cut = camera.WorldToViewportPoint(a + (b - a) * t);
+            (va.z < nearZ ? va : vb) = cut;
+        }
+        list.AddLine(ToScreen(va), ToScreen(vb), colour, 1.5f);
     }
     // A circle of radius r round centre, in the plane of the two unit axes u and v.
     void Circle(engine::Vector3 centre, engine::Vector3 u, engine::Vector3 v, float r, ImU32 colour) const {
