@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,10 +67,11 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
 
     const fs::path overrides = tmp_ / "overrides.json";
     const fs::path shot = tmp_ / "shot.png";
+    const fs::path record = tmp_ / "pointers.txt";  // what the game's pointers received
     e2e::StartedGame game = e2e::StartProgram(
         BRAWNFIRE_EXE,
         {"--inspector", "--device", "360x640", "--seed", "1", "--data-dir", (tmp_ / "data").string(),
-         "--overrides", overrides.string(), "--screenshot", shot.string()},
+         "--overrides", overrides.string(), "--screenshot", shot.string(), "--record", record.string()},
         tmp_,
         {{"DISPLAY", x.Display()},
          {"WAYLAND_DISPLAY", ""},
@@ -103,6 +105,13 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
                  "sleep", "0.3", "mousedown", "1", "sleep", "0.5", "mouseup", "1"},
                 "save_"));
     EXPECT_TRUE(WaitForLog(game, "Inspector: overrides saved"));
+    // A drag below the panels is the game's.
+    std::vector<std::string> aim = {"mousemove", "--window",  window, "180",   "600", "sleep",
+                                    "0.3",       "mousedown", "1",    "sleep", "0.5"};
+    for (int px = 182; px <= 200; px += 2)
+        aim.insert(aim.end(), {"mousemove", "--window", window, std::to_string(px), "600", "sleep", "0.1"});
+    aim.insert(aim.end(), {"sleep", "3", "mouseup", "1"});
+    EXPECT_TRUE(XdoTool(x.Display(), aim, "aim_"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(game.pid, SIGTERM);
     e2e::RunResult r = e2e::WaitGame(game);
@@ -110,8 +119,20 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
 
     const auto fields = e2e::ParseSummary(r.out);
     ASSERT_FALSE(fields.empty()) << r.out;
-    // The drag belonged to the panel: the game never aimed, so nothing fired.
-    EXPECT_EQ(e2e::Field(fields, "shots"), 0) << r.out;
+    // The game's pointers saw one press, the one below the panels (screen pixels from the bottom):
+    // neither the drag on the field nor the press of the button reached it.
+    std::istringstream lines(e2e::ReadFile(record));
+    std::vector<double> pressHeights;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        int64_t frame = 0, id = 0;
+        std::string phase;
+        double px = 0, py = 0;
+        if (line.empty() || line[0] == '#' || !(in >> frame >> id >> phase >> px >> py)) continue;
+        if (phase == "down") pressHeights.push_back(py);
+    }
+    ASSERT_EQ(pressHeights.size(), 1u) << e2e::ReadFile(record);
+    EXPECT_LT(pressHeights[0], 100) << e2e::ReadFile(record);
     // Each frame of the drag logs the value it set; the last one stays.
     const std::regex edit(R"(Inspector: Hips\.Rigidbody\.mass = ([0-9.]+))");
     double dragged = 0;
