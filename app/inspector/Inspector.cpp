@@ -154,7 +154,7 @@ void Inspector::BuildPanels() {
     // Two columns over the upper part of the screen: the level stays in sight below them.
     const float w = ImGui::GetIO().DisplaySize.x;
     const float h = ImGui::GetIO().DisplaySize.y;
-    const float panelW = std::min(w * 0.5f, 420.0f * scale_);
+    const float panelW = std::min(w * 0.4f, 420.0f * scale_);
     auto place = [&](float x, float top, float height) {
         ImGui::SetNextWindowPos(ImVec2(x, h * top), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(panelW, h * height), ImGuiCond_FirstUseEver);

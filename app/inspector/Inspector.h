@@ -20,6 +20,7 @@ class GameHost;
 namespace engine {
 class Collider;
 class ImGuiBackend;
+class Joint;
 class ImGuiInput;
 class Node;
 class Scene;
@@ -104,7 +105,9 @@ private:
     const void* poseRobot_ = nullptr;          // the robot those samples are of
     bool showColliders_ = true;
     bool showTriggers_ = true;
+    bool showJoints_ = true;
     std::vector<engine::Collider*> colliders_, scratch_;
+    std::vector<engine::Joint*> joints_;
     std::chrono::steady_clock::time_point lastFrame_;
     int64_t allocationsAtSecond_ = 0;
     double secondStart_ = 0;

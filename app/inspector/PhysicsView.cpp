@@ -4,6 +4,7 @@
 
 #include "app/inspector/Inspector.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
@@ -88,6 +89,47 @@ void DrawCollider(const Projector& p, const engine::ColliderGeometry& g, ImU32 c
     }
 }
 
+// A unit vector square to axis.
+engine::Vector3 Perpendicular(engine::Vector3 axis) {
+    const engine::Vector3 other =
+        std::fabs(axis.x) < 0.9f ? engine::Vector3(1, 0, 0) : engine::Vector3(0, 1, 0);
+    return engine::Vector3::Cross(axis, other).Normalized();
+}
+
+// An arc round axis from degrees lo to hi, with spokes at its ends.
+void Arc(const Projector& p, engine::Vector3 centre, engine::Vector3 axis, float lo, float hi, float r,
+         ImU32 colour) {
+    const engine::Vector3 u = Perpendicular(axis), v = engine::Vector3::Cross(axis, u);
+    constexpr int kSegments = 16;
+    auto at = [&](float deg) {
+        const float a = deg * 0.01745329f;
+        return centre + (u * std::cos(a) + v * std::sin(a)) * r;
+    };
+    p.Line(centre, at(lo), colour);
+    p.Line(centre, at(hi), colour);
+    for (int i = 0; i < kSegments; ++i)
+        p.Line(at(lo + (hi - lo) * static_cast<float>(i) / kSegments),
+               at(lo + (hi - lo) * static_cast<float>(i + 1) / kSegments), colour);
+}
+
+// The joint's anchor and axis, and the range it may turn in.
+void DrawJoint(const Projector& p, const engine::Joint& j) {
+    const engine::Node& n = j.node();
+    const engine::Vector3 anchor = n.TransformPoint(j.anchor);
+    const engine::Vector3 axis = (n.Rotation() * j.axis).Normalized();
+    constexpr float kSize = 0.12f;
+    const ImU32 axisColour = IM_COL32(255, 60, 60, 230), limitColour = IM_COL32(255, 230, 60, 220);
+    p.Line(anchor - axis * kSize, anchor + axis * kSize, axisColour);
+    if (const auto* hinge = dynamic_cast<const engine::HingeJoint*>(&j)) {
+        if (hinge->useLimits) Arc(p, anchor, axis, hinge->limits.min, hinge->limits.max, kSize, limitColour);
+    } else if (const auto* ragdoll = dynamic_cast<const engine::CharacterJoint*>(&j)) {
+        Arc(p, anchor, axis, ragdoll->lowTwistLimit.limit, ragdoll->highTwistLimit.limit, kSize, limitColour);
+        const engine::Vector3 swing = (n.Rotation() * ragdoll->swingAxis).Normalized();
+        Arc(p, anchor, swing, -ragdoll->swing1Limit.limit, ragdoll->swing1Limit.limit, kSize * 0.8f,
+            IM_COL32(60, 220, 255, 220));
+    }
+}
+
 }  // namespace
 
 void Inspector::PhysicsView() {
@@ -95,16 +137,21 @@ void Inspector::PhysicsView() {
         ImGui::Checkbox("colliders", &showColliders_);
         ImGui::SameLine();
         ImGui::Checkbox("triggers", &showTriggers_);
-        ImGui::TextDisabled("awake green, sleeping grey, static blue, triggers orange");
+        ImGui::SameLine();
+        ImGui::Checkbox("joints", &showJoints_);
+        ImGui::TextDisabled(
+            "awake green, sleeping grey, static blue, triggers and blasts orange; joint axis "
+            "red, twist or hinge limits yellow, swing blue");
     }
     ImGui::End();
-    if (!showColliders_ && !showTriggers_) return;
+    if (!showColliders_ && !showTriggers_ && !showJoints_) return;
     Main* main = host_.GetMain();
     const engine::Camera* camera = main ? main->upperCamera.Get() : nullptr;
     engine::Scene* scene = host_.MainScene();
     if (!camera || !scene) return;
     const Projector p{*camera, *ImGui::GetBackgroundDrawList(), static_cast<float>(engine::Screen::width()),
                       static_cast<float>(engine::Screen::height())};
+    const engine::Vector3 eye = camera->node().Position();
     colliders_.clear();
     for (size_t i = 0; i < scene->RootCount(); ++i) {
         scratch_.clear();
@@ -115,7 +162,8 @@ void Inspector::PhysicsView() {
         if (!c->enabled) continue;
         if (c->isTrigger ? !showTriggers_ : !showColliders_) continue;
         engine::ColliderGeometry g;
-        if (!c->GetWorldGeometry(g)) continue;
+        // The camera's own body (the player's) would only streak across the whole screen.
+        if (!c->GetWorldGeometry(g) || g.WorldBounds().Contains(eye)) continue;
         const engine::Rigidbody* body = c->attachedRigidbody();
         ImU32 colour = IM_COL32(90, 150, 255, 200);  // static
         if (c->isTrigger)
@@ -123,6 +171,13 @@ void Inspector::PhysicsView() {
         else if (body)
             colour = body->IsSleeping() ? IM_COL32(150, 150, 150, 180) : IM_COL32(80, 255, 120, 220);
         DrawCollider(p, g, colour);
+    }
+    if (!showJoints_) return;
+    for (size_t i = 0; i < scene->RootCount(); ++i) {
+        joints_.clear();
+        scene->Root(i)->GetComponentsInChildren(joints_, false);
+        for (const engine::Joint* j : joints_)
+            if (j->enabled) DrawJoint(p, *j);
     }
 }
 
