@@ -233,7 +233,7 @@ robot("Brawler", 1.35, {"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0
 robot("Scout", 0.72, {"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4,
                       "lowerLeg": 0.55},
       ((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
-      settings(2.0, 3.0, 0.8, 55, 55, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, 1.2, move_kp=80),
+      settings(2.0, 3.0, 0.8, 55, 55, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, 1.1, move_kp=80),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.
