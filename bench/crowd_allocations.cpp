@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 
-#include "bench/support/HeapCounter.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -22,6 +21,7 @@
 #include "game/combat/Level.h"
 #include "game/combat/Player.h"
 #include "game/host/AllTypes.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 

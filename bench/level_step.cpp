@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/HeapCounter.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -43,6 +42,7 @@
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/sound/SoundComponents.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 

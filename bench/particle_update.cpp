@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/HeapCounter.h"
 #include "bench/support/MedianReporter.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -25,6 +24,7 @@
 #include "game/effects/ParticleRenderer.h"
 #include "game/effects/SphereParticleEmitter.h"
 #include "kit/threading/SimpleThreadPool.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/HeapCounter.h"
 #include "bench/support/MedianReporter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Matrix4x4.h"
@@ -28,6 +27,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 

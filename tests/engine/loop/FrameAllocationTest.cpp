@@ -10,52 +10,7 @@
 #include "engine/loop/Application.h"
 #include "engine/loop/Routine.h"
 #include "tests/engine/loop/LoopTestSupport.h"
-
-// Counts heap allocations while `g_counting` is set. Replaces every non-aligned form, so that new and
-// delete stay paired under the sanitizers.
-namespace {
-bool g_counting = false;
-long g_allocations = 0;
-
-void* Allocate(std::size_t n) {
-    if (g_counting) ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return Allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_counting) ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_counting) ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -120,7 +75,7 @@ TEST(FrameAllocation, RunningFramesAllocateNothing) {
         app.RunFrame(i % 7 == 0 ? 0.05 : looptest::kFrame);
     }
     g_counting = false;
-    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(g_allocations.load(), 0);
     EXPECT_GT(ticks, 400);
     EXPECT_GT(a.calls, 800);
 }

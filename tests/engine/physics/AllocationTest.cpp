@@ -1,5 +1,4 @@
 // A running world allocates nothing per step: not in our layer, not inside Bullet.
-#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,68 +6,7 @@
 #include <new>
 
 #include "PhysicsScene.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Count(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* BulletAlloc(size_t n) {
-    return Count(n);
-}
-void BulletFree(void* p) {
-    std::free(p);
-}
-
-// Bullet's allocations go through the counter from the start of the program.
-const bool gBulletHooked = [] {
-    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
-    return true;
-}();
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Count(n);
-}
-void* operator new[](std::size_t n) {
-    return Count(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Count(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace physics_test {
 namespace {
@@ -84,7 +22,7 @@ public:
 };
 
 TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
-    ASSERT_TRUE(gBulletHooked);
+    ASSERT_TRUE(g_bulletCounted);
     PhysicsScene s;
     s.Floor();
     s.StaticBox("Zone", {0, 0.5f, 0}, {3, 1, 3})->isTrigger = true;
@@ -123,17 +61,17 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
         s.world->SphereCastAll(Ray({-4, 0.4f, 0}, {1, 0, 0}), 0.3f, hits, 20);
         s.Step();
     };
-    gCounting = true;
+    g_counting = true;
     frame(0);  // the first step builds the Bullet objects: the counter sees that
-    gCounting = false;
-    EXPECT_GT(gAllocations.load(), 40);
+    g_counting = false;
+    EXPECT_GT(g_allocations.load(), 40);
     for (int i = 1; i < 200; ++i) frame(i);  // settle: buffers and pools reach their size
 
-    gAllocations = 0;
-    gCounting = true;
+    g_allocations = 0;
+    g_counting = true;
     for (int i = 0; i < 100; ++i) frame(i);
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
     int calls = 0;
     for (Tally* t : tallies) calls += t->calls;
     EXPECT_GT(calls, 1000);  // the measured steps did report contacts
@@ -170,7 +108,7 @@ public:
 };
 
 TEST(Allocation, PooledShotsFiredStruckAndPutAwayAllocateNothing) {
-    ASSERT_TRUE(gBulletHooked);
+    ASSERT_TRUE(g_bulletCounted);
     PhysicsScene s;
     s.Floor();
     s.StaticBox("Target", {0, 1, 8}, {2, 2, 1});
@@ -246,11 +184,11 @@ TEST(Allocation, PooledShotsFiredStruckAndPutAwayAllocateNothing) {
     for (int i = 0; i < 300; ++i) step(i);  // warm-up: every shot has flown, struck and gone back
 
     int strikesBefore = strikes, firedBefore = fired, crateBefore = crateTally->enters;
-    gAllocations = 0;
-    gCounting = true;
+    g_allocations = 0;
+    g_counting = true;
     for (int i = 300; i < 600; ++i) step(i);
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
     // The measured steps did the whole round: shots fired, struck the target, blasts reached the crate.
     EXPECT_GT(fired - firedBefore, 100);
     EXPECT_GT(strikes - strikesBefore, 100);

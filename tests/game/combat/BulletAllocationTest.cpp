@@ -17,7 +17,7 @@
 #endif
 #endif
 #if defined(COMBAT_TEST_COUNTS_ALLOCATIONS)
-#include "tests/kit/math/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #endif
 
 namespace {
@@ -56,14 +56,14 @@ TEST(BulletAllocation, ContinuousFireAllocatesNothingOncePoolsAreWarm) {
     auto run = [&](int steps, bool counting) {
         for (int i = 0; i < steps; ++i) {
             {
-                kit_test::AllocationCounter counter;
+                test_support::AllocationCounter counter;
                 if (i % 4 == 0)
                     s.Fire(i % 8 == 0 ? shell : pellet, {0, 1, 0}, Vector3(0, 0.2f, 1).Normalized(),
                            target->Body());
                 if (counting) fire += counter.Count();
             }
             {
-                kit_test::AllocationCounter counter;
+                test_support::AllocationCounter counter;
                 s.bullets->ManualFixedUpdate(kDt);
                 if (counting) fixedSteps += counter.Count();
             }
@@ -71,7 +71,7 @@ TEST(BulletAllocation, ContinuousFireAllocatesNothingOncePoolsAreWarm) {
             for (DynamicObject* p : s.props) p->ManualFixedUpdate(kDt);
             s.world->Step(kDt);  // contacts and triggers: hits, explosions, blast strikes
             {
-                kit_test::AllocationCounter counter;
+                test_support::AllocationCounter counter;
                 s.bullets->ManualUpdate(kDt);
                 if (counting) frames += counter.Count();
             }
@@ -119,7 +119,7 @@ TEST(BulletAllocation, ACannonsVolleysAllocateNothingAfterItsFirstStep) {
         long allocations = 0;
         auto step = [&](bool counting) {
             {
-                kit_test::AllocationCounter counter;
+                test_support::AllocationCounter counter;
                 cannon->ManualFixedUpdate(shooter_test::kDt, cannon->EnergyFull(), nullptr, {},
                                           owner->Rotation(), s.bullets, nullptr);
                 s.bullets->ManualFixedUpdate(shooter_test::kDt);
@@ -127,7 +127,7 @@ TEST(BulletAllocation, ACannonsVolleysAllocateNothingAfterItsFirstStep) {
             }
             s.world->Step(shooter_test::kDt);
             s.manager.EndOfFrame();
-            kit_test::AllocationCounter counter;
+            test_support::AllocationCounter counter;
             s.bullets->ManualUpdate(shooter_test::kDt);
             if (counting) allocations += counter.Count();
         };

@@ -11,7 +11,7 @@
 #include "kit/services/SystemService.h"
 #include "tests/game/combat/ShooterScene.h"
 #include "tests/game/host/FlowHarness.h"
-#include "tests/kit/math/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace flow_test {
 
@@ -53,7 +53,7 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingOnceWarm) {
 
     long allocations = 0;
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         for (int i = 0; i < 600; ++i) {
             if (i % 60 == 0) {
                 level->PlayEffect(Level::EffectType::Hit, near, 0.5f);
@@ -102,14 +102,14 @@ TEST(SteadyFrame, ThePlayerFiringContinuouslyAllocatesNothingOnceWarm) {
     int64_t shotsBefore = s.bullets->ShotCount();
     for (int i = 0; i < 300; ++i) {
         {
-            kit_test::AllocationCounter counter;
+            test_support::AllocationCounter counter;
             player->ManualFixedUpdate(kDt, &pointers, 1.2f, &control, s.bullets, nullptr);
             allocations += counter.Count();
         }
         s.Step();
         s.bullets->ManualUpdate(kDt);
         {
-            kit_test::AllocationCounter counter;
+            test_support::AllocationCounter counter;
             player->ManualUpdate(kDt);
             allocations += counter.Count();
         }
@@ -146,7 +146,7 @@ TEST(SteadyFrame, TheHudCountingMoneyUpAllocatesNothing) {
     int changes = 0;
     char previous[64] = "10";
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         ui.ModifyMoney(1234567);
         for (int i = 0; i < 300; ++i) {
             game.Frames(1);

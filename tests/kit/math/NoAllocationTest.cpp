@@ -9,7 +9,7 @@
 #include "kit/math/MathUtility.h"
 #include "kit/math/QuaternionUtility.h"
 #include "kit/math/Random32.h"
-#include "tests/kit/math/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using engine::Quaternion;
 using engine::Vector3;
@@ -21,7 +21,7 @@ namespace {
 // The zero counts below mean something only if the counter sees what it should.
 TEST(NoAllocation, CounterSeesAnAllocation) {
     static void* volatile block;  // volatile: an optimiser may not drop the pair
-    kit_test::AllocationCounter counter;
+    test_support::AllocationCounter counter;
     block = ::operator new(16);
     ::operator delete(block);
     block = std::malloc(16);
@@ -35,7 +35,7 @@ TEST(NoAllocation, AMillionVectorAndQuaternionUpdates) {
     float sink = 0;
     long count;
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         for (int i = 0; i < 1000000; ++i) {
             float t = static_cast<float>(i) * 0.001f;
             Quaternion x = QuaternionUtility::Exp({0.1f, t, -0.2f});

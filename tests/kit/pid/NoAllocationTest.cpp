@@ -8,7 +8,7 @@
 #include "kit/pid/PidController3.h"
 #include "kit/pid/PidControllerAxis.h"
 #include "kit/pid/PidControllerRotation.h"
-#include "tests/kit/math/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 using engine::Quaternion;
 using engine::Vector3;
@@ -27,7 +27,7 @@ TEST(NoAllocation, AMillionPidUpdates) {
     float sink = 0;
     long count;
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         for (int i = 0; i < 1000000; ++i) {
             float t = static_cast<float>(i) * 0.001f;
             Quaternion x = QuaternionUtility::Exp({0.3f * t, t, 0.2f});

@@ -1,7 +1,7 @@
 // Effects are played from the fixed step and the frame: once a clip is cached, a request and the
 // manager's update must not touch the heap.
-#include "tests/kit/math/AllocationCounter.h"
 #include "tests/kit/sound/SoundTestScene.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST_F(SoundNoAllocation, PlaySeOnceTheClipIsCached) {
     long count;
     int played = 0;
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         for (int i = 0; i < 3000; ++i) {
             const char* name = names[i % 8];
             const int32_t got =
@@ -44,7 +44,7 @@ TEST_F(SoundNoAllocation, AFirstRequestDoesAllocateItsCacheEntry) {
     Start();
     long count;
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         sound->PlaySe("a");
         count = counter.Count();
     }

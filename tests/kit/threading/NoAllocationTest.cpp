@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/threading/SimpleThreadPool.h"
-#include "tests/kit/math/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(NoAllocation, ReaddingACreatedJobEveryFrame) {
     pool.Wait();
     long count;
     {
-        kit_test::AllocationCounter counter;
+        test_support::AllocationCounter counter;
         for (int frame = 0; frame < 2000; ++frame) {
             pool.Wait();
             pool.AddJob(job);

@@ -4,30 +4,32 @@
 // otherwise the test program's global operator new counts, and so does Bullet's allocator in
 // programs that link it (it allocates through malloc, which the operators never see).
 //
-// The definitions live here: include this header from exactly one source file per test program.
+// Shared by the tests and the benchmarks. Tests hold an AllocationCounter; a benchmark may set
+// g_counting and read g_allocations around the part it measures. The definitions live here:
+// include this header from exactly one source file per program.
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KIT_TEST_SANITIZER_HOOK 1
+#define TEST_SUPPORT_SANITIZER_HOOK 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KIT_TEST_SANITIZER_HOOK 1
+#define TEST_SUPPORT_SANITIZER_HOOK 1
 #endif
 #endif
 
 namespace {
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_count{0};
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
 
 void Note() {
-    if (g_armed.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
 
-#if defined(KIT_TEST_SANITIZER_HOOK)
+#if defined(TEST_SUPPORT_SANITIZER_HOOK)
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
@@ -38,6 +40,8 @@ void MallocHook(const volatile void*, size_t) {
 }
 void FreeHook(const volatile void*) {}
 const int g_installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+// Bullet allocates through malloc, which the hook sees.
+const bool g_bulletCounted = true;
 }  // namespace
 
 #else
@@ -53,8 +57,10 @@ void* BulletAllocate(size_t size) {
 void BulletFree(void* p) {
     std::free(p);
 }
-const bool g_bulletHooked = [] {
-    if (&btAlignedAllocSetCustom != nullptr) btAlignedAllocSetCustom(BulletAllocate, BulletFree);
+// True when the program links Bullet and its allocations now pass the counter.
+const bool g_bulletCounted = [] {
+    if (&btAlignedAllocSetCustom == nullptr) return false;
+    btAlignedAllocSetCustom(BulletAllocate, BulletFree);
     return true;
 }();
 }  // namespace
@@ -89,19 +95,19 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
 
 #endif
 
-namespace kit_test {
+namespace test_support {
 
 class AllocationCounter {
 public:
     AllocationCounter() {
-        g_count.store(0);
-        g_armed.store(true);
+        g_allocations.store(0);
+        g_counting.store(true);
     }
-    ~AllocationCounter() { g_armed.store(false); }
+    ~AllocationCounter() { g_counting.store(false); }
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
-    long Count() const { return g_count.load(); }
+    long Count() const { return g_allocations.load(); }
 };
 
-}  // namespace kit_test
+}  // namespace test_support
