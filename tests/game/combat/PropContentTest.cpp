@@ -18,23 +18,14 @@
 #include "kit/services/ServicesComponents.h"
 #include "kit/sound/SoundComponents.h"
 #include "tests/game/combat/CombatScene.h"
+#include "tests/support/GameScene.h"
 
 namespace {
 
 using namespace combat_test;
 namespace fs = std::filesystem;
 
-// The shipped content read the way the game reads it.
-struct Content {
-    engine::ComponentRegistry registry;
-    engine::Resources resources{BRAWNFIRE_CONTENT_DIR};
-    engine::TemplateLoader loader{registry, &resources};
-
-    Content() { RegisterAllTypes(registry, resources, loader); }
-    std::shared_ptr<engine::Template> Load(const std::string& path) {
-        return resources.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
-    }
-};
+using Content = test_support::GameContent;
 
 std::vector<std::string> TemplatesIn(const char* folder) {
     std::vector<std::string> paths;

@@ -25,6 +25,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/ShootTarget.h"
 #include "game/host/GameComponents.h"
+#include "tests/support/GameScene.h"
 #include "tests/support/TempDir.h"
 
 namespace shooter_test {
@@ -65,39 +66,16 @@ private:
     TempDir dir_{"brawnfire-shooters"};
 };
 
-class ShooterScene {
+class ShooterScene : public test_support::GameScene {
 public:
-    explicit ShooterScene(const fs::path& content = BRAWNFIRE_CONTENT_DIR)
-        : resources_(content), templates_(registry_, &resources_) {
-        engine::Log::SetConsoleEcho(false);
+    explicit ShooterScene(const fs::path& contentDir = BRAWNFIRE_CONTENT_DIR)
+        : GameScene("Shooters", contentDir) {
         engine::Time::Reset();
         engine::Screen::Reset();
         engine::Random::InitState(7);
-        engine::RegisterPhysicsComponents(registry_);
-        engine::RegisterRenderComponents(registry_);
-        RegisterGameComponents(registry_);
-        registry_.Register<FakeTarget>();
-        engine::RegisterRenderLoaders(resources_);
-        templates_.RegisterWith(resources_);
-        previous_ = engine::Resources::Current();
-        engine::Resources::SetCurrent(&resources_);
-        scene = manager.CreateScene("Shooters");
-        world = scene->AddSystem<engine::PhysicsWorld>();
+        content.registry.Register<FakeTarget>();
         bullets = scene->CreateNode("Bullets")->AddComponent<BulletManager>();
         bullets->ManualStart();
-    }
-    ~ShooterScene() {
-        engine::Resources::SetCurrent(previous_);
-        engine::Log::SetConsoleEcho(true);
-    }
-
-    template <class T>
-    T* Spawn(const std::string& path, engine::Vector3 position, engine::Node* parent = nullptr) {
-        auto t = resources_.Load<engine::Template>(path);
-        if (!t) return nullptr;
-        engine::Node* n = parent ? t->Instantiate(parent) : t->Instantiate(scene);
-        n->SetPosition(position);
-        return n->GetComponent<T>();
     }
 
     // A sphere body carrying a FakeTarget.
@@ -127,17 +105,10 @@ public:
         }
     }
 
-    engine::Resources& resources() { return resources_; }
+    engine::Resources& resources() { return content.resources; }
     engine::LogCapture& log() { return log_; }
 
     engine::LogCapture log_;
-    engine::ComponentRegistry registry_;
-    engine::Resources resources_;
-    engine::TemplateLoader templates_;
-    engine::Resources* previous_ = nullptr;
-    engine::SceneManager manager;
-    engine::Scene* scene = nullptr;
-    engine::PhysicsWorld* world = nullptr;
     BulletManager* bullets = nullptr;
 };
 

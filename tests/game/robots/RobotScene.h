@@ -27,46 +27,23 @@
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/sound/SoundComponents.h"
+#include "tests/support/GameScene.h"
 
 namespace robots_test {
 
 using engine::Vector3;
 constexpr float kDt = 0.02f;
 
-// The game's content read the way the game reads it; content is optional for a folder of its own.
-struct Content {
-    engine::ComponentRegistry registry;
-    engine::Resources resources;
-    engine::TemplateLoader loader{registry, &resources};
+using Content = test_support::GameContent;
 
-    explicit Content(const std::string& dir = BRAWNFIRE_CONTENT_DIR) : resources(dir) {
-        RegisterAllTypes(registry, resources, loader);
-        engine::Resources::SetCurrent(&resources);
-    }
-    ~Content() { engine::Resources::SetCurrent(nullptr); }
-    std::shared_ptr<engine::Template> Load(const std::string& path) {
-        return resources.Load<engine::Template>(path, engine::Resources::IfMissing::LogError);
-    }
-};
-
-struct RobotScene {
-    Content content;
-    engine::SceneManager manager;
-    engine::Scene* scene;
-    engine::PhysicsWorld* world;
+struct RobotScene : test_support::GameScene {
     Player* player = nullptr;
     std::vector<Enemy*> enemies;
 
-    RobotScene() {
-        engine::Log::SetConsoleEcho(false);
-        scene = manager.CreateScene("Robots");
-        world = scene->AddSystem<engine::PhysicsWorld>();
+    RobotScene() : GameScene("Robots") {
         world->SetGravity({0, -9.81f, 0});
-        engine::Node* floor = scene->CreateNode("Floor");
-        floor->SetPosition({0, -0.5f, 0});
-        floor->AddComponent<engine::BoxCollider>()->size = {200, 1, 200};
+        Floor({200, 1, 200});
     }
-    ~RobotScene() { engine::Log::SetConsoleEcho(true); }
 
     // A player's body held still at position (its centre of mass is what robots chase).
     Player* AddPlayer(Vector3 position, float radius = 0.5f) {
