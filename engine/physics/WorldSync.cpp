@@ -108,6 +108,16 @@ void PhysicsWorld::Impl::SyncBodySettings() {
                 UpdateMass(a);
             }
         }
+        if (rb.rollingFriction != a.rollingFriction) {
+            a.rollingFriction = rb.rollingFriction;
+            const float f = std::isfinite(a.rollingFriction) ? std::fmax(0.0f, a.rollingFriction) : 0.0f;
+            a.body->setRollingFriction(f);
+        }
+        if (rb.sleepThreshold != a.sleepThreshold) {
+            a.sleepThreshold = rb.sleepThreshold;
+            const float t = std::isfinite(a.sleepThreshold) ? std::fmax(0.0f, a.sleepThreshold) : 0.0f;
+            a.body->setSleepingThresholds(t, t);
+        }
         a.nodeActive = rb.node().ActiveInHierarchy();
         bool want = a.everValid && rb.enabled && !rb.DestroyRequested() && a.nodeActive;
         if (want != a.wanted) {
@@ -669,11 +679,17 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
     }
 }
 
-void PhysicsWorld::Impl::PostStep() {
+void PhysicsWorld::Impl::PostStep(float dt) {
     for (ActorRec* a : poseOrder) {
         if (!a->inWorld || a->kinematic) continue;
         btRigidBody& b = *a->body;
         if (!a->activeBeforeStep && !b.isActive()) continue;
+        // Bullet counts time at rest (from zero whenever the body moves) against one delay for all
+        // bodies; a shorter delay counts faster.
+        const float delay = a->rb->sleepDelay;
+        if (delay < gDeactivationTime && b.getDeactivationTime() > 0)
+            b.setDeactivationTime(b.getDeactivationTime() +
+                                  dt * (gDeactivationTime / std::fmax(delay, dt) - 1));
         Vector3 w = FromBt(b.getAngularVelocity());
         Vector3 capped = ClampSpin(w, a->rb->maxAngularVelocity);
         if (!(capped == w)) b.setAngularVelocity(ToBt(capped));

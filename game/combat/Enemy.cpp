@@ -475,6 +475,7 @@ bool Enemy::Cut(Rigidbody* body) {
     engine::Joint* joint = body->node().GetComponent<engine::Joint>();
     if (!joint) return false;
     engine::Destroy(joint);
+    MakeDebris(*body);
     for (int i = 0; i < kPartCount; ++i)
         if (Part(i) == body) state_.jointed[i] = false;
     return true;
@@ -640,10 +641,21 @@ void Enemy::ManualUpdate(float deltaTime) {
     if (Cannon* gun = cannon.Get()) gun->ManualUpdate(deltaTime);
 }
 
+void Enemy::MakeDebris(Rigidbody& part) {
+    part.rollingFriction = kDebrisRollingFriction;
+    part.sleepThreshold = kDebrisSleepThreshold;
+    part.sleepDelay = kDebrisSleepDelay;
+    part.angularDrag = std::fmax(part.angularDrag, kDebrisAngularDrag);
+}
+
 void Enemy::Die() {
     Running& s = state_;
     if (s.dead) return;
     s.dead = true;
+    for (int i = 0; i < kPartCount; ++i)
+        if (Rigidbody* part = Part(i)) MakeDebris(*part);
+    if (Cannon* gun = cannon.Get())
+        if (Rigidbody* body = gun->gun.Get()) MakeDebris(*body);  // still held by the hips
     if (const std::shared_ptr<engine::Material>& m = deadMaterial.Shared()) {
         if (engine::MeshRenderer* r = renderer.Get()) r->SetSharedMaterial(m);
         for (auto& ref : additionalRenderers)

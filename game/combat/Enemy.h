@@ -92,6 +92,14 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     static constexpr float kFarAway = 50;        // no attacks from farther than this
     static constexpr float kWorldRadius = 200;   // dies beyond this from the origin
     static constexpr float kWorldBottom = -100;  // or below this height
+    // Loose parts (a cut limb, a dead robot) resist rolling, so that they come to rest and sleep: a
+    // capsule rolling on Bullet's kept contact points gains speed and never stops otherwise.
+    static constexpr float kDebrisRollingFriction = 0.1f;
+    static constexpr float kDebrisSleepThreshold = 0.3f;
+    static constexpr float kDebrisAngularDrag = 3;
+    static constexpr float kDebrisSleepDelay = 0.5f;
+    // Turns a part loose: it lies where it falls.
+    static void MakeDebris(engine::Rigidbody& part);
     static constexpr const char* kHitSe = "ロボットを殴る2";
 
     Settings settings;

@@ -9,6 +9,7 @@
 
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/Islands.h"
 #include "engine/physics/detail/Records.h"
 #include "engine/physics/detail/RowSolvers.h"
 
@@ -70,7 +71,7 @@ struct PhysicsWorld::Impl {
     detail::Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     detail::RowSolver solver;
-    btDiscreteDynamicsWorld world;
+    detail::DynamicsWorld world;
 
     Vector3 gravity{0, -9.81f, 0};
     uint32_t collides[32];
@@ -142,7 +143,7 @@ struct PhysicsWorld::Impl {
     void FollowBody(detail::ActorRec& a);
     void UpdateMass(detail::ActorRec& a);
     void ApplyForces(float dt);
-    void PostStep();
+    void PostStep(float dt);
     void RebuildWriteOrder();
     void PrepareQuery();
 
