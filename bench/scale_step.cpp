@@ -1,8 +1,9 @@
 // How the fixed step grows with the number of robots. For N = 8 ... 256 robots of the five shipped
 // kinds, mixed, on rings around the player, who keeps firing at them (nobody dies, so N holds),
 // and in the same run a bare-Bullet reference: N ten-body ragdolls built from the same template
-// files (shapes, masses, joint frames and limits), held up by joint motors at the robots' own pose
-// gains, walking in to the same point, on the same 0.02 s step and solver settings. Prints per N
+// files (shapes, masses, joint frames and limits), their hips, heads and legs held at the rest pose
+// at the robots' own pose gains, walking in to the same point, on the same 0.02 s step and solver
+// settings. Prints per N
 // the mean and 95th-percentile step cost on one core (thread CPU time of robots, player, bullets and
 // physics), the cost per robot and the ratio to the reference, and last
 //   scale: robots_in_20ms=N ratio_max=R growth=G
@@ -51,12 +52,12 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Robot i of n stands on a ring around the origin, facing it, about a metre from its neighbours.
+// Robot i of n stands on a ring around the origin, facing it, two metres from its neighbours.
 engine::Vector3 Spot(int i, float& yawDegrees) {
     float radius = 9;
     int ring = 0, first = 0;
     for (;;) {
-        const int places = static_cast<int>(2 * 3.14159265f * radius / 1.3f);
+        const int places = static_cast<int>(2 * 3.14159265f * radius / 2);
         if (i < first + places) {
             const float a = 2 * 3.14159265f * static_cast<float>(i - first) / static_cast<float>(places) +
                             0.37f * static_cast<float>(ring);
@@ -64,7 +65,7 @@ engine::Vector3 Spot(int i, float& yawDegrees) {
             return {radius * std::sin(a), 0, radius * std::cos(a)};
         }
         first += places;
-        radius += 1.5f;
+        radius += 2;
         ++ring;
     }
 }
@@ -225,8 +226,8 @@ btMatrix3x3 Axes(engine::Vector3 axis, engine::Vector3 secondary) {
 
 struct Ragdoll {
     std::vector<btRigidBody*> bodies;
-    std::vector<btQuaternion> rest;  // world rotation to hold (the hips' only; the rest by motors)
-    float hipsKp = 0, hipsKd = 0;
+    std::vector<btQuaternion> rest;  // world rotation each part is held at
+    std::vector<float> kp, kd;       // 0: not held
     float moveSpeed = 1, moveKp = 0;
 };
 
@@ -317,10 +318,11 @@ struct Reference {
             world.addRigidBody(body.get());
             r.bodies.push_back(body.get());
             r.rest.push_back(body->getWorldTransform().getRotation());
+            r.kp.push_back(p.kp);
+            r.kd.push_back(p.kd);
+            body->setActivationState(DISABLE_DEACTIVATION);  // driven every step, as the robots are
             bodies.push_back(std::move(body));
         }
-        r.hipsKp = kind.parts[0].kp;
-        r.hipsKd = kind.parts[0].kd;
         for (size_t i = 1; i < kind.parts.size(); ++i) {
             const PartSpec& p = kind.parts[i];
             if (p.parent < 0) continue;
@@ -333,35 +335,27 @@ struct Reference {
             c->setLinearLowerLimit(btVector3(0, 0, 0));
             c->setLinearUpperLimit(btVector3(0, 0, 0));
             for (int a = 0; a < 3; ++a) c->setLimit(3 + a, p.joint.angularLower[a], p.joint.angularUpper[a]);
-            if (p.kp > 0) {
-                // An acceleration-mode pose gain is a spring scaled by the part's own inertia.
-                const btVector3 in = own.getLocalInertia();
-                const float inertia = (in.x() + in.y() + in.z()) / 3;
-                for (int a = 0; a < 3; ++a) {
-                    if (p.joint.angularLower[a] == p.joint.angularUpper[a]) continue;
-                    c->enableSpring(3 + a, true);
-                    c->setStiffness(3 + a, p.kp * inertia);
-                    c->setDamping(3 + a, p.kd * inertia);
-                    c->setEquilibriumPoint(3 + a, 0);
-                }
-            }
             world.addConstraint(c.get(), true);
             joints.push_back(std::move(c));
         }
         ragdolls.push_back(std::move(r));
     }
 
-    // The hips held upright and pushed towards the middle at the robot's own walking speed.
+    // Hips, head and legs held at their rest pose the way the robots hold theirs (an angular
+    // acceleration at the same gains), the hips pushed towards the middle at the robot's own speed.
     void Drive() {
         for (Ragdoll& r : ragdolls) {
+            for (size_t i = 0; i < r.bodies.size(); ++i) {
+                if (r.kp[i] <= 0) continue;
+                btRigidBody& b = *r.bodies[i];
+                const btQuaternion err = r.rest[i] * b.getWorldTransform().getRotation().inverse();
+                btScalar angle = err.getAngle();
+                if (angle > SIMD_PI) angle -= SIMD_2_PI;
+                const btVector3 axis = angle != 0 ? err.getAxis() : btVector3(0, 0, 0);
+                const btVector3 accel = axis * (angle * r.kp[i]) - b.getAngularVelocity() * r.kd[i];
+                b.setAngularVelocity(b.getAngularVelocity() + accel * kDt);
+            }
             btRigidBody& hips = *r.bodies[0];
-            const btQuaternion err = r.rest[0] * hips.getWorldTransform().getRotation().inverse();
-            btVector3 axis = err.getAxis();
-            btScalar angle = err.getAngle();
-            if (angle > SIMD_PI) angle -= SIMD_2_PI;
-            const btVector3 accel = axis * (angle * r.hipsKp) - hips.getAngularVelocity() * r.hipsKd;
-            const btVector3 in = hips.getLocalInertia();
-            hips.applyTorque(accel * ((in.x() + in.y() + in.z()) / 3));
             btVector3 toMiddle = -hips.getWorldTransform().getOrigin();
             toMiddle.setY(0);
             const float d = toMiddle.length();
@@ -371,7 +365,6 @@ struct Reference {
                 const btVector3 push = (toMiddle / d * r.moveSpeed - v) * (r.moveKp / hips.getInvMass());
                 hips.applyCentralForce(push);
             }
-            hips.activate(true);
         }
     }
     void Step() {
@@ -388,6 +381,7 @@ struct Reference {
 
 struct Figures {
     double mean = 0, p95 = 0;  // seconds per step
+    double standing = 0;       // share of robots whose hips are still above 60 % of their height at the end
 };
 std::map<int, Figures> g_game, g_reference;
 
@@ -405,9 +399,14 @@ void BM_Game(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Content content;
     std::vector<double> steps;
+    double standing = 0;
     for (auto _ : state) {
         engine::Random::InitState(1);
         Arena arena(content, n);
+        std::vector<Enemy*> robots;
+        arena.level->node().GetComponentsInChildren(robots);
+        std::vector<float> start;
+        for (const Enemy* e : robots) start.push_back(e->hips->Position().y);
         steps.clear();
         steps.reserve(kSteps);
         for (int i = 0; i < kWarmUp + kSteps; ++i) {
@@ -417,8 +416,13 @@ void BM_Game(benchmark::State& state) {
             // Frames are not the step's cost; one per step keeps the level going.
             arena.Frame();
         }
+        int up = 0;
+        for (size_t i = 0; i < robots.size(); ++i)
+            up += robots[i]->hips->Position().y > 0.6f * start[i] ? 1 : 0;
+        standing = robots.empty() ? 0 : static_cast<double>(up) / static_cast<double>(robots.size());
     }
     g_game[n] = Summarise(steps);
+    g_game[n].standing = standing;
     state.counters["mean_ms"] = g_game[n].mean * 1e3;
 }
 
@@ -428,8 +432,12 @@ void BM_Reference(benchmark::State& state) {
     std::vector<KindSpec> kinds;
     for (const char* k : kKinds) kinds.push_back(ReadKind(content, k));
     std::vector<double> steps;
+    double standing = 0;
     for (auto _ : state) {
         Reference ref(kinds, n);
+        std::vector<float> start;
+        for (const Ragdoll& r : ref.ragdolls)
+            start.push_back(r.bodies[0]->getWorldTransform().getOrigin().y());
         steps.clear();
         steps.reserve(kSteps);
         for (int i = 0; i < kWarmUp + kSteps; ++i) {
@@ -437,8 +445,14 @@ void BM_Reference(benchmark::State& state) {
             ref.Step();
             if (i >= kWarmUp) steps.push_back(ThreadSeconds() - a);
         }
+        int up = 0;
+        for (size_t i = 0; i < ref.ragdolls.size(); ++i)
+            up += ref.ragdolls[i].bodies[0]->getWorldTransform().getOrigin().y() > 0.6f * start[i] ? 1 : 0;
+        standing =
+            ref.ragdolls.empty() ? 0 : static_cast<double>(up) / static_cast<double>(ref.ragdolls.size());
     }
     g_reference[n] = Summarise(steps);
+    g_reference[n].standing = standing;
     state.counters["mean_ms"] = g_reference[n].mean * 1e3;
 }
 
@@ -482,8 +496,8 @@ int main(int argc, char** argv) {
         const Figures r = g_reference.count(n) ? g_reference[n] : Figures{};
         const double ratio = r.mean > 0 ? g.mean / r.mean : 0;
         ratioMax = std::max(ratioMax, ratio);
-        std::printf("%6d %12.3f %12.3f %14.1f %12.3f %12.3f %8.2f\n", n, g.mean * 1e3, g.p95 * 1e3,
-                    g.mean * 1e6 / n, r.mean * 1e3, r.p95 * 1e3, ratio);
+        std::printf("%6d %10.3f %10.3f %13.1f %9.2f %10.3f %10.3f %7.2f %9.2f\n", n, g.mean * 1e3,
+                    g.p95 * 1e3, g.mean * 1e6 / n, g.standing, r.mean * 1e3, r.p95 * 1e3, ratio, r.standing);
     }
     double growth = 0;
     if (g_game.count(8) && g_game.count(256) && g_game[8].mean > 0)

@@ -680,6 +680,11 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
 }
 
 void PhysicsWorld::Impl::PostStep(float dt) {
+    // A robot's parts share a parent node that is no body: its inverse is worked out once. Bodies
+    // come parents first, so nothing written later in this pass moves a parent already seen.
+    const Node* lastParent = nullptr;
+    Matrix4x4 lastParentWorld, lastParentInverse;
+    Quaternion lastParentRotation;
     for (ActorRec* a : poseOrder) {
         if (!a->inWorld || a->kinematic) continue;
         btRigidBody& b = *a->body;
@@ -701,8 +706,17 @@ void PhysicsWorld::Impl::PostStep(float dt) {
         if (n.Parent()) {
             Matrix4x4 pw;
             Quaternion pr;
-            ParentFrame(*a, n, pw, pr);
-            Vector3 lp = pw.Inverse().MultiplyPoint3x4(p);
+            if (!a->parentBody && n.Parent() == lastParent) {
+                pw = lastParentWorld;
+                pr = lastParentRotation;
+            } else {
+                ParentFrame(*a, n, pw, pr);
+                lastParentWorld = pw;
+                lastParentRotation = pr;
+                lastParentInverse = pw.Inverse();
+                lastParent = a->parentBody ? nullptr : n.Parent();
+            }
+            Vector3 lp = lastParentInverse.MultiplyPoint3x4(p);
             Quaternion lr = (Quaternion::Inverse(pr) * r).Normalized();
             n.SetLocalPositionAndRotation(lp, lr);
             if (a->hasChildBody) a->world = pw * Matrix4x4::TRS(lp, lr, n.LocalScale());

@@ -404,11 +404,20 @@ void Enemy::ControlFlyingHead(float deltaTime, float massSum, const Player& play
     hd->AddTorque(torque, ForceMode::Acceleration);
 }
 
+// Its parts and its cannon are the only bodies under its node (cheaper than finding the owner of
+// the other collider, which every contact report asks).
+bool Enemy::OwnsBody(const Rigidbody* body) const {
+    if (!body) return false;
+    for (int i = 0; i < kPartCount; ++i)
+        if (Part(i) == body) return true;
+    const Cannon* gun = cannon.Get();
+    return gun && gun->gun.Get() == body;
+}
+
 void Enemy::HandleCollisionStay(const engine::Collision& collision) {
     if (collision.ContactCount() == 0) return;
     const engine::ContactPoint& contact = collision.GetContact(0);
-    engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    if (Main::GetOwner<Enemy>(otherNode) == this) return;  // its own parts touching
+    if (OwnsBody(collision.rigidbody)) return;  // its own parts touching
     if (!contact.thisCollider) return;
     Rigidbody* part = Main::GetOwner<Rigidbody>(contact.thisCollider->GetNode());
     if (IsConnected(part)) OnContact(part, contact.point);
@@ -418,8 +427,8 @@ void Enemy::HandleCollisionEnter(const engine::Collision& collision) {
     HandleCollisionStay(collision);
     if (collision.ContactCount() == 0) return;
     const engine::ContactPoint& contact = collision.GetContact(0);
+    if (OwnsBody(collision.rigidbody)) return;  // its own parts do not hurt it
     engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    if (Main::GetOwner<Enemy>(otherNode) == this) return;  // its own parts do not hurt it
     BodyWithVelocityBeforeHit* other = Main::GetOwner<BodyWithVelocityBeforeHit>(otherNode);
     if (dynamic_cast<Bullet*>(other)) return;  // a bullet deals its own damage
     if (!contact.thisCollider) return;

@@ -207,6 +207,7 @@ private:
     // The attack's upper part, attacking lower part, reach and strength.
     void AttackLimbs(AttackType type, engine::Rigidbody*& upper, engine::Rigidbody*& lower, float& reach,
                      float& strength) const;
+    bool OwnsBody(const engine::Rigidbody* body) const;
     void OnContact(engine::Rigidbody* part, engine::Vector3 point);
     bool TryCut(engine::Rigidbody* part, float& value, float amount, float limit);
     void RecoverDamages(float deltaTime);
