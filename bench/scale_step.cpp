@@ -8,7 +8,8 @@
 // physics), the cost per robot and the ratio to the reference, and last
 //   scale: robots_in_20ms=N ratio_max=R growth=G
 // N: the most robots whose 95th-percentile step fits in 20 ms (interpolated); R: the worst ratio to
-// the reference; G: the cost per robot at 256 over that at 8.
+// the reference; G: the cost per robot at 256 over that at 8. Each figure is the median of three
+// rounds, the game and the reference taking turns.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <time.h>
@@ -42,6 +43,7 @@ namespace {
 constexpr float kDt = 0.02f;
 constexpr int kWarmUp = 100;
 constexpr int kSteps = 400;  // 8 s: the rings walk in and crowd
+constexpr int kRounds = 3;
 const char* const kKinds[] = {"Walker", "Scout", "Brawler", "Flyer", "Gunner"};
 constexpr int kKindCount = 5;
 const int kCounts[] = {8, 16, 32, 64, 128, 256};
@@ -395,73 +397,87 @@ Figures Summarise(std::vector<double> steps) {
     return f;
 }
 
-void BM_Game(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Content content;
+Figures RunGame(Content& content, int n) {
+    engine::Random::InitState(1);
+    Arena arena(content, n);
+    std::vector<Enemy*> robots;
+    arena.level->node().GetComponentsInChildren(robots);
+    std::vector<float> start;
+    for (const Enemy* e : robots) start.push_back(e->hips->Position().y);
     std::vector<double> steps;
-    double standing = 0;
-    for (auto _ : state) {
-        engine::Random::InitState(1);
-        Arena arena(content, n);
-        std::vector<Enemy*> robots;
-        arena.level->node().GetComponentsInChildren(robots);
-        std::vector<float> start;
-        for (const Enemy* e : robots) start.push_back(e->hips->Position().y);
-        steps.clear();
-        steps.reserve(kSteps);
-        for (int i = 0; i < kWarmUp + kSteps; ++i) {
-            const double a = ThreadSeconds();
-            arena.Step();
-            if (i >= kWarmUp) steps.push_back(ThreadSeconds() - a);
-            // Frames are not the step's cost; one per step keeps the level going.
-            arena.Frame();
-        }
-        int up = 0;
-        for (size_t i = 0; i < robots.size(); ++i)
-            up += robots[i]->hips->Position().y > 0.6f * start[i] ? 1 : 0;
-        standing = robots.empty() ? 0 : static_cast<double>(up) / static_cast<double>(robots.size());
+    steps.reserve(kSteps);
+    for (int i = 0; i < kWarmUp + kSteps; ++i) {
+        const double a = ThreadSeconds();
+        arena.Step();
+        if (i >= kWarmUp) steps.push_back(ThreadSeconds() - a);
+        // Frames are not the step's cost; one per step keeps the level going.
+        arena.Frame();
     }
-    g_game[n] = Summarise(steps);
-    g_game[n].standing = standing;
-    state.counters["mean_ms"] = g_game[n].mean * 1e3;
+    Figures f = Summarise(steps);
+    int up = 0;
+    for (size_t i = 0; i < robots.size(); ++i) up += robots[i]->hips->Position().y > 0.6f * start[i] ? 1 : 0;
+    f.standing = robots.empty() ? 0 : static_cast<double>(up) / static_cast<double>(robots.size());
+    return f;
 }
 
-void BM_Reference(benchmark::State& state) {
+Figures RunReference(const std::vector<KindSpec>& kinds, int n) {
+    Reference ref(kinds, n);
+    std::vector<float> start;
+    for (const Ragdoll& r : ref.ragdolls) start.push_back(r.bodies[0]->getWorldTransform().getOrigin().y());
+    std::vector<double> steps;
+    steps.reserve(kSteps);
+    for (int i = 0; i < kWarmUp + kSteps; ++i) {
+        const double a = ThreadSeconds();
+        ref.Step();
+        if (i >= kWarmUp) steps.push_back(ThreadSeconds() - a);
+    }
+    Figures f = Summarise(steps);
+    int up = 0;
+    for (size_t i = 0; i < ref.ragdolls.size(); ++i)
+        up += ref.ragdolls[i].bodies[0]->getWorldTransform().getOrigin().y() > 0.6f * start[i] ? 1 : 0;
+    f.standing =
+        ref.ragdolls.empty() ? 0 : static_cast<double>(up) / static_cast<double>(ref.ragdolls.size());
+    return f;
+}
+
+// Each figure is the median over rounds: the machine is shared, and the game and the reference
+// take turns so that both see the same load.
+Figures MedianOf(const std::vector<Figures>& runs) {
+    std::vector<double> mean, p95;
+    for (const Figures& f : runs) {
+        mean.push_back(f.mean);
+        p95.push_back(f.p95);
+    }
+    std::sort(mean.begin(), mean.end());
+    std::sort(p95.begin(), p95.end());
+    Figures m = runs.back();
+    m.mean = mean[mean.size() / 2];
+    m.p95 = p95[p95.size() / 2];
+    return m;
+}
+
+void BM_Scale(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Content content;
     std::vector<KindSpec> kinds;
     for (const char* k : kKinds) kinds.push_back(ReadKind(content, k));
-    std::vector<double> steps;
-    double standing = 0;
-    for (auto _ : state) {
-        Reference ref(kinds, n);
-        std::vector<float> start;
-        for (const Ragdoll& r : ref.ragdolls)
-            start.push_back(r.bodies[0]->getWorldTransform().getOrigin().y());
-        steps.clear();
-        steps.reserve(kSteps);
-        for (int i = 0; i < kWarmUp + kSteps; ++i) {
-            const double a = ThreadSeconds();
-            ref.Step();
-            if (i >= kWarmUp) steps.push_back(ThreadSeconds() - a);
+    std::vector<Figures> game, reference;
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; ++round) {
+            game.push_back(RunGame(content, n));
+            reference.push_back(RunReference(kinds, n));
         }
-        int up = 0;
-        for (size_t i = 0; i < ref.ragdolls.size(); ++i)
-            up += ref.ragdolls[i].bodies[0]->getWorldTransform().getOrigin().y() > 0.6f * start[i] ? 1 : 0;
-        standing =
-            ref.ragdolls.empty() ? 0 : static_cast<double>(up) / static_cast<double>(ref.ragdolls.size());
-    }
-    g_reference[n] = Summarise(steps);
-    g_reference[n].standing = standing;
-    state.counters["mean_ms"] = g_reference[n].mean * 1e3;
+    g_game[n] = MedianOf(game);
+    g_reference[n] = MedianOf(reference);
+    state.counters["game_ms"] = g_game[n].mean * 1e3;
+    state.counters["reference_ms"] = g_reference[n].mean * 1e3;
 }
 
 void Counts(benchmark::internal::Benchmark* b) {
     for (int n : kCounts) b->Arg(n);
 }
 
-BENCHMARK(BM_Game)->Apply(Counts)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reference)->Apply(Counts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scale)->Apply(Counts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The most robots whose step fits in 20 ms, between the measured counts (past the last, along its
 // last segment).
@@ -490,8 +506,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     double ratioMax = 0;
-    std::printf("%6s %12s %12s %14s %12s %12s %8s\n", "robots", "mean ms", "p95 ms", "us per robot",
-                "ref mean", "ref p95", "ratio");
+    std::printf("%6s %10s %10s %13s %9s %10s %10s %7s %9s\n", "robots", "mean ms", "p95 ms", "us per robot",
+                "standing", "ref mean", "ref p95", "ratio", "ref stand");
     for (const auto& [n, g] : g_game) {
         const Figures r = g_reference.count(n) ? g_reference[n] : Figures{};
         const double ratio = r.mean > 0 ? g.mean / r.mean : 0;
