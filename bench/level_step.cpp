@@ -130,14 +130,16 @@ struct Arena {
     }
 };
 
-// A finger that turns the player's aim towards the live robot nearest to it, a few degrees a step,
-// as a player does: robots that walk up close are only hit when the player looks down at them.
+// A finger that turns the player's aim towards the nearest live robot and stays on it until it dies,
+// a few degrees a step, as a player does: robots that walk up close are only hit when the player
+// looks down at them.
 struct Aimer {
     static constexpr float kMaxTurn = 4 * 0.017453292f;  // radians per step
     static constexpr int32_t kFinger = 1;
     Orvell::PointerState pointers;
     Orvell::FullScreenInputHandler* handler = nullptr;
     std::vector<Enemy*> robots;
+    const Enemy* target = nullptr;
 
     explicit Aimer(Arena& arena) {
         handler = arena.scene->CreateNode("Finger")->AddComponent<Orvell::FullScreenInputHandler>();
@@ -175,17 +177,19 @@ struct Aimer {
     void Step(Player& player) {
         const engine::Quaternion aim = player.AimGoal();
         const engine::Vector3 eye = player.Position();
-        const engine::Vector3 forward = aim * engine::Vector3::Forward();
-        const Enemy* best = nullptr;
-        float bestAngle = 0;
-        for (const Enemy* e : robots) {
-            if (e->Dead()) continue;
-            const float a = engine::Vector3::Angle(forward, e->hips->WorldCenterOfMass() - eye);
-            if (!best || a < bestAngle) {
-                best = e;
-                bestAngle = a;
+        if (!target || target->Dead()) {
+            target = nullptr;
+            float nearest = 0;
+            for (const Enemy* e : robots) {
+                if (e->Dead()) continue;
+                const float d = engine::Vector3::Distance(e->hips->WorldCenterOfMass(), eye);
+                if (!target || d < nearest) {
+                    target = e;
+                    nearest = d;
+                }
             }
         }
+        const Enemy* best = target;
         if (!best) return;
         engine::Vector3 d =
             engine::Quaternion::Inverse(aim) * (best->hips->WorldCenterOfMass() - eye).Normalized();
