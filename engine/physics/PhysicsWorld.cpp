@@ -147,11 +147,14 @@ void PhysicsWorld::Step(float dt) {
     m.ApplyForces(dt);
     m.KeepParkedStaged();
     m.dispatcher.triggers.clear();
+    m.world.boxesCurrent = m.boxesFresh && !m.aabbsDirty;
     m.world.stepSimulation(dt, 0);
+    m.world.boxesCurrent = false;
     m.PostStep(dt);
     // Boxes follow the bodies at once, so queries until the next step find them up to date.
     m.world.updateAabbs();
     m.aabbsDirty = false;
+    m.boxesFresh = true;
     m.Report();
     m.stepping = false;
 }

@@ -204,6 +204,9 @@ bool PhysicsWorld::Impl::ResizeTriggerInPlace(ColliderRec& c, Rigidbody* attache
 void PhysicsWorld::Impl::RebuildDirty() {
     if (!anyDirty) return;
     anyDirty = false;
+    // The step's own box pass sees to what is rebuilt (skipping it then left boxes unstaged, which
+    // allocated).
+    boxesFresh = false;
     // Triggers of a body that rebuilds follow its new frame and flags.
     for (auto& up : colliders)
         if (up->active && up->key.trigger)

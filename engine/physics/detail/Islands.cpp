@@ -37,6 +37,10 @@ DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* br
     m_ownsIslandManager = false;
 }
 
+void DynamicsWorld::updateAabbs() {
+    if (!boxesCurrent) btDiscreteDynamicsWorld::updateAabbs();
+}
+
 DynamicsWorld::~DynamicsWorld() {
     // Bullet's destructor frees the manager only when it owns it.
     m_islandManager = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Bullet's world with islands joined by touching contacts only.
+// Bullet's world with islands joined by touching contacts only, and no second box pass.
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -18,6 +18,10 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
     DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                   btCollisionConfiguration* config);
     ~DynamicsWorld() override;
+    // The step's own box pass is skipped while this is set: the boxes already are where the
+    // bodies are (the last step brought them up to date and nothing has moved since).
+    bool boxesCurrent = false;
+    void updateAabbs() override;
 
 private:
     ContactIslands islands_;

@@ -85,6 +85,7 @@ struct PhysicsWorld::Impl {
     bool structureDirty = true;
     bool anyDirty = true;  // some body or collider waits for a rebuild
     bool aabbsDirty = false;
+    bool boxesFresh = false;  // every box was brought up to date after the last step, nothing rebuilt since
     bool stepping = false;
 
     // --- contact reports (WorldReports.cpp) ---
