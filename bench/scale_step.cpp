@@ -143,7 +143,7 @@ struct Arena {
 // ---------------- the reference ----------------
 
 // One part of a robot kind as its template builds it, in the robot's own frame.
-struct PartSpec {
+struct PartLayout {
     engine::Vector3 position;
     engine::Quaternion rotation;
     float mass = 1;
@@ -154,13 +154,13 @@ struct PartSpec {
     float kp = 0, kd = 0;  // pose gains, 0: not held
 };
 
-struct KindSpec {
-    std::vector<PartSpec> parts;  // the hips first
+struct KindLayout {
+    std::vector<PartLayout> parts;  // the hips first
     float moveSpeed = 1, moveKp = 0;
 };
 
-KindSpec ReadKind(Content& content, const std::string& kind) {
-    KindSpec k;
+KindLayout ReadKind(Content& content, const std::string& kind) {
+    KindLayout k;
     engine::SceneManager manager;
     engine::Scene* scene = manager.CreateScene("Read");
     auto t = content.resources.Load<engine::Template>("Robots/" + kind);
@@ -178,7 +178,7 @@ KindSpec ReadKind(Content& content, const std::string& kind) {
     for (auto* r : refs) bodies.push_back(r->Get());
     for (size_t i = 0; i < bodies.size(); ++i) {
         engine::Rigidbody* b = bodies[i];
-        PartSpec p;
+        PartLayout p;
         p.position = b->Position();
         p.rotation = b->Rotation();
         p.mass = b->mass * s.scale;
@@ -243,9 +243,9 @@ struct Reference {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
     std::vector<Ragdoll> ragdolls;
-    std::map<const KindSpec*, std::vector<btCollisionShape*>> partShapes;  // shared by one kind's copies
+    std::map<const KindLayout*, std::vector<btCollisionShape*>> partShapes;  // shared by one kind's copies
 
-    Reference(const std::vector<KindSpec>& kinds, int robots) {
+    Reference(const std::vector<KindLayout>& kinds, int robots) {
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_splitImpulse = 1;
         world.getSolverInfo().m_splitImpulsePenetrationThreshold = 1e30f;
@@ -287,7 +287,7 @@ struct Reference {
     }
 
     // A part's shape in its own frame: the collider itself when it sits at the part's origin.
-    btCollisionShape* PartShape(const PartSpec& p) {
+    btCollisionShape* PartShape(const PartLayout& p) {
         const btTransform inv = Bt(p.position, p.rotation).inverse();
         if (p.shapes.size() == 1) {
             const btTransform local = inv * Bt(p.shapes[0].center, p.shapes[0].rotation);
@@ -301,15 +301,15 @@ struct Reference {
         return shapes.back().get();
     }
 
-    void Add(const KindSpec& kind, const btTransform& place) {
+    void Add(const KindLayout& kind, const btTransform& place) {
         std::vector<btCollisionShape*>& kindShapes = partShapes[&kind];
         if (kindShapes.empty())
-            for (const PartSpec& p : kind.parts) kindShapes.push_back(PartShape(p));
+            for (const PartLayout& p : kind.parts) kindShapes.push_back(PartShape(p));
         Ragdoll r;
         r.moveSpeed = kind.moveSpeed;
         r.moveKp = kind.moveKp;
         for (size_t i = 0; i < kind.parts.size(); ++i) {
-            const PartSpec& p = kind.parts[i];
+            const PartLayout& p = kind.parts[i];
             btVector3 inertia;
             kindShapes[i]->calculateLocalInertia(p.mass, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(p.mass, nullptr, kindShapes[i], inertia);
@@ -326,7 +326,7 @@ struct Reference {
             bodies.push_back(std::move(body));
         }
         for (size_t i = 1; i < kind.parts.size(); ++i) {
-            const PartSpec& p = kind.parts[i];
+            const PartLayout& p = kind.parts[i];
             if (p.parent < 0) continue;
             btRigidBody& own = *r.bodies[i];
             btRigidBody& parent = *r.bodies[static_cast<size_t>(p.parent)];
@@ -420,7 +420,7 @@ Figures RunGame(Content& content, int n) {
     return f;
 }
 
-Figures RunReference(const std::vector<KindSpec>& kinds, int n) {
+Figures RunReference(const std::vector<KindLayout>& kinds, int n) {
     Reference ref(kinds, n);
     std::vector<float> start;
     for (const Ragdoll& r : ref.ragdolls) start.push_back(r.bodies[0]->getWorldTransform().getOrigin().y());
@@ -459,7 +459,7 @@ Figures MedianOf(const std::vector<Figures>& runs) {
 void BM_Scale(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Content content;
-    std::vector<KindSpec> kinds;
+    std::vector<KindLayout> kinds;
     for (const char* k : kKinds) kinds.push_back(ReadKind(content, k));
     std::vector<Figures> game, reference;
     for (auto _ : state)
