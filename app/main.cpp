@@ -21,6 +21,7 @@
 #include "engine/loop/Application.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/resources/Resources.h"
+#include "game/flow/LevelTable.h"
 
 namespace {
 
@@ -114,10 +115,15 @@ public:
                              paths_.dataDir.c_str());
                 return 1;
             case DataFolderLock::Result::Unavailable:
-                // Nothing can be saved there either; the run says so when it ends.
+                // Unlocked, a second game could share the store.
                 std::fprintf(stderr, "brawnfire: cannot lock the data folder %s: %s\n",
                              paths_.dataDir.c_str(), lockProblem.c_str());
-                break;
+                return 1;
+        }
+        if (auto odd = DataFolderLock::FindNonRegularFile(paths_.dataDir); !odd.empty()) {
+            std::fprintf(stderr, "brawnfire: %s in the data folder is not a regular file; move it away\n",
+                         odd.c_str());
+            return 1;
         }
 
         // Every install draws its own A/B groups and effects; the logged seed repeats a run.
@@ -142,6 +148,10 @@ public:
 
         resources_ = std::make_unique<engine::Resources>(paths_.contentDir);
         engine::Resources::SetCurrent(resources_.get());
+        if (std::string why; !LevelTable::CheckForced(options.abForced, *resources_, why)) {
+            std::fprintf(stderr, "brawnfire: --ab LevelTable: %s\n", why.c_str());
+            return 2;
+        }
         app_ = std::make_unique<engine::Application>();
         scene_ = std::make_unique<MainScene>(*app_, *resources_, options, paths_);
         if (!scene_->Ok()) {

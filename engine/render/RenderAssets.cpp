@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 #include "engine/resources/Resources.h"
+#include "engine/storage/JsonFields.h"
 
 namespace engine {
 
@@ -26,6 +27,7 @@ std::shared_ptr<Material> ParseMaterial(std::string_view name, std::string_view 
         if (error) *error = std::move(why);
         return nullptr;
     };
+    if (!JsonDepthWithin(text)) return fail("JSON nested too deep");
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
     std::string shader = j.value("shader", std::string("lit"));

@@ -14,8 +14,14 @@ namespace engine {
 // reader of a whole file, so that checks never take it for a typo.
 inline constexpr const char* kGeneratedByKey = "generatedBy";
 
-// Parses text; false (with a readable message in *error) on malformed text. Never throws.
+// Parses text; false (with a readable message in *error) on malformed text or text nested deeper
+// than kMaxJsonDepth. Never throws.
 bool ParseJson(std::string_view text, nlohmann::ordered_json& out, std::string* error = nullptr);
+// Deeper than any record or content file we write (a template of the loader's deepest nodes needs
+// about 520), and shallow enough for the parser's stack.
+constexpr int kMaxJsonDepth = 1024;
+// True when the arrays and objects of text (well-formed or not) nest at most maxDepth deep.
+bool JsonDepthWithin(std::string_view text, int maxDepth = kMaxJsonDepth);
 // Writes a node with numbers in their shortest round-trip form; pretty indents by two spaces.
 // Invalid UTF-8 in strings is replaced, never thrown.
 std::string DumpJson(const nlohmann::ordered_json& node, bool pretty = false);

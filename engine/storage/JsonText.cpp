@@ -12,7 +12,34 @@ namespace engine {
 
 using nlohmann::ordered_json;
 
+bool JsonDepthWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool ParseJson(std::string_view text, ordered_json& out, std::string* error) {
+    // The parser recurses once per level: text nested 100 000 deep would overflow the stack.
+    if (!JsonDepthWithin(text)) {
+        if (error) *error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        out = nullptr;
+        return false;
+    }
     try {
         out = ordered_json::parse(text.data(), text.data() + text.size());
         return true;

@@ -1,21 +1,60 @@
 #include "engine/storage/KeyValueStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
 #include "engine/core/Log.h"
 #include "engine/storage/Persist.h"
+#include "engine/storage/StorePages.h"
 
 namespace engine {
 
 namespace {
 
-bool IsCorruption(int rc) {
-    rc &= 0xff;
-    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+// Failures that say nothing about the file itself; anything else means the file is not usable as ours.
+bool IsPassing(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A file written by another program may carry triggers or views that run when we read or write.
+void Harden(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A FIFO or device in place of one of our files would block or feed SQLite for ever.
+bool NonRegular(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto st = std::filesystem::status(file, ec);
+    return std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+           !std::filesystem::is_directory(st);
 }
 
 std::string UtcStamp() {
@@ -35,10 +74,13 @@ std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
 // Companion files SQLite keeps next to a database; they belong to the file they sit beside.
 constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
-constexpr const char* kCreateCurrent =
-    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL, checksum INTEGER)";
-constexpr const char* kCreatePrevious =
-    "CREATE TABLE IF NOT EXISTS kv_prev (key TEXT PRIMARY KEY NOT NULL, value NOT NULL, checksum INTEGER)";
+// The schema exactly as SQLite keeps it; a file holding anything else was changed by another program.
+constexpr const char* kCurrentTable =
+    "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL, checksum INTEGER)";
+constexpr const char* kPreviousTable =
+    "CREATE TABLE kv_prev (key TEXT PRIMARY KEY NOT NULL, value NOT NULL, checksum INTEGER)";
+// The table of the earlier format, before checksums and previous generations.
+constexpr const char* kEarlierTable = "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 
 // One stored row read back: its value when the kind is ours and the checksum (if any) matches.
 struct RowCheck {
@@ -46,7 +88,8 @@ struct RowCheck {
     std::string problem;
 };
 
-RowCheck ReadRow(sqlite3_stmt* stmt, const std::string& key, int valueColumn, bool hasChecksum,
+// allowMissingChecksum: a row the earlier format wrote, which has none.
+RowCheck ReadRow(sqlite3_stmt* stmt, const std::string& key, int valueColumn, bool allowMissingChecksum,
                  std::variant<int64_t, std::string>& out) {
     int kind = sqlite3_column_type(stmt, valueColumn);
     std::string bytes;
@@ -63,9 +106,12 @@ RowCheck ReadRow(sqlite3_stmt* stmt, const std::string& key, int valueColumn, bo
         const char* name = kind == SQLITE_BLOB ? "a blob" : kind == SQLITE_FLOAT ? "a real number" : "null";
         return {false, "holds " + std::string(name) + ", not a string or an integer"};
     }
-    if (hasChecksum && sqlite3_column_type(stmt, valueColumn + 1) != SQLITE_NULL &&
-        sqlite3_column_int64(stmt, valueColumn + 1) != KeyValueStore::Checksum(key, isText, bytes))
+    if (sqlite3_column_type(stmt, valueColumn + 1) == SQLITE_NULL) {
+        if (!allowMissingChecksum) return {false, "has no checksum"};
+    } else if (sqlite3_column_type(stmt, valueColumn + 1) != SQLITE_INTEGER ||
+               sqlite3_column_int64(stmt, valueColumn + 1) != KeyValueStore::Checksum(key, isText, bytes)) {
         return {false, "fails its checksum"};
+    }
     return {true, {}};
 }
 
@@ -100,34 +146,22 @@ bool KeyValueStore::Open(const std::filesystem::path& dataDir) {
         Log::Error("KeyValueStore: cannot create data folder " + dataDir.string() + ": " + ec.message());
         return false;
     }
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::path file = path_.string() + suffix;
+        if (NonRegular(file)) {
+            Log::Error("KeyValueStore: " + file.string() +
+                       " is not a regular file; the store is not opened and values are kept in memory only");
+            return false;
+        }
+    }
+    // What a repair stopped half-way left behind; the damaged file it came from is still there.
+    RemoveWithCompanions(RepairPath());
 
     std::string why;
     OpenResult result = OpenFile(why);
     if (result == OpenResult::Corrupt) {
-        std::map<std::string, Value, std::less<>> salvaged;
-        Salvage(salvaged);
-        CloseFile();
-        values_.clear();
-        damaged_.clear();
-        std::string aside;
-        if (!MoveAside(aside)) {
-            Log::Error("KeyValueStore: database " + path_.string() + " is unusable (" + why +
-                       ") and could not be moved aside; keeping the " + std::to_string(salvaged.size()) +
-                       " records that still read in memory only");
-            values_ = std::move(salvaged);
-            return false;
-        }
-        Log::Error("KeyValueStore: database " + path_.string() + " is corrupt (" + why + "); kept it as " +
-                   aside + ", started a fresh one and carried over " + std::to_string(salvaged.size()) +
-                   " records that still read");
+        if (!Repair(why)) return false;
         result = OpenFile(why);
-        if (result == OpenResult::Ok) {
-            for (auto& [key, value] : salvaged) {
-                pending_.insert_or_assign(key, true);
-                values_.insert_or_assign(key, std::move(value));
-            }
-            Save();
-        }
     }
     if (result != OpenResult::Ok) {
         CloseFile();
@@ -136,6 +170,7 @@ bool KeyValueStore::Open(const std::filesystem::path& dataDir) {
                    "; keeping values in memory only");
         return false;
     }
+    if (values_.empty()) RecoverFromAsideCopies();
     // Records repaired from their previous generation are written back at once.
     if (!pending_.empty()) Save();
     return true;
@@ -170,11 +205,12 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        return OpenResult::Failed;
+        return IsPassing(rc) ? OpenResult::Failed : OpenResult::Corrupt;
     }
+    Harden(db_);
     auto failed = [&]() {
         why = sqlite3_errmsg(db_);
-        return IsCorruption(sqlite3_errcode(db_)) ? OpenResult::Corrupt : OpenResult::Failed;
+        return IsPassing(sqlite3_errcode(db_)) ? OpenResult::Failed : OpenResult::Corrupt;
     };
     sqlite3_busy_timeout(db_, 2000);
 
@@ -205,7 +241,9 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
         return OpenResult::Corrupt;
     }
 
-    if (!PrepareSchema(why)) return OpenResult::Corrupt;
+    Schema schema;
+    if (!CheckSchema(schema, why)) return OpenResult::Corrupt;
+    if (!schema.hasPrevious && !Upgrade(schema, why)) return failed();
     OpenResult loaded = LoadRows(why);
     if (loaded != OpenResult::Ok) return loaded;
 
@@ -226,29 +264,91 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
     return OpenResult::Ok;
 }
 
-bool KeyValueStore::PrepareSchema(std::string& why) {
-    if (!Exec(kCreateCurrent, why)) return false;
-    // Files from before checksums have kv (key, value) only: give them the column, rows stay as they are.
-    bool hasKey = false, hasValue = false, hasChecksum = false;
-    sqlite3_stmt* info = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &info, nullptr) != SQLITE_OK) {
+bool KeyValueStore::CheckSchema(Schema& schema, std::string& why) {
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &list, nullptr) !=
+        SQLITE_OK) {
         why = sqlite3_errmsg(db_);
         return false;
     }
-    while (sqlite3_step(info) == SQLITE_ROW) {
-        std::string column = ColumnBytes(info, 1);
-        hasKey |= column == "key";
-        hasValue |= column == "value";
-        hasChecksum |= column == "checksum";
+    int rc;
+    bool foreign = false;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+        const std::string type = ColumnBytes(list, 0), name = ColumnBytes(list, 1),
+                          table = ColumnBytes(list, 2);
+        const bool noSql = sqlite3_column_type(list, 3) == SQLITE_NULL;
+        const std::string sql = ColumnBytes(list, 3);
+        if (type == "table" && name == "kv" && table == "kv" &&
+            (sql == kCurrentTable || sql == kEarlierTable)) {
+            schema.hasCurrent = true;
+            schema.hasChecksum = sql == kCurrentTable;
+        } else if (type == "table" && name == "kv_prev" && table == "kv_prev" && sql == kPreviousTable) {
+            schema.hasPrevious = true;
+        } else if (!(type == "index" && noSql &&
+                     ((name == "sqlite_autoindex_kv_1" && table == "kv") ||
+                      (name == "sqlite_autoindex_kv_prev_1" && table == "kv_prev")))) {
+            why = "it holds " + type + " \"" + name + "\", which this store never creates";
+            foreign = true;
+            break;
+        }
     }
-    sqlite3_finalize(info);
-    // Nothing is changed in a file that is not ours.
-    if (!hasKey || !hasValue) {
-        why = "table kv has columns of another kind";
+    if (!foreign && rc != SQLITE_DONE) why = sqlite3_errmsg(db_);
+    sqlite3_finalize(list);
+    if (foreign || rc != SQLITE_DONE) return false;
+    // Previous generations came with checksums: a file with one and not the other was edited.
+    if (schema.hasPrevious && (!schema.hasCurrent || !schema.hasChecksum)) {
+        why = schema.hasCurrent ? "table kv has no checksum column beside kv_prev" : "kv_prev without kv";
         return false;
     }
-    if (!hasChecksum && !Exec("ALTER TABLE kv ADD COLUMN checksum INTEGER", why)) return false;
-    return Exec(kCreatePrevious, why);
+    return true;
+}
+
+bool KeyValueStore::Upgrade(const Schema& schema, std::string& why) {
+    // One transaction: a file is either of the earlier format or wholly of this one.
+    if (!Exec("BEGIN IMMEDIATE", why)) return false;
+    bool ok = true;
+    if (!schema.hasCurrent) ok = Exec(kCurrentTable, why);
+    if (ok && schema.hasCurrent && !schema.hasChecksum)
+        ok = Exec("ALTER TABLE kv ADD COLUMN checksum INTEGER", why);
+    if (ok) ok = Exec(kPreviousTable, why);
+    // Rows of the earlier format get their checksums now; from here on a row without one is damaged.
+    std::vector<std::pair<std::string, int64_t>> sums;
+    sqlite3_stmt* select = nullptr;
+    if (ok && sqlite3_prepare_v2(db_, "SELECT key, value FROM kv WHERE checksum IS NULL", -1, &select,
+                                 nullptr) == SQLITE_OK) {
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            std::string key = ColumnBytes(select, 0);
+            int kind = sqlite3_column_type(select, 1);
+            if (kind == SQLITE_INTEGER)
+                sums.emplace_back(key, Checksum(key, false, std::to_string(sqlite3_column_int64(select, 1))));
+            else if (kind == SQLITE_TEXT)
+                sums.emplace_back(key, Checksum(key, true, ColumnBytes(select, 1)));
+        }
+    } else if (ok) {
+        ok = false;
+        why = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(select);
+    sqlite3_stmt* update = nullptr;
+    if (ok && !sums.empty()) {
+        ok = sqlite3_prepare_v2(db_, "UPDATE kv SET checksum = ?1 WHERE key = ?2", -1, &update, nullptr) ==
+             SQLITE_OK;
+        for (size_t i = 0; ok && i < sums.size(); ++i) {
+            sqlite3_bind_int64(update, 1, sums[i].second);
+            sqlite3_bind_text64(update, 2, sums[i].first.data(), sums[i].first.size(), SQLITE_STATIC,
+                                SQLITE_UTF8);
+            ok = sqlite3_step(update) == SQLITE_DONE;
+            sqlite3_reset(update);
+        }
+        if (!ok) why = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(update);
+    if (ok) ok = Exec("COMMIT", why);
+    if (!ok) {
+        std::string ignored;
+        if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK", ignored);
+    }
+    return ok;
 }
 
 KeyValueStore::OpenResult KeyValueStore::LoadRows(std::string& why) {
@@ -263,7 +363,7 @@ KeyValueStore::OpenResult KeyValueStore::LoadRows(std::string& why) {
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         std::string key = ColumnBytes(select, 0);
         Value value;
-        if (ReadRow(select, key, 1, true, value).ok) previous[key] = std::move(value);
+        if (ReadRow(select, key, 1, false, value).ok) previous[key] = std::move(value);
     }
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) {
@@ -284,7 +384,7 @@ KeyValueStore::OpenResult KeyValueStore::LoadRows(std::string& why) {
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         std::string key = ColumnBytes(select, 0);
         Value value;
-        RowCheck row = ReadRow(select, key, 1, true, value);
+        RowCheck row = ReadRow(select, key, 1, false, value);
         if (row.ok) {
             values_[key] = std::move(value);
             continue;
@@ -328,39 +428,214 @@ KeyValueStore::OpenResult KeyValueStore::LoadRows(std::string& why) {
     return OpenResult::Ok;
 }
 
-void KeyValueStore::Salvage(std::map<std::string, Value, std::less<>>& out) {
-    if (!db_) return;
-    auto readAll = [&](const char* sql, bool hasChecksum) {
+namespace {
+
+using Records = std::map<std::string, std::variant<int64_t, std::string>, std::less<>>;
+
+// Rows of both tables that read and pass their checksums, read through SQLite; true when every row
+// of both could be read.
+bool SalvageRows(sqlite3* db, Records& previous, Records& current) {
+    bool hasPrevious = false;
+    sqlite3_stmt* find = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'kv_prev'", -1,
+                           &find, nullptr) != SQLITE_OK)
+        return false;
+    hasPrevious = sqlite3_step(find) == SQLITE_ROW;
+    sqlite3_finalize(find);
+    auto readAll = [&](const char* sql, bool allowMissingChecksum, Records& out) {
         sqlite3_stmt* select = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &select, nullptr) != SQLITE_OK) return false;
-        while (sqlite3_step(select) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(db, sql, -1, &select, nullptr) != SQLITE_OK) return false;
+        int rc;
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
             std::string key = ColumnBytes(select, 0);
-            Value value;
-            if (ReadRow(select, key, 1, hasChecksum, value).ok) out[key] = std::move(value);
+            std::variant<int64_t, std::string> value;
+            if (ReadRow(select, key, 1, allowMissingChecksum, value).ok) out[key] = std::move(value);
         }
         sqlite3_finalize(select);
-        return true;
+        return rc == SQLITE_DONE;
     };
-    // Previous generations first, so a current record that still reads replaces its predecessor.
-    readAll("SELECT key, value, checksum FROM kv_prev", true);
-    if (!readAll("SELECT key, value, checksum FROM kv", true)) readAll("SELECT key, value FROM kv", false);
+    if (hasPrevious) {
+        // Both tables are read, whatever the first gave.
+        const bool previousRead = readAll("SELECT key, value, checksum FROM kv_prev", false, previous);
+        const bool currentRead = readAll("SELECT key, value, checksum FROM kv", false, current);
+        return previousRead && currentRead;
+    }
+    // The earlier format: rows without checksums are the only kind it has.
+    return readAll("SELECT key, value, checksum FROM kv", true, current) ||
+           readAll("SELECT key, value, NULL FROM kv", true, current);
 }
 
-bool KeyValueStore::MoveAside(std::string& aside) {
+// Everything that still reads in one file: through SQLite where it can, else from its pages.
+void SalvageInto(sqlite3* db, const std::filesystem::path& file, Records& out) {
+    Records previous, current;
+    bool complete = db && SalvageRows(db, previous, current);
+    PageRecords pages;
+    if (!complete) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(file, ec);
+        // A store is a few hundred kilobytes; a huge file is not read into memory whole.
+        if (!ec && size <= (64u << 20)) pages = ReadStorePages(ReadBytes(file), &KeyValueStore::Checksum);
+    }
+    // Older generations first, so that a current record that still reads replaces its predecessor.
+    for (Records* layer : {&pages.older, &previous, &pages.current, &current})
+        for (auto& [key, value] : *layer) out.insert_or_assign(key, std::move(value));
+}
+
+std::string FileUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (char c : std::filesystem::absolute(file).string()) {
+        if (c == '?' || c == '#' || c == '%') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri += c;
+        }
+    }
+    // Read as it is: no journal beside it is rolled back, nothing is written.
+    return uri + "?immutable=1";
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+void KeyValueStore::Salvage(std::map<std::string, Value, std::less<>>& out) {
+    SalvageInto(db_, path_, out);
+}
+
+void KeyValueStore::SalvageCopy(const std::filesystem::path& file,
+                                std::map<std::string, Value, std::less<>>& out) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(FileUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    if (db) Harden(db);
+    SalvageInto(db, file, out);
+    if (db) sqlite3_close_v2(db);
+}
+
+std::filesystem::path KeyValueStore::RepairPath() const {
+    return path_.string() + ".repair";
+}
+
+void KeyValueStore::RemoveWithCompanions(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::path f = file.string() + suffix;
+        if (std::filesystem::is_regular_file(f, ec)) std::filesystem::remove(f, ec);
+    }
+}
+
+bool KeyValueStore::Repair(const std::string& why) {
+    std::map<std::string, Value, std::less<>> salvaged;
+    Salvage(salvaged);
+    CloseFile();
+    values_.clear();
+    pending_.clear();
+    damaged_.clear();
+
+    // The repaired file is made whole beside the damaged one and only then takes its place: a game
+    // stopped at any moment finds either the damaged file (and repairs it again) or the repaired one.
+    const std::filesystem::path repaired = RepairPath();
+    std::string problem, aside;
+    bool replaced = false;
+    {
+        KeyValueStore fresh;
+        fresh.path_ = repaired;
+        if (fresh.OpenFile(problem) == OpenResult::Ok) {
+            for (const auto& [key, value] : salvaged) {
+                fresh.values_.insert_or_assign(key, value);
+                fresh.pending_.insert_or_assign(key, true);
+            }
+            if (!fresh.Save()) problem = fresh.lastSaveError_;
+            replaced = !fresh.HasUnsavedChanges();
+            fresh.pending_.clear();
+        }
+        fresh.CloseFile();
+    }
+    if (replaced) replaced = ReplaceWithRepaired(repaired, aside, problem);
+    if (!replaced) {
+        RemoveWithCompanions(repaired);
+        Log::Error("KeyValueStore: database " + path_.string() + " is unusable (" + why +
+                   ") and could not be replaced (" + problem + "); keeping the " +
+                   std::to_string(salvaged.size()) + " records that still read in memory only");
+        values_ = std::move(salvaged);
+        return false;
+    }
+    Log::Error("KeyValueStore: database " + path_.string() + " is corrupt (" + why + "); kept it as " +
+               aside + ", started a fresh one and carried over " + std::to_string(salvaged.size()) +
+               " records that still read");
+    return true;
+}
+
+bool KeyValueStore::ReplaceWithRepaired(const std::filesystem::path& repaired, std::string& aside,
+                                        std::string& problem) {
     std::string base = path_.string() + ".corrupt-" + UtcStamp();
     aside = base;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    std::filesystem::rename(path_, aside, ec);
-    if (ec) return false;
-    // A journal left beside the bad file must not be replayed into the fresh one.
+    // A second name for the damaged file keeps the store in place until the rename below.
+    std::filesystem::create_hard_link(path_, aside, ec);
+    if (ec) std::filesystem::rename(path_, aside, ec);
+    if (ec) {
+        problem = "cannot keep it aside: " + ec.message();
+        return false;
+    }
+    // A journal left beside the damaged file must never be replayed into the repaired one.
     for (const char* suffix : kCompanions) {
         std::filesystem::path companion = path_.string() + suffix;
         if (!std::filesystem::exists(companion, ec)) continue;
         std::filesystem::rename(companion, aside + suffix, ec);
-        if (ec && !std::filesystem::remove(companion, ec)) return false;
+        if (ec && !std::filesystem::remove(companion, ec)) {
+            problem = "cannot move " + companion.string() + " aside";
+            return false;
+        }
     }
+    std::filesystem::rename(repaired, path_, ec);
+    if (ec) {
+        problem = "cannot put the repaired file in place: " + ec.message();
+        return false;
+    }
+    SyncFolder(path_.parent_path());
     return true;
+}
+
+void KeyValueStore::RecoverFromAsideCopies() {
+    // A store with no records beside damaged copies that hold some: an earlier repair was stopped
+    // after the damaged file went aside.
+    const std::string prefix = std::string(kFileName) + ".corrupt-";
+    std::vector<std::filesystem::path> copies;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path_.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || name.ends_with("-journal") || name.ends_with("-wal") ||
+            name.ends_with("-shm") || !entry.is_regular_file(ec))
+            continue;
+        copies.push_back(entry.path());
+    }
+    if (copies.empty()) return;
+    // The newest few, oldest first, so the newest records win.
+    std::sort(copies.begin(), copies.end());
+    constexpr size_t kCopiesRead = 4;
+    if (copies.size() > kCopiesRead) copies.erase(copies.begin(), copies.end() - kCopiesRead);
+    std::map<std::string, Value, std::less<>> found;
+    for (const auto& copy : copies) SalvageCopy(copy, found);
+    if (found.empty()) return;
+    for (auto& [key, value] : found) {
+        pending_.insert_or_assign(key, true);
+        values_.insert_or_assign(key, std::move(value));
+    }
+    Log::Error("KeyValueStore: " + path_.string() + " holds no records; recovered " +
+               std::to_string(values_.size()) + " records from the damaged copies beside it (newest: " +
+               copies.back().filename().string() + ")");
 }
 
 std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {

@@ -11,10 +11,14 @@
 // costs at most the last save. Files written before checksums existed read as they are.
 //
 // A file that is not usable as ours (not a database, fails a full integrity check, opens read-only,
-// another schema, a record of a kind we never write) is moved aside as
-// "store.sqlite.corrupt-<UTC time>", the records that still read and pass their checksums are carried
-// into a fresh file, and an error is logged. When no file can be used at all the store keeps what it
-// could read in memory and Save() reports false with a logged error.
+// any schema object we did not create, a record of a kind we never write) is kept aside as
+// "store.sqlite.corrupt-<UTC time>", the records that still read and pass their checksums (read from
+// the raw pages when SQLite cannot read the file) are carried into a fresh file, and an error is
+// logged. The fresh file is written beside the damaged one and renamed into place, so a game stopped
+// during the repair never finds an empty store; a store with no records beside damaged copies is
+// refilled from them. When no file can be used at all the store keeps what it could read in memory
+// and Save() reports false with a logged error. A FIFO or device in place of the file or its journal
+// is refused (logged, memory only).
 //
 // Main thread only. The owner (the app) opens it and hands a plain pointer to whoever needs it.
 #include <cstdint>
@@ -77,13 +81,28 @@ private:
     using Value = std::variant<int64_t, std::string>;
     enum class OpenResult { Ok, Corrupt, Failed };
 
+    struct Schema {
+        bool hasCurrent = false;
+        bool hasChecksum = false;
+        bool hasPrevious = false;
+    };
+
     OpenResult OpenFile(std::string& why);
-    bool PrepareSchema(std::string& why);
+    // False (why set) when the file holds anything this store did not create.
+    bool CheckSchema(Schema& schema, std::string& why);
+    // Creates the tables of a fresh file, or brings a file of the earlier format up to this one.
+    bool Upgrade(const Schema& schema, std::string& why);
     OpenResult LoadRows(std::string& why);
     // Best-effort read of every record that passes its checksum, from a file that may be damaged.
     void Salvage(std::map<std::string, Value, std::less<>>& out);
+    static void SalvageCopy(const std::filesystem::path& file,
+                            std::map<std::string, Value, std::less<>>& out);
+    bool Repair(const std::string& why);
+    bool ReplaceWithRepaired(const std::filesystem::path& repaired, std::string& aside, std::string& problem);
+    void RecoverFromAsideCopies();
+    std::filesystem::path RepairPath() const;
+    static void RemoveWithCompanions(const std::filesystem::path& file);
     void CloseFile();
-    bool MoveAside(std::string& aside);
     bool Exec(const char* sql, std::string& why);
     bool FailSave(const std::string& why);
 

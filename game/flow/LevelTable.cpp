@@ -1,6 +1,8 @@
 #include "game/flow/LevelTable.h"
 
 #include <cmath>
+#include <filesystem>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
@@ -13,10 +15,23 @@
 using Orvell::MathUtility;
 using Item = SaveData::CannonLevels::Item;
 
-std::unique_ptr<LevelTable> LevelTable::Load(const std::string& name, engine::Resources& resources) {
-    std::optional<std::string> text = resources.LoadText("LevelTables/" + name);
-    if (!text) return nullptr;
-    std::unique_ptr<LevelTable> table = Parse(*text);
+std::unique_ptr<LevelTable> LevelTable::Load(const std::string& name, engine::Resources& resources,
+                                             std::string* why) {
+    const std::string path = "LevelTables/" + name;
+    std::optional<std::string> text = resources.LoadText(path);
+    if (!text) {
+        if (why) *why = "no file " + path + " in " + resources.Root().string();
+        return nullptr;
+    }
+    // The file that was read, so that an error says which one to mend.
+    std::string file = path;
+    std::error_code ec;
+    for (const std::string& extension : resources.TextExtensions())
+        if (std::filesystem::is_regular_file(resources.Root() / (path + extension), ec)) {
+            file = (resources.Root() / (path + extension)).string();
+            break;
+        }
+    std::unique_ptr<LevelTable> table = Parse(*text, file, why);
     // A misspelt key would silently keep its default: named, and the table plays on.
     nlohmann::ordered_json doc;
     if (table && engine::ParseJson(*text, doc)) {
@@ -24,24 +39,37 @@ std::unique_ptr<LevelTable> LevelTable::Load(const std::string& name, engine::Re
         engine::JsonReader reader(doc);
         probe.Fields(reader);
         reader.NoteUnknownKeys({engine::kGeneratedByKey});
-        for (const std::string& w : reader.UnknownKeys())
-            engine::Log::Warning("LevelTables/" + name + ".json: " + w);
+        for (const std::string& w : reader.UnknownKeys()) engine::Log::Warning(file + ": " + w);
     }
     return table;
 }
 
-std::unique_ptr<LevelTable> LevelTable::Parse(const std::string& text) {
+std::unique_ptr<LevelTable> LevelTable::Parse(const std::string& text, const std::string& file,
+                                              std::string* why) {
+    const std::string source = file.empty() ? std::string() : " " + file;
     if (text.empty()) {
-        engine::Log::Exception("LevelTable json is empty.");
+        if (why) *why = "LevelTable" + source + " is empty";
+        engine::Log::Exception("LevelTable json is empty." + source);
         return nullptr;
     }
     auto table = std::make_unique<LevelTable>();
     std::string error;
     if (!engine::FromJson(text, *table, &error)) {
-        engine::Log::Exception("ArgumentException: LevelTable JSON parse error: " + error);
+        if (why) *why = "LevelTable" + source + ": " + error;
+        engine::Log::Exception("ArgumentException: LevelTable JSON parse error" +
+                               (file.empty() ? "" : " in " + file) + ": " + error);
         return nullptr;
     }
     return table;
+}
+
+bool LevelTable::CheckForced(const std::vector<std::pair<std::string, std::string>>& abForced,
+                             engine::Resources& resources, std::string& why) {
+    for (const auto& [name, value] : abForced) {
+        if (name != "LevelTable") continue;
+        if (!Load(value, resources, &why)) return false;
+    }
+    return true;
 }
 
 int LevelTable::WrapIndex(int index) const {
@@ -73,6 +101,13 @@ Level* LevelTable::InstantiateLevel(int index, engine::Node* parent, engine::Res
 
 bool LevelTable::ApplyCannonsToSaveData(SaveData& saveData, const std::string& defaultCannonName) const {
     bool changed = false;
+    // A record may name cannons this table has never heard of (another table, an edited file): each
+    // would become a showroom entry. Only known ones stay, each once.
+    if (!cannons.empty()) {
+        std::unordered_set<std::string> known{defaultCannonName};
+        for (const Cannon& c : cannons) known.insert(c.name);
+        changed |= saveData.KeepOnlyCannons(known);
+    }
     for (const std::string& name : GetUnveiledCannonNames(saveData.levelIndex, saveData.money))
         changed |= saveData.TryUnveilCannon(name);
     for (const std::string& name : GetUnlockedCannonNames(saveData.levelIndex))

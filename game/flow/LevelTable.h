@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Fields.h"
@@ -70,10 +71,16 @@ public:
         Visit(v, "cannons", cannons);
     }
 
-    // None when the table is missing (no log), empty or unreadable (both logged as exceptions).
-    static std::unique_ptr<LevelTable> Load(const std::string& name, engine::Resources& resources);
+    // None when the table is missing (no log), empty or unreadable (both logged as exceptions naming
+    // the file); *why says which.
+    static std::unique_ptr<LevelTable> Load(const std::string& name, engine::Resources& resources,
+                                            std::string* why = nullptr);
     // From text, for tests and tools; the same logs as Load for empty or unreadable text.
-    static std::unique_ptr<LevelTable> Parse(const std::string& text);
+    static std::unique_ptr<LevelTable> Parse(const std::string& text, const std::string& file = {},
+                                             std::string* why = nullptr);
+    // False (why set) when a table forced with --ab LevelTable=NAME cannot be loaded.
+    static bool CheckForced(const std::vector<std::pair<std::string, std::string>>& abForced,
+                            engine::Resources& resources, std::string& why);
 
     int Count() const { return static_cast<int>(levelNames.size()); }
     bool ManualFire() const { return manualFire; }

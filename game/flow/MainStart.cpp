@@ -92,12 +92,8 @@ void Main::Start() {
                             levelTable_->moneyEnabled, sightScale);
 
     bool changed = upgraded || cannonsChanged;
-    int32_t older = context_ && context_->store ? context_->store->GetInt(levelIndexKey, 0) : 0;
-    if (older > saveData_.levelIndex) {
-        saveData_.levelIndex = older;
-        saveData_.temporaryLevelIndex = older;
-        changed = true;
-    }
+    if (context_ && context_->store && context_->store->HasKey(levelIndexKey))
+        changed |= saveData_.AdoptEarlierLevelIndex(context_->store->GetInt(levelIndexKey, 0));
     if (context_ && !context_->startLevel.empty())
         changed |= ApplyStartLevel(context_->startLevel, *levelTable_, defaultCannonName, saveData_);
 

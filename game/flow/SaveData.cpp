@@ -9,6 +9,13 @@
 
 using Item = SaveData::CannonLevels::Item;
 
+namespace {
+int32_t ClampInt(const char* name, int32_t value, int32_t low, int32_t high);
+int32_t ClampLevelIndex(const char* name, int32_t value) {
+    return ClampInt(name, value, 0, SaveData::MaxLevelIndex);
+}
+}  // namespace
+
 int32_t SaveData::CannonLevels::Get(Item item) const {
     switch (item) {
         case Item::Reload:
@@ -153,6 +160,49 @@ void SaveData::OverrideLevelIndex(int32_t value) {
     levelIndex = std::max(levelIndex, value);
 }
 
+bool SaveData::KeepOnlyCannons(const std::unordered_set<std::string>& known) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> dropped;
+    size_t kept = 0;
+    for (size_t i = 0; i < cannons.size(); ++i) {
+        const bool keep = known.count(cannons[i].name) && seen.insert(cannons[i].name).second;
+        if (!keep) {
+            dropped.push_back(cannons[i].name);
+            continue;
+        }
+        if (kept != i) cannons[kept] = std::move(cannons[i]);
+        ++kept;
+    }
+    cannons.resize(kept);
+    auto unknown = [&](const std::string& name) { return !name.empty() && !known.count(name); };
+    bool slots = false;
+    if (unknown(usingCannonName)) {
+        usingCannonName.clear();
+        slots = true;
+    }
+    for (std::string& name : additionalUsingCannonNames)
+        if (unknown(name)) {
+            name.clear();
+            slots = true;
+        }
+    if (dropped.empty()) return slots;
+    constexpr size_t kNamesShown = 10;
+    std::string list;
+    for (size_t i = 0; i < dropped.size() && i < kNamesShown; ++i) list += (i ? ", " : "") + dropped[i];
+    if (dropped.size() > kNamesShown)
+        list += " and " + std::to_string(dropped.size() - kNamesShown) + " more";
+    engine::Log::Warning("SaveData: dropped " + std::to_string(dropped.size()) +
+                         " cannon records the level table does not know or that repeat a name: " + list);
+    return true;
+}
+
+bool SaveData::AdoptEarlierLevelIndex(int32_t stored) {
+    stored = ClampLevelIndex("levelIndex (earlier format)", stored);
+    if (stored <= levelIndex) return false;
+    levelIndex = temporaryLevelIndex = stored;
+    return true;
+}
+
 void SaveData::SetTemporaryLevelIndex(int32_t value) {
     if (value >= 0 && value <= levelIndex) temporaryLevelIndex = value;
 }
@@ -213,7 +263,7 @@ void SaveData::CannonLevels::ClampLoaded() {
 }
 
 void SaveData::ClampLoaded() {
-    levelIndex = ClampInt("levelIndex", levelIndex, 0, MaxLevelIndex);
+    levelIndex = ClampLevelIndex("levelIndex", levelIndex);
     temporaryLevelIndex = ClampInt("temporaryLevelIndex", temporaryLevelIndex, -MaxLevelIndex, MaxLevelIndex);
     money = ClampMoney("money", money, 0);
     upgradePriceMinRewarded = ClampMoney("upgradePriceMinRewarded", upgradePriceMinRewarded, 0);

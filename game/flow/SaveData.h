@@ -3,6 +3,7 @@
 // as JSON (keys are the field names, in declared order).
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Fields.h"
@@ -137,11 +138,17 @@ public:
     bool HasAnyCannonUpgraded() const;
     bool TryUnveilCannon(const std::string& name);
     bool TryUnlockCannon(const std::string& name);
+    // Drops cannon records whose name is not in known, and repeated ones, and empties equip slots
+    // that held a dropped name; a warning names what went (the first few). True when anything changed.
+    bool KeepOnlyCannons(const std::unordered_set<std::string>& known);
     bool HasSomethingNew() const;
 
     // --- progress ---
     void IncrementLevelIndex();
     void OverrideLevelIndex(int32_t value);
+    // The index kept under the store's own key by the earlier record format: adopted when ahead of
+    // the record's, clamped as a stored index is. True when it was adopted.
+    bool AdoptEarlierLevelIndex(int32_t stored);
     void SetTemporaryLevelIndex(int32_t value);
     void ModifyMoney(double value);
     void SetUpgradeLimit(double priceMinRewarded, double priceMinMoney, double moneyRatio);

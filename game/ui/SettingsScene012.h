@@ -210,7 +210,13 @@ private:
     DummyPlayer* ShooterUnder(const engine::PointerEventData& eventData);
 
     // Runs one button's purchase when it was clicked; sets OfferAccepted when it was taken.
+    // payLate_ (set just before, taken by it): what the purchase gives, for a reward that arrives after
+    // the emergency button closed the advertisement (the goods are then given when it comes).
     engine::Routine CoCheckButton(DualPurchaseButton* button);
+    std::function<void()> payLate_;
+    void PayLate(Mode mode, const std::string& cannonName,
+                 const std::optional<SaveData::CannonLevels>& upgradeTo,
+                 std::optional<SaveData::CannonLevels::Item> item);
     engine::Routine CoSettingsPurchases();
     void ApplyAccepted();
     void Save();

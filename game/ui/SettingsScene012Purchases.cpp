@@ -26,6 +26,8 @@ void LogBought(const std::string& what, bool rewarded, double price, double mone
 }  // namespace
 
 engine::Routine SettingsScene012::CoCheckButton(DualPurchaseButton* button) {
+    std::function<void()> payLate = std::move(payLate_);
+    payLate_ = {};
     if (!button || !button->Clicked()) co_return;
     button->Reset();
     lastPaidByRewarded_ = button->UseRewarded();
@@ -33,7 +35,10 @@ engine::Routine SettingsScene012::CoCheckButton(DualPurchaseButton* button) {
     if (lastPaidByRewarded_) {
         if (!systemService_) co_return;
         co_await systemService_->CoShowRewarded();
-        if (systemService_->LastRewardedReceived()) offerAccepted_ = true;
+        if (systemService_->LastRewardedReceived())
+            offerAccepted_ = true;
+        else if (payLate)
+            systemService_->PayLateReward(std::move(payLate));
         co_return;
     }
     double price = button->Price();
@@ -48,6 +53,10 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
     if (CannonLevelsView* panel = cannonLevelsView.Get()) {
         SaveData::CannonLevels::Item item = panel->ClickedItem();
         if (item != SaveData::CannonLevels::Item::Unknown) {
+            if (DualPurchaseButton* clicked = panel->GetClickedButton(); clicked && clicked->Clicked())
+                payLate_ = [this, watch = Watch(), name = ActiveCannonName(), item] {
+                    if (watch.Alive()) PayLate(Mode::Upgrade, name, std::nullopt, item);
+                };
             co_await CoCheckButton(panel->GetClickedButton());
             if (offerAccepted_) {
                 offerAccepted_ = false;
@@ -65,6 +74,10 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
         panel->Reset();
     }
     if (DualPurchaseButton* b = doubleCannonButton.Get()) {
+        if (b->Clicked())
+            payLate_ = [this, watch = Watch()] {
+                if (watch.Alive()) PayLate(Mode::DoubleCannon, {}, std::nullopt, std::nullopt);
+            };
         co_await CoCheckButton(b);
         if (offerAccepted_) {
             offerAccepted_ = false;
@@ -75,6 +88,39 @@ engine::Routine SettingsScene012::CoSettingsPurchases() {
             if (leftRightToggle) leftRightToggle->node().SetActive(true);
         }
     }
+}
+
+void SettingsScene012::PayLate(Mode mode, const std::string& cannonName,
+                               const std::optional<SaveData::CannonLevels>& upgradeTo,
+                               std::optional<SaveData::CannonLevels::Item> item) {
+    std::string what = cannonName;
+    switch (mode) {
+        case Mode::Upgrade:
+            if (item) {
+                saveData_->UpgradeCannon(cannonName, *item);
+                what += " " + ItemName(*item);
+            } else if (upgradeTo) {
+                for (SaveData::Cannon& c : saveData_->cannons)
+                    if (c.name == cannonName) {
+                        c.levels.UpgradeTo(*upgradeTo);
+                        break;
+                    }
+                what += " " + upgradeTo->ToString();
+            }
+            break;
+        case Mode::DoubleCannon:
+            saveData_->UnlockDoubleCannon();
+            what = kDoubleCannonName;
+            break;
+        case Mode::Settings:
+        case Mode::Unveil:
+            if (!saveData_->TryUnlockCannon(cannonName)) return;
+            break;
+        case Mode::Unlock:
+            return;
+    }
+    Save();
+    LogBought(what + " (reward after the emergency button)", true, 0, saveData_->money);
 }
 
 void SettingsScene012::ApplyAccepted() {

@@ -69,6 +69,10 @@ engine::Routine SettingsScene012::CoShow(std::shared_ptr<engine::Texture> backgr
             co_return;
         }
         if (mode_ == Mode::Settings) co_await CoSettingsPurchases();
+        if (DualPurchaseButton* accept = acceptButton.Get(); accept && accept->Clicked())
+            payLate_ = [this, watch = Watch(), mode = mode_, name = ActiveCannonName(), to = upgradeTo_] {
+                if (watch.Alive()) PayLate(mode, name, to, std::nullopt);
+            };
         co_await CoCheckButton(acceptButton.Get());
         if (offerAccepted_) ApplyAccepted();
         co_await engine::NextFrame();

@@ -170,7 +170,13 @@ void AdService::SetupMediationCallbacks() {
             if (alive.Alive()) OnRevenuePaid("rewarded", info);
         };
         e.rewardReceived = [this, alive](const std::string&, const engine::sdk::AdInfo&) {
-            if (alive.Alive()) lastRewardedReceived_ = true;
+            if (!alive.Alive()) return;
+            lastRewardedReceived_ = true;
+            if (!lateReward_) return;
+            Log::Info("AdService: the reward arrived after the emergency button closed the view; paid now");
+            std::function<void()> pay = std::move(lateReward_);
+            lateReward_ = {};
+            pay();
         };
         e.loadFailed = [this, alive](const std::string&, int) {
             if (alive.Alive()) OnRewardedLoadFailed();
@@ -302,13 +308,21 @@ engine::Routine AdService::CoShowRewarded() {
     playing_ = false;
     lastAdShown_ = false;
     lastRewardedReceived_ = false;
+    rewardedCutShort_ = false;
+    lateReward_ = {};
     if (adKeys_ && !RewardedUnit().empty() && RewardedReady() && sdk_) {
         playing_ = true;
+        showingRewarded_ = true;
         currentFullScreenAdClicked_ = false;
         sdk_->ShowRewarded(RewardedUnit());
         co_await CoWaitAd();
+        showingRewarded_ = false;
     }
     SetEmergencyButtonActive(false);
+}
+
+void AdService::PayLateReward(std::function<void()> pay) {
+    if (rewardedCutShort_ && !lastRewardedReceived_) lateReward_ = std::move(pay);
 }
 
 engine::Routine AdService::CoWaitAd() {
@@ -331,6 +345,7 @@ void AdService::OnClicked(const char* placement) {
 }
 
 void AdService::OnClickEmergencyNextButton() {
+    if (showingRewarded_) rewardedCutShort_ = true;
     playing_ = false;
     lastAdShown_ = true;
     SetEmergencyButtonActive(false);

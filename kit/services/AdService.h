@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Advertising through the ad-mediation SDK: one bottom-centre banner, an interstitial kept loaded
 // between levels and a rewarded advertisement loaded on demand, each load retried with a back-off;
 // show routines that end when the advertisement closes (or when the player takes the emergency next
@@ -56,6 +57,7 @@ public:
     bool AnyVisible() const override;
     engine::Routine CoShowInterstitial() override;
     engine::Routine CoShowRewarded() override;
+    void PayLateReward(std::function<void()> pay) override;
     void LoadRewarded() override;
     void HideBanner() override { bannerDisableRequested_ = true; }
     void ShowMediationDebugger() override;
@@ -114,6 +116,10 @@ private:
     bool playing_ = false;
     bool lastAdShown_ = false;
     bool lastRewardedReceived_ = false;
+    // The emergency button closed the rewarded view that is showing; its reward may still come.
+    bool rewardedCutShort_ = false;
+    bool showingRewarded_ = false;
+    std::function<void()> lateReward_;
     bool isInChina_ = false;
     bool needGdprDialog_ = false;
     bool ready_ = false;

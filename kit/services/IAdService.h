@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What the services hub asks of the ad service: start, per-frame work, readiness, the show routines
 // and the mediation SDK's consent flag. The ad service component implements it; until one is
 // attached, NoAdService stands in (nothing loads, nothing shows).
@@ -34,6 +35,9 @@ public:
 
     virtual engine::Routine CoShowInterstitial() = 0;
     virtual engine::Routine CoShowRewarded() = 0;
+    // After CoShowRewarded ended without the reward because the emergency button closed the view: a
+    // reward the view still sends calls pay once (the player watched it, so it is paid).
+    virtual void PayLateReward(std::function<void()> pay) { (void)pay; }
     virtual void LoadRewarded() = 0;
     virtual void HideBanner() = 0;
     virtual void ShowMediationDebugger() = 0;

@@ -154,6 +154,8 @@ public:
     engine::Routine CoTryShowInterstitial(float interval);
     // Afterwards LastRewardedReceived() tells whether the reward was earned.
     engine::Routine CoShowRewarded();
+    // See IAdService::PayLateReward.
+    void PayLateReward(std::function<void()> pay) { adService_->PayLateReward(std::move(pay)); }
     void LoadRewarded() { adService_->LoadRewarded(); }
     void HideBanner() { adService_->HideBanner(); }
     void ShowMediationDebugger() { adService_->ShowMediationDebugger(); }

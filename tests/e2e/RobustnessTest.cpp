@@ -1,6 +1,7 @@
 // A user who kills, copies, edits and shares the data folder: what the game does about it.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,6 +65,15 @@ protected:
     fs::path tmp_;
 };
 
+std::string ManyUnknownCannons(int count) {
+    std::string cannons;
+    for (int i = 0; i < count; ++i)
+        cannons +=
+            (i ? "," : "") + std::string(R"({"name":"Unknown)") + std::to_string(i) + R"(","unlocked":true})";
+    return R"({"levelIndex":7,"temporaryLevelIndex":7,"usingCannonName":"Unknown3","cannons":[)" + cannons +
+           R"(],"version":19})";
+}
+
 std::string SeedOf(const std::string& log) {
     std::smatch m;
     static const std::regex seed(R"(random seed (\d+) \(repeat with --seed \d+\))");
@@ -124,19 +134,76 @@ TEST_F(Robustness, OneGamePerDataFolderAndAStaleLockDoesNotBlock) {
     posix_spawn_file_actions_destroy(&actions);
     // Wait until it holds the folder.
     for (int tries = 0; tries < 200; ++tries) {
-        int fd = open((data / "brawnfire.lock").c_str(), O_RDWR);
+        int fd = open(data.c_str(), O_RDONLY | O_DIRECTORY);
         bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
         if (fd >= 0) close(fd);
         if (held) break;
         usleep(20'000);
     }
-    e2e::RunResult second = Run({"--headless", "--frames", "2", "--data-dir", data.string()});
+    // Nothing inside the folder lets a second game in: not the old lock file removed, nor a folder
+    // in its place.
+    std::vector<e2e::RunResult> seconds;
+    seconds.push_back(Run({"--headless", "--frames", "2", "--data-dir", data.string()}));
+    fs::remove(data / "brawnfire.lock");
+    seconds.push_back(Run({"--headless", "--frames", "2", "--data-dir", data.string()}));
+    fs::create_directories(data / "brawnfire.lock");
+    seconds.push_back(Run({"--headless", "--frames", "2", "--data-dir", data.string()}));
     kill(first, SIGKILL);
     waitpid(first, nullptr, 0);
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_NE(second.err.find("another game is running on the data folder " + data.string()),
+    for (const e2e::RunResult& second : seconds) {
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_NE(second.err.find("another game is running on the data folder " + data.string()),
+                  std::string::npos)
+            << second.err;
+    }
+}
+
+TEST_F(Robustness, AFifoInPlaceOfAJournalIsRefusedByName) {
+    for (const char* name : {"store.sqlite-journal", "analytics.sqlite-wal", "store.sqlite"}) {
+        SCOPED_TRACE(name);
+        fs::path data = tmp_ / name;
+        fs::create_directories(data);
+        ASSERT_EQ(mkfifo((data / name).c_str(), 0600), 0);
+        e2e::RunResult r = Run({"--headless", "--frames", "2", "--data-dir", data.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find((data / name).string() + " in the data folder is not a regular file"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(Robustness, AForcedLevelTableThatCannotLoadExits2NamingTheFile) {
+    // The shipped content, but table 25 broken.
+    fs::path content = tmp_ / "content";
+    fs::create_directories(content / "LevelTables");
+    for (const auto& e : fs::directory_iterator(BRAWNFIRE_CONTENT_DIR))
+        if (e.path().filename() != "LevelTables") fs::create_symlink(e.path(), content / e.path().filename());
+    for (const auto& e : fs::directory_iterator(fs::path(BRAWNFIRE_CONTENT_DIR) / "LevelTables"))
+        fs::copy_file(e.path(), content / "LevelTables" / e.path().filename());
+    std::string table = e2e::ReadFile(content / "LevelTables/25.json");
+    std::ofstream(content / "LevelTables/25.json") << table.substr(0, table.size() / 2);
+    e2e::RunResult r = Run({"--headless", "--frames", "2", "--content", content.string(), "--ab",
+                            "LevelTable=25", "--data-dir", (tmp_ / "d").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--ab LevelTable: LevelTable " + (content / "LevelTables/25.json").string() + ": "),
               std::string::npos)
-        << second.err;
+        << r.err;
+}
+
+// The earlier record format kept the level under a key of its own in the store.
+TEST_F(Robustness, TheEarlierFormatsLevelKeyIsClampedLikeTheRecordsOwn) {
+    fs::path data = tmp_ / "d";
+    ASSERT_EQ(Run({"--headless", "--frames", "2", "--data-dir", data.string()}).exitCode, 0);
+    {
+        engine::KeyValueStore store;
+        ASSERT_TRUE(store.Open(data));
+        store.SetInt("levelIndex", std::numeric_limits<int32_t>::max());
+    }
+    e2e::RunResult r = Run({"--headless", "--frames", "300", "--data-dir", data.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_NE(r.err.find("levelIndex (earlier format) 2147483647 is out of range"), std::string::npos);
+    nlohmann::json game = GameRecord(data);
+    EXPECT_EQ(game["levelIndex"], 1'000'000'000) << game.dump();
 }
 
 TEST_F(Robustness, RunsThatCouldNotSaveSaySoAndExitNonZero) {
@@ -164,6 +231,11 @@ TEST_F(Robustness, OddStoredValuesAreMadeSafeAndBadFieldsCostOnlyThemselves) {
         {"fractional index", R"({"levelIndex":3.5,"money":400,"version":19})", "read in part", 0},
         {"cannons as an object",
          R"({"levelIndex":40,"temporaryLevelIndex":40,"cannons":{"x":1},"version":19})", "read in part", 40},
+        {"20 000 cannons no table knows", ManyUnknownCannons(20'000),
+         "dropped 20000 cannon records the level table does not know or that repeat a name: Unknown0, "
+         "Unknown1",
+         7},
+        {"nested 100 000 deep", std::string(100'000, '['), "nested deeper than", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -178,6 +250,8 @@ TEST_F(Robustness, OddStoredValuesAreMadeSafeAndBadFieldsCostOnlyThemselves) {
         ASSERT_TRUE(game["levelIndex"].is_number_integer()) << game.dump();
         EXPECT_GE(game["levelIndex"].get<int64_t>(), c.levelAtLeast);
         EXPECT_TRUE(game["money"].is_number()) << game.dump();
+        for (const auto& cannon : game.value("cannons", nlohmann::json::array()))
+            EXPECT_FALSE(cannon.value("name", "").starts_with("Unknown")) << cannon.dump();
         if (std::string(c.logged) == "read in part") {
             engine::KeyValueStore store;
             ASSERT_TRUE(store.Open(data));

@@ -7,6 +7,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/scene/AssetRef.h"
 #include "engine/scene/Template.h"
+#include "engine/storage/JsonFields.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -269,11 +270,17 @@ TEST_F(TemplateTest, NestingDeeperThanTheLimitIsRefusedNamingFileAndDepth) {
         return text;
     };
     EXPECT_NE(loader->Parse(nested(TemplateLoader::kMaxDepth), "Deep"), nullptr);
-    for (int depth : {TemplateLoader::kMaxDepth + 1, 15000}) {
+    // Past the node limit the loader says so; far past it the text is refused before it is parsed.
+    const std::pair<int, std::string> cases[] = {
+        {TemplateLoader::kMaxDepth + 1, "nested " + std::to_string(TemplateLoader::kMaxDepth + 1) + " deep"},
+        {15000, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"},
+        {100000, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"},
+    };
+    for (const auto& [depth, message] : cases) {
         LogCapture capture;
         EXPECT_EQ(loader->Parse(nested(depth), "Deep"), nullptr);
         EXPECT_TRUE(capture.Contains("Template Deep"));
-        EXPECT_TRUE(capture.Contains("nested " + std::to_string(TemplateLoader::kMaxDepth + 1) + " deep"));
+        EXPECT_TRUE(capture.Contains(message)) << depth;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/core/Log.h"
 #include "engine/sdk/AttributionSdk.h"
 #include "engine/sdk/CloudAnalyticsSdk.h"
 #include "engine/sdk/EventLog.h"
@@ -74,6 +76,110 @@ TEST(EventLogTest, UnusableFolderDropsRowsWithoutFailingCallers) {
     EXPECT_FALSE(log.Append("cloud", "event", "lost", nlohmann::ordered_json::object()));
     CloudAnalyticsSdk sdk(&log);
     EXPECT_TRUE(sdk.LogEvent("still accepted"));
+}
+
+std::string ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+nlohmann::ordered_json Kilobyte() {
+    nlohmann::ordered_json p = nlohmann::ordered_json::object();
+    p["text"] = std::string(1000, 'x');
+    return p;
+}
+
+TEST(EventLogTest, WriteAheadLogStaysSmallBesideTheFile) {
+    TempDir dir;
+    EventLog log;
+    ASSERT_TRUE(log.Open(dir.path()));
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_TRUE(log.Append("cloud", "event", "e" + std::to_string(i), Kilobyte()));
+    // Unbounded it grows to a thousand pages (about 4 MB) before its first checkpoint.
+    const auto wal = std::filesystem::file_size(dir.path() / (std::string(EventLog::kFileName) + "-wal"));
+    EXPECT_LE(wal, static_cast<uintmax_t>(EventLog::kWalBytesKept + (EventLog::kCheckpointPages + 8) * 4096));
+}
+
+TEST(EventLogTest, RowsAreDroppedWhileTheDiskIsNearlyFullAndRecordedOnceThereIsRoom) {
+    TempDir dir;
+    uint64_t free = EventLog::kReserveBytes - 1;
+    EventLog log;
+    log.SetFreeSpaceProbe([&free](const std::filesystem::path&) { return free; });
+    ASSERT_TRUE(log.Open(dir.path()));
+    engine::LogCapture capture;
+    EXPECT_FALSE(log.Append("cloud", "event", "dropped", Kilobyte()));
+    EXPECT_FALSE(log.Append("cloud", "event", "dropped too", Kilobyte()));
+    EXPECT_EQ(capture.Count(engine::LogType::Error), 1);
+    EXPECT_TRUE(capture.Contains(engine::LogType::Error, "analytics rows are dropped"));
+    free = EventLog::kReserveBytes;
+    EXPECT_TRUE(log.Append("cloud", "event", "kept", Kilobyte()));
+    auto rows = EventLog::ReadAll(dir.path() / EventLog::kFileName);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "kept");
+}
+
+TEST(EventLogTest, DamagedFileIsKeptAsideAndAFreshOneRecords) {
+    struct Case {
+        const char* label;
+        void (*damage)(const std::filesystem::path& file);
+    };
+    const Case cases[] = {
+        {"garbage", [](const std::filesystem::path& f) { WriteBytes(f, std::string(5000, '\x5a')); }},
+        {"zeroed table page",
+         [](const std::filesystem::path& f) {
+             std::string bytes = ReadBytes(f);
+             for (size_t i = 4096; i < 2 * 4096 && i < bytes.size(); ++i) bytes[i] = 0;
+             WriteBytes(f, bytes);
+         }},
+        {"header",
+         [](const std::filesystem::path& f) {
+             std::string bytes = ReadBytes(f);
+             bytes[47] = 9;
+             WriteBytes(f, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::filesystem::path file = dir.path() / EventLog::kFileName;
+        {
+            EventLog log;
+            ASSERT_TRUE(log.Open(dir.path()));
+            for (int i = 0; i < 50; ++i) ASSERT_TRUE(log.Append("cloud", "event", "old", Kilobyte()));
+        }
+        c.damage(file);
+        engine::LogCapture capture;
+        {
+            EventLog log;
+            ASSERT_TRUE(log.Open(dir.path()));
+            EXPECT_TRUE(log.Append("cloud", "event", "new", nlohmann::ordered_json::object()));
+        }
+        EXPECT_TRUE(capture.Contains(engine::LogType::Error, "kept it as"));
+        auto rows = EventLog::ReadAll(file);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].name, "new");
+        int aside = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            aside += e.path().filename().string().starts_with("analytics.sqlite.corrupt-") &&
+                     !e.path().filename().string().ends_with("-wal") &&
+                     !e.path().filename().string().ends_with("-shm");
+        EXPECT_EQ(aside, 1);
+    }
+}
+
+TEST(EventLogTest, FifoInPlaceOfTheLogIsRefusedByName) {
+    TempDir dir;
+    const std::filesystem::path fifo = dir.path() / (std::string(EventLog::kFileName) + "-wal");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    engine::LogCapture capture;
+    EventLog log;
+    EXPECT_FALSE(log.Open(dir.path()));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Error, fifo.string() + " is not a regular file"));
+    EXPECT_FALSE(log.Append("cloud", "event", "x", nlohmann::ordered_json::object()));
 }
 
 TEST(CloudAnalyticsSdkTest, DependencyCheckCompletesOnAnotherThreadWithConfiguredStatus) {

@@ -269,6 +269,36 @@ TEST(JsonRecord, FloatsAreWrittenInShortestRoundTripForm) {
     }
 }
 
+TEST(JsonRecord, TextNestedTooDeepIsRefusedBeforeParsing) {
+    auto nested = [](int depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {nested(kMaxJsonDepth, '[', ']'), true},
+        {nested(kMaxJsonDepth + 1, '[', ']'), false},
+        {std::string(100'000, '['), false},
+        {"{\"a\":" + std::string(100'000, '{'), false},
+        // Brackets inside strings, escaped quotes included, are text.
+        {"[\"" + std::string(2000, '[') + "\\\"" + std::string(2000, '{') + "\"]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        nlohmann::ordered_json out;
+        std::string error;
+        EXPECT_EQ(ParseJson(c.text, out, &error), c.parses) << error;
+        if (!c.parses) {
+            EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+        }
+    }
+    // A stored record nested that deep is unreadable, not a crash.
+    Record record;
+    EXPECT_EQ(FromJsonLenient("{\"name\":" + std::string(100'000, '['), record), ReadOutcome::Unreadable);
+}
+
 TEST(JsonRecord, NonFiniteNumbersTravelAsNull) {
     struct F {
         float f = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,20 +269,71 @@ TEST_F(KeyValueStoreTest, DamagedRecordFallsBackToItsPreviousGenerationAndIsKept
     EXPECT_EQ(store.KeysStartingWith("progress.corrupt-").size(), 2u);
 }
 
+namespace {
+
+// Changes one byte of the file at the first place where `text` occurs.
+void ChangeByteOf(const fs::path& file, const std::string& text, size_t offset, char to) {
+    std::string bytes = ReadFile(file);
+    size_t at = bytes.find(text);
+    ASSERT_NE(at, std::string::npos) << text;
+    bytes[at + offset] = to;
+    WriteFile(file, bytes);
+}
+
+void ChangeByte(const fs::path& file, size_t at, char to) {
+    std::string bytes = ReadFile(file);
+    bytes[at] = to;
+    WriteFile(file, bytes);
+}
+
+}  // namespace
+
 TEST_F(KeyValueStoreTest, UnusableFilesAreMovedAsideAndTheirGoodRecordsCarriedOver) {
     struct Case {
         const char* label;
         void (*damage)(const fs::path& file);
+        const char* progress;  // what "progress" loads as afterwards
     };
     const Case cases[] = {
         {"record stored as a blob",
-         [](const fs::path& f) { Sql(f, "UPDATE kv SET value = x'00ff' WHERE key = 'other'"); }},
-        {"header makes it read-only",
+         [](const fs::path& f) { Sql(f, "UPDATE kv SET value = x'00ff' WHERE key = 'other'"); }, "level 2"},
+        // Written by a newer format: this library may only read it.
+        {"header makes it read-only", [](const fs::path& f) { ChangeByte(f, 18, 3); }, "level 2"},
+        {"unsupported schema format", [](const fs::path& f) { ChangeByte(f, 47, 9); }, "level 2"},
+        {"damaged page size", [](const fs::path& f) { ChangeByte(f, 16, 0x11); }, "level 2"},
+        {"damaged magic", [](const fs::path& f) { ChangeByte(f, 3, 'x'); }, "level 2"},
+        {"one byte of the schema text",
+         [](const fs::path& f) { ChangeByteOf(f, "CREATE TABLE kv (", 7, 'X'); }, "level 2"},
+        {"kv without its primary key",
          [](const fs::path& f) {
-             std::string bytes = ReadFile(f);
-             bytes[18] = 3;  // written by a newer format: this library may only read it
-             WriteFile(f, bytes);
-         }},
+             Sql(f,
+                 "CREATE TABLE copy (key TEXT NOT NULL, value NOT NULL, checksum INTEGER);"
+                 "INSERT INTO copy SELECT * FROM kv; DROP TABLE kv; ALTER TABLE copy RENAME TO kv");
+         },
+         "level 2"},
+        {"kv as a view",
+         [](const fs::path& f) {
+             Sql(f, "ALTER TABLE kv RENAME TO data; CREATE VIEW kv AS SELECT * FROM data");
+         },
+         "level 2"},
+        {"a trigger that undoes every save",
+         [](const fs::path& f) {
+             Sql(f,
+                 "CREATE TRIGGER undo AFTER UPDATE ON kv BEGIN UPDATE kv SET value = old.value, "
+                 "checksum = old.checksum WHERE key = old.key; END");
+         },
+         "level 2"},
+        {"a table the store never made", [](const fs::path& f) { Sql(f, "CREATE TABLE extra (x)"); },
+         "level 2"},
+        // Checks switched off by renaming the column, then a record edited: the edit is not believed.
+        {"checksum column renamed",
+         [](const fs::path& f) {
+             Sql(f, "UPDATE kv SET value = 'level 99' WHERE key = 'progress'");
+             Sql(f,
+                 "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'checksum', "
+                 "'checksun') WHERE name = 'kv'");
+         },
+         "level 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -293,14 +345,72 @@ TEST_F(KeyValueStoreTest, UnusableFilesAreMovedAsideAndTheirGoodRecordsCarriedOv
             KeyValueStore store;
             ASSERT_TRUE(store.Open(dir));
             EXPECT_TRUE(capture.Contains(LogType::Error, "corrupt"));
-            EXPECT_EQ(store.GetString("progress"), "level 2");
+            EXPECT_EQ(store.GetString("progress"), c.progress);
+            // The blob was the only generation of "other".
+            EXPECT_EQ(store.HasKey("other"), std::string(c.label) != "record stored as a blob");
             store.SetString("progress", "level 3");
             ASSERT_TRUE(store.Save());
         }
         EXPECT_EQ(CorruptCopies(dir).size(), 1u);
+        capture.Clear();
         KeyValueStore store;
         ASSERT_TRUE(store.Open(dir));
         EXPECT_EQ(store.GetString("progress"), "level 3");
+        EXPECT_EQ(capture.Count(LogType::Error), 0);
+    }
+}
+
+TEST_F(KeyValueStoreTest, RecordWithoutChecksumIsDamagedInTheCurrentFormat) {
+    TwoGenerations(Dir());
+    Sql(Dir() / KeyValueStore::kFileName,
+        "UPDATE kv SET value = 'level 7', checksum = NULL WHERE key = 'progress'");
+    LogCapture capture;
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetString("progress"), "level 1");
+    EXPECT_TRUE(capture.Contains(LogType::Error, "has no checksum"));
+}
+
+// A repair stopped after the damaged file went aside (or a build that made the fresh file first)
+// leaves a store without records beside a damaged copy that holds them.
+TEST_F(KeyValueStoreTest, EmptyStoreBesideADamagedCopyIsRefilledFromIt) {
+    TwoGenerations(Dir());
+    const fs::path file = Dir() / KeyValueStore::kFileName;
+    fs::rename(file, Dir() / "store.sqlite.corrupt-20260101T000000Z");
+    {
+        KeyValueStore empty;
+        ASSERT_TRUE(empty.Open(Dir() / "elsewhere"));
+    }
+    fs::rename(Dir() / "elsewhere" / KeyValueStore::kFileName, file);
+    WriteFile(Dir() / "store.sqlite.repair", "a repair that never finished");
+    LogCapture capture;
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_EQ(store.GetString("progress"), "level 2");
+        EXPECT_EQ(store.GetInt("other"), 5);
+        EXPECT_TRUE(capture.Contains(LogType::Error, "recovered"));
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "store.sqlite.repair"));
+    capture.Clear();
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetString("progress"), "level 2");
+    EXPECT_EQ(capture.Count(LogType::Error), 0);
+}
+
+TEST_F(KeyValueStoreTest, FifoInPlaceOfTheStoreOrItsJournalIsRefusedByName) {
+    for (const char* name : {"store.sqlite-journal", "store.sqlite"}) {
+        SCOPED_TRACE(name);
+        fs::path dir = Dir() / name;
+        fs::create_directories(dir);
+        ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
+        LogCapture capture;
+        KeyValueStore store;
+        EXPECT_FALSE(store.Open(dir));
+        EXPECT_TRUE(capture.Contains(LogType::Error, (dir / name).string() + " is not a regular file"));
+        store.SetInt("k", 1);
+        EXPECT_FALSE(store.Save());
     }
 }
 
@@ -319,9 +429,17 @@ TEST_F(KeyValueStoreTest, StoresWrittenBeforeChecksumsStillRead) {
         ASSERT_TRUE(store.Save());
     }
     EXPECT_EQ(capture.Count(LogType::Error), 0);
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_EQ(store.GetInt("levelIndex"), 13);
+    }
+    // The upgrade gave every row its checksum: an edit of a row never saved since is caught too.
+    Sql(file, "UPDATE kv SET value = '{\"a\":2}' WHERE key = 'record'");
     KeyValueStore store;
     ASSERT_TRUE(store.Open(Dir()));
-    EXPECT_EQ(store.GetInt("levelIndex"), 13);
+    EXPECT_TRUE(capture.Contains(LogType::Error, "fails its checksum"));
+    EXPECT_FALSE(store.HasKey("record"));
 }
 
 TEST_F(KeyValueStoreTest, KeptAsideCopiesNeverOverwriteEachOtherAndFailedSavesAreCounted) {

@@ -130,6 +130,29 @@ TEST(LevelTable, OfferTests) {
     EXPECT_FALSE(t->IsAnyUpgradable("Unknown", s));
 }
 
+// A record naming cannons the table never lists (or one twice) keeps only what the table knows.
+TEST(LevelTable, CannonRecordsTheTableDoesNotKnowAreDropped) {
+    auto t = Table(kMoneyOff);
+    SaveData s;
+    s.levelIndex = s.temporaryLevelIndex = 3;
+    for (const char* name : {"Ghost", "Twin", "Twin", "Phantom"})
+        s.cannons.push_back({name, true, false, {}});
+    s.cannons[1].levels.Upgrade(SaveData::CannonLevels::Item::Reload);
+    s.usingCannonName = "Ghost";
+    s.additionalUsingCannonNames = {"Twin", "Phantom"};
+    engine::LogCapture capture;
+    EXPECT_TRUE(t->ApplyCannonsToSaveData(s, "CannonDefault"));
+    std::vector<std::string> names;
+    for (const auto& c : s.cannons) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Twin", "CannonDefault"}));
+    // The first record of a name is the one kept.
+    EXPECT_EQ(s.cannons[0].levels.Get(SaveData::CannonLevels::Item::Reload), 1);
+    EXPECT_EQ(s.usingCannonName, "CannonDefault");
+    EXPECT_EQ(s.additionalUsingCannonNames, (std::vector<std::string>{"Twin", ""}));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Warning, "dropped 3 cannon records"));
+    EXPECT_TRUE(capture.Contains(engine::LogType::Warning, "Ghost, Twin, Phantom"));
+}
+
 TEST(LevelTable, BadTextFallsBackWithLogs) {
     engine::Log::SetConsoleEcho(false);
     struct Case {
@@ -146,6 +169,14 @@ TEST(LevelTable, BadTextFallsBackWithLogs) {
         EXPECT_EQ(LevelTable::Parse(c.text), nullptr) << c.text;
         EXPECT_TRUE(capture.Contains(engine::LogType::Exception, c.log)) << c.text;
     }
+    // Nested far too deep for the parser's stack: refused, naming the file.
+    engine::LogCapture capture;
+    std::string why;
+    const std::string deep = "{\"levelNames\":" + std::string(100'000, '[');
+    EXPECT_EQ(LevelTable::Parse(deep, "content/LevelTables/25.json", &why), nullptr);
+    EXPECT_TRUE(
+        capture.Contains(engine::LogType::Exception, "in content/LevelTables/25.json: JSON nested deeper"));
+    EXPECT_NE(why.find("content/LevelTables/25.json"), std::string::npos) << why;
     engine::Log::SetConsoleEcho(true);
 }
 

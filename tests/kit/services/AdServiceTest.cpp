@@ -259,6 +259,31 @@ TEST_F(AdServiceTest, RewardIsEarnedOnlyByWatchingToTheEnd) {
     }
 }
 
+// The emergency button shows at 5 s of an 8 s advertisement; pressed, the game goes on without the
+// reward, and the reward the view still sends is paid when it comes.
+TEST_F(AdServiceTest, RewardArrivingAfterTheEmergencyButtonIsStillPaid) {
+    Start();
+    ads->LoadRewarded();
+    ASSERT_TRUE(RunUntil([&] { return ads->RewardedReady(); }));
+    bool done = false;
+    int paid = 0;
+    h.routines.StartRoutine([](SystemService* s, bool* d, int* p) -> engine::Routine {
+        co_await s->CoShowRewarded();
+        if (!s->LastRewardedReceived()) s->PayLateReward([p] { ++*p; });
+        *d = true;
+    }(h.service, &done, &paid));
+    ASSERT_TRUE(RunUntil([&] { return ads->AnyVisible(); }));
+    ads->PressEmergencyNextButton();
+    ASSERT_TRUE(RunUntil([&] { return done; }, 10));
+    EXPECT_EQ(paid, 0);
+    ASSERT_TRUE(RunUntil([&] { return h.adSdk->Shown().rewardEarned; }));
+    h.Frames(2);
+    EXPECT_EQ(paid, 1);
+    h.adSdk->PressClose();
+    h.Frames(10);
+    EXPECT_EQ(paid, 1);
+}
+
 TEST_F(AdServiceTest, NotReadyInterstitialSendsTheEventAndShowsNothing) {
     h.adSdk->Settings().fillRate = 0;
     Start();
