@@ -9,11 +9,22 @@
 #include "app/ShowroomPreview.h"
 #include "app/bot/AutoplayBot.h"
 #include "app/bot/ShowroomBot.h"
+#include "app/inspector/Inspector.h"
 #include "engine/core/Log.h"
 #include "engine/platform/MainLoop.h"
 #include "game/combat/BulletManager.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
+
+namespace {
+inspector::InspectorSettings InspectorSettingsFor(const AppOptions& options, const AppPaths& paths) {
+    inspector::InspectorSettings s;
+    s.open = options.inspector;
+    s.overridesFile =
+        options.overrides ? std::filesystem::path(*options.overrides) : paths.dataDir / "overrides.json";
+    return s;
+}
+}  // namespace
 
 MainScene::MainScene(engine::Application& app, engine::Resources& resources, const AppOptions& options,
                      const AppPaths& paths)
@@ -45,6 +56,7 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
         watch_ = std::make_unique<ContentWatch>(resources, paths.contentDir);
         settings.beforeLevelLoad = [watch = watch_.get()] { watch->BeforeLevelLoad(); };
     }
+    if (options.overrides) settings.overridesFile = *options.overrides;
     host_ = std::make_unique<GameHost>(app, resources, settings);
     // Headless runs count the cloud stand-in's dependency check in game time: the same run then sends
     // its analytics on the same frame, however busy the machine.
@@ -71,6 +83,10 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
             showroom_ = std::make_unique<ShowroomPreview>(app, *host_, *mode);
             app_.AddSystem(showroom_.get(), 1);
         }
+    // In a window the inspector waits for its key; headless it exists only when asked for.
+    if (host_->Ok() && (options.inspector || HasWindow()))
+        inspector_ =
+            std::make_unique<inspector::Inspector>(app, *host_, InspectorSettingsFor(options, paths));
     if (!options.headless && !HasWindow() && !options.screenshot) {
         // A windowed run that fell back offscreen: software drawing nobody sees would only burn cores.
         engine::Log::Warning("brawnfire: no window to show; the game plays on without drawing");
@@ -79,6 +95,7 @@ MainScene::MainScene(engine::Application& app, engine::Resources& resources, con
 }
 
 MainScene::~MainScene() {
+    inspector_.reset();
     if (attempts_) app_.RemoveSystem(attempts_.get());
     attempts_.reset();
     if (watch_) app_.RemoveSystem(watch_.get());

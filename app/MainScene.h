@@ -9,6 +9,9 @@
 #include "engine/loop/Application.h"
 #include "engine/resources/Resources.h"
 
+namespace inspector {
+class Inspector;
+}  // namespace inspector
 class ContentWatch;
 class GameHost;
 class LevelAttempts;
@@ -63,4 +66,5 @@ private:
     std::unique_ptr<ShowroomPreview> showroom_;
     std::unique_ptr<ContentWatch> watch_;      // --watch
     std::unique_ptr<LevelAttempts> attempts_;  // designer runs
+    std::unique_ptr<inspector::Inspector> inspector_;
 };

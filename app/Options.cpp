@@ -175,6 +175,10 @@ ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOptions& o, s
                "reload changed templates, levels and robots when a level starts or is retried (R restarts "
                "the level)",
                o.watch);
+    cl.AddFlag("--inspector", "open the live inspector (F1 or backquote opens and closes it)", o.inspector);
+    cl.AddString("--overrides", "FILE",
+                 "put the inspector's saved changes in FILE over the templates (and save there)",
+                 o.overrides);
     cl.AddString("--check-content", "[DIR]",
                  "check every template, scene, level table and material of DIR (default: the content "
                  "folder), print each problem with its file and place, exit 1 if there is any",

@@ -32,6 +32,8 @@ struct AppOptions {
     std::optional<std::string> level;
     bool watch = false;
     std::optional<std::string> checkContent;
+    bool inspector = false;                // the live inspector starts open
+    std::optional<std::string> overrides;  // template overrides read at start, saved by the inspector
 
     // The phone to run as: its screen, dpi, refresh rate and safe area.
     std::optional<engine::DeviceProfile> device;

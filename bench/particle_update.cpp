@@ -1,8 +1,8 @@
-// One particle update of 16 384 particles on the worker (integration, vertex fill, the upload of
-// the previous frame's vertices, queueing and waiting) against a plain copy, on the same worker, of
-// the same arrays the update touches. Prints update / copy (target at most 4), and the heap
-// allocations per frame of a level-like loop with trails active: emitters emitting while the job
-// runs, updates, clears.
+// One particle update of a 16 384-slot ring with 4 096 live particles on the worker (integration,
+// vertex fill, the upload of the previous frame's vertices, queueing and waiting) against a plain
+// copy, on the same worker, of the live particles' bytes the update touches. Prints update / copy
+// (target at most 4), and the heap allocations per frame of a level-like loop with trails active:
+// emitters emitting while the job runs, updates, clears.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kParticles = 16384;
+constexpr int kLive = 4096;
 constexpr float kDt = 1.0f / 60;
 
 struct Trails {
@@ -37,7 +38,8 @@ struct Trails {
     ParticleRenderer* particles = nullptr;
     Orvell::SimpleThreadPool pool{1, 128};
 
-    Trails() {
+    // decay: how fast particles shrink; 0 keeps the live ones live for the whole run.
+    explicit Trails(float decay = 1) {
         engine::Node* camNode = scene->CreateNode("Camera");
         auto* camera = camNode->AddComponent<engine::Camera>();
         engine::Node* node = scene->CreateNode("Particles");
@@ -50,8 +52,9 @@ struct Trails {
         particles->meshFilter = filter;
         ParticleRenderer::Settings s;
         s.particleCount = kParticles;
+        s.decay = decay;
         particles->ManualStart(s);
-        for (int i = 0; i < kParticles; ++i)
+        for (int i = 0; i < kLive; ++i)
             particles->Emit({0.01f * i, 1, 2}, {1, 2, 3}, engine::Color32(200, 100, 50, 255), 0.2f);
     }
     void Frame() {
@@ -61,7 +64,7 @@ struct Trails {
 };
 
 void BM_ParticleUpdate(benchmark::State& state) {
-    Trails trails;
+    Trails trails(0);
     trails.Frame();
     for (auto _ : state) {
         trails.Frame();
@@ -69,11 +72,11 @@ void BM_ParticleUpdate(benchmark::State& state) {
     }
 }
 
-// The bytes the update reads and writes: positions, velocities, radii and colours, and the vertex
-// array it fills, copied once each on the worker.
+// The bytes the update reads and writes for the live particles: positions, velocities, radii and
+// colours, and the vertices it fills, copied once each on the worker.
 void BM_PlainCopy(benchmark::State& state) {
-    const size_t particleBytes = kParticles * (2 * sizeof(engine::Vector3) + sizeof(float) + 4);
-    const size_t vertexBytes = static_cast<size_t>(3 * kParticles) * 24;
+    const size_t particleBytes = kLive * (2 * sizeof(engine::Vector3) + sizeof(float) + 4);
+    const size_t vertexBytes = static_cast<size_t>(3 * kLive) * 24;
     std::vector<uint8_t> from(particleBytes + vertexBytes, 1), to(particleBytes + vertexBytes, 0);
     Orvell::SimpleThreadPool pool(1, 128);
     Orvell::SimpleThreadPool::Job job = [&from, &to] { std::memcpy(to.data(), from.data(), from.size()); };
@@ -129,7 +132,8 @@ int main(int argc, char** argv) {
     const double copy = reporter.Median("PlainCopy"), update = reporter.Median("ParticleUpdate");
     if (copy > 0 && update > 0)
         std::printf(
-            "particle update (16384 particles on the worker / plain copy of its arrays, medians): %.3f  "
+            "particle update (4096 live of 16384 on the worker / plain copy of the live bytes, medians): "
+            "%.3f  "
             "(target <= 4)\n",
             update / copy);
     std::printf("allocations per frame with trails active: %.3f  (target 0)\n", AllocationsPerFrame());

@@ -14,6 +14,7 @@ if(NOT BRAWNFIRE_WEB)
   # Debian's libstb carries the compiled stb_image / stb_image_write / stb_truetype / stb_vorbis:
   # we call it rather than compiling the implementations into our own objects.
   pkg_check_modules(STB REQUIRED IMPORTED_TARGET GLOBAL stb)
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET GLOBAL imgui)
   find_package(nlohmann_json REQUIRED GLOBAL)
   return()
 endif()
@@ -44,6 +45,7 @@ target_include_directories(brawnfire_web_stb PRIVATE ${deps}/include)
 target_compile_options(brawnfire_web_stb PRIVATE -w)  # their code, their warnings
 web_library(PkgConfig::STB INCLUDES ${deps}/include ${deps}/include/stb LIBS brawnfire_web_stb)
 web_library(nlohmann_json::nlohmann_json INCLUDES ${deps}/include)
+web_library(PkgConfig::IMGUI INCLUDES ${deps}/include/imgui LIBS ${deps}/lib/libimgui.a)
 # The desktop's libm functions built from glibc's sources, in place of emscripten's: whole, so
 # they win over the C library's own definitions of the same names.
 set(BRAWNFIRE_WEB_MATH "SHELL:-Wl,--whole-archive ${deps}/lib/libglibc-math.a -Wl,--no-whole-archive")

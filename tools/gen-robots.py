@@ -220,7 +220,7 @@ robot("Scout", size=0.72,
           moveSpeed=2.0, turnSpeed=3.0, scale=0.8, punchForce=55, kickForce=55,
           attackIntervalMin=0.8, attackIntervalMax=1.4,
           maxDamage=limits(main=90, head=35, arm=40, lower_arm=30, leg=45, lower_leg=50),
-          money=8, approachDistance=1.2, movePid=pid(80)),
+          money=8, approachDistance=1.1, movePid=pid(80)),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.

@@ -7,6 +7,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/BulletMath.h"
+#include "engine/physics/detail/BulletRoom.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/scene/Node.h"
 
@@ -38,6 +39,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     // Boxes cover where a body is, not where it is predicted to go: nothing here uses Bullet's
     // continuous collision.
     world.getDispatchInfo().m_useContinuous = false;
+    // A few dozen robots' worth (ten bodies and joints each, their feet and fists in contact).
+    ReserveSolverRoom(solver, {512, 2048, 2048});
     solidNow.reserve(1024);
     touchingPrev.reserve(1024);
     touchingNow.reserve(1024);
@@ -128,7 +131,6 @@ void PhysicsWorld::Step(float dt) {
     m.stepping = true;
     m.SyncScene();
     m.ApplyForces(dt);
-    m.KeepParkedStaged();
     m.dispatcher.triggers.clear();
     m.world.stepSimulation(dt, 0);
     m.PostStep();

@@ -93,6 +93,8 @@ public:
 
     // Bodies taking part in the simulation now (for tests and tools).
     int SimulatedBodyCount() const;
+    // Boxes in Bullet's broadphase trees: what its tree passes and pair searches walk each step.
+    int BoxCount() const;
     bool IsSimulated(const Rigidbody& body) const;
 
     struct Impl;

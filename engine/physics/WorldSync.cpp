@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/BoxTreeParking.h"
 #include "engine/physics/detail/BulletMath.h"
 #include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/WorldImpl.h"
@@ -240,14 +241,16 @@ void PhysicsWorld::Impl::RebuildDirty() {
 }
 
 void PhysicsWorld::Impl::Park(btCollisionObject& o, ObjectTag& tag) {
-    // Its pairs go (not just their contacts): the filter keeps new ones away while it is parked.
+    // Its pairs go (not just their contacts), then its box leaves the tree: nothing meets it.
     broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(o.getBroadphaseHandle(),
                                                                                 &dispatcher);
+    TakeOutOfTree(broadphase, *static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), spareTreeNodes);
     tag.parked = true;
     o.forceActivationState(DISABLE_SIMULATION);
 }
 
 void PhysicsWorld::Impl::Unpark(btCollisionObject& o, ObjectTag& tag) {
+    PutBackInTree(broadphase, *static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), spareTreeNodes);
     tag.parked = false;
     world.updateSingleAabb(&o);
     // Pairs are only looked for when a box moves; a body turned on where it was needs the search.
@@ -255,25 +258,18 @@ void PhysicsWorld::Impl::Unpark(btCollisionObject& o, ObjectTag& tag) {
     broadphase.setAabbForceUpdate(p, p->m_aabbMin, p->m_aabbMax, &dispatcher);
 }
 
-// Bullet moves a box it has not seen updated for two steps into its resting tree, and back when it
-// moves again; each move allocates a tree node. Parked boxes are updated in place to stay put.
-void PhysicsWorld::Impl::KeepParkedStaged() {
-    auto touch = [this](btCollisionObject& o) {
-        btBroadphaseProxy* p = o.getBroadphaseHandle();
-        broadphase.setAabb(p, p->m_aabbMin, p->m_aabbMax, &dispatcher);
-    };
-    for (auto& a : bodies)
-        if (a->parked) touch(*a->body);
-    for (auto& c : colliders)
-        if (c->triggerParked) touch(*c->triggerObject);
-}
-
 void PhysicsWorld::Impl::RemoveBody(ActorRec& a) {
+    // Bullet frees the box from its tree: a parked one goes back there first.
+    if (a.parked)
+        PutBackInTree(broadphase, *static_cast<btDbvtProxy*>(a.body->getBroadphaseHandle()), spareTreeNodes);
     if (a.inWorld || a.parked) world.removeRigidBody(a.body.get());
     a.inWorld = a.parked = a.tag.parked = false;
 }
 
 void PhysicsWorld::Impl::RemoveTrigger(ColliderRec& c) {
+    if (c.triggerParked)
+        PutBackInTree(broadphase, *static_cast<btDbvtProxy*>(c.triggerObject->getBroadphaseHandle()),
+                      spareTreeNodes);
     if (c.triggerInWorld || c.triggerParked) world.removeCollisionObject(c.triggerObject.get());
     c.triggerInWorld = c.triggerParked = c.triggerTag.parked = false;
 }

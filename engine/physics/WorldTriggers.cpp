@@ -64,6 +64,8 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 Dispatcher::Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
     setNearCallback(NearCallback);
     triggers.reserve(256);
+    UseCompoundPairs(*this, compoundFirst, compoundSecond);
+    m_manifoldsPtr.reserve(5120);  // as many as Bullet's manifold pool holds
 }
 
 }  // namespace engine::detail

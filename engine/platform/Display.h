@@ -14,6 +14,14 @@
 
 namespace engine {
 
+// Sees a window's input events before the display does (the inspector's panels); true keeps the
+// event from the display's own pointers.
+class EventTap {
+public:
+    virtual ~EventTap() = default;
+    virtual bool OnEvent(const SDL_Event& event) = 0;
+};
+
 enum class DisplayKind { Window, Headless, None };
 
 struct DisplayOptions {
@@ -63,6 +71,8 @@ public:
     AppLifecycle& Lifecycle() { return lifecycle_; }
     bool QuitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
+    // Not owned; null removes it.
+    void SetEventTap(EventTap* tap) { tap_ = tap; }
 
 protected:
     Display() = default;
@@ -73,6 +83,7 @@ protected:
     PointerInput pointers_;
     AppLifecycle lifecycle_;
     bool quitRequested_ = false;
+    EventTap* tap_ = nullptr;
 };
 
 // Tries a window (unless headless), then an offscreen context, then none; each step down is logged

@@ -94,6 +94,7 @@ public:
                     if (e.window.event == SDL_WINDOWEVENT_SHOWN) lifecycle_.Report(false);
                     break;
                 default:
+                    if (tap_ && tap_->OnEvent(e)) break;
                     pointers_.HandleSdlEvent(e);
                     break;
             }

@@ -4,6 +4,10 @@
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+// The rectangle packer first, as libstb is built: stb_truetype then shares its types with
+// everything else that packs (the inspector's font atlas).
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb/stb_rect_pack.h>
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 #include <stb/stb_vorbis.h>

@@ -131,6 +131,7 @@ public:
                     }
                     break;
                 default:
+                    if (tap_ && tap_->OnEvent(e)) break;
                     pointers_.HandleSdlEvent(e);
                     break;
             }

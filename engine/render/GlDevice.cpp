@@ -105,10 +105,15 @@ bool GlDevice::BindMesh(const Mesh& cmesh) {
             ++g.allocations;
             ++allocations_;
         } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vd.size()), vd.data());
+            // Only the bytes written since the last upload (a particle ring fills its front).
+            auto [begin, end] = fresh ? std::pair<size_t, size_t>(0, vd.size()) : mesh.ChangedVertexBytes();
+            if (end > begin)
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(begin),
+                                static_cast<GLsizeiptr>(end - begin), vd.data() + begin);
             ++g.updates;
             ++updates_;
         }
+        mesh.VertexBytesTaken();
         g.vertexVersion = mesh.VertexVersion();
     }
     if (fresh || g.layoutVersion != mesh.LayoutVersion()) {

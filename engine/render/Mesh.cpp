@@ -44,6 +44,22 @@ void Mesh::SetVertexBufferParams(int vertexCount, std::span<const VertexAttribut
     vertexData_.resize(static_cast<size_t>(stride_) * vertexCount_);
     ++layoutVersion_;
     ++vertexVersion_;
+    MarkAllVertexBytes();
+}
+
+void Mesh::SwapVertexData(std::vector<uint8_t>& bytes, size_t changedBytes) {
+    if (bytes.size() != vertexData_.size()) {
+        Log::Error("Mesh " + name + ": swapped vertex data is " + std::to_string(bytes.size()) +
+                   " bytes, not " + std::to_string(vertexData_.size()));
+        return;
+    }
+    vertexData_.swap(bytes);
+    if (changedBytes == 0) return;
+    ++vertexVersion_;
+    if (changedEnd_ != SIZE_MAX) {
+        changedBegin_ = 0;
+        changedEnd_ = std::max(changedEnd_, std::min(changedBytes, vertexData_.size()));
+    }
 }
 
 void Mesh::SetVertexBufferBytes(const void* data, size_t vertexSize, int meshStart, int count) {
@@ -53,9 +69,15 @@ void Mesh::SetVertexBufferBytes(const void* data, size_t vertexSize, int meshSta
                    std::to_string(stride_) + ", given " + std::to_string(vertexSize) + ")");
         return;
     }
-    std::memcpy(vertexData_.data() + static_cast<size_t>(meshStart) * stride_, data,
-                static_cast<size_t>(count) * stride_);
+    const size_t begin = static_cast<size_t>(meshStart) * stride_,
+                 bytes = static_cast<size_t>(count) * stride_;
+    std::memcpy(vertexData_.data() + begin, data, bytes);
     ++vertexVersion_;
+    // A range already open to the end (all of it) stays so.
+    if (changedEnd_ != SIZE_MAX) {
+        changedBegin_ = std::min(changedBegin_, begin);
+        changedEnd_ = std::max(changedEnd_, begin + bytes);
+    }
 }
 
 void Mesh::SetIndexBufferParams(int indexCount, IndexFormat format) {
@@ -191,6 +213,7 @@ void Mesh::PackArrays() {
         if (hasC) std::memcpy(v + AttributeOffset(VertexAttribute::Color), &colors_[i], 4);
     }
     ++vertexVersion_;
+    MarkAllVertexBytes();
 
     size_t total = 0;
     for (auto& t : triangles_) total += t.size();

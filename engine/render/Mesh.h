@@ -10,11 +10,13 @@
 //    standard layout on upload.
 // Updating data of the same size reuses the GL buffers (glBufferSubData); only a size change
 // reallocates them. Shader inputs are fixed per semantic: see VertexAttribute.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Bounds.h"
@@ -89,6 +91,9 @@ public:
         if (count < 0) count = static_cast<int>(data.size()) - dataStart;
         SetVertexBufferBytes(data.data() + dataStart, sizeof(V), meshStart, count);
     }
+    // Trades the vertex data with bytes of the same size (else copies nothing and logs); of the new
+    // data the first changedBytes differ from the old. For double-buffered writers.
+    void SwapVertexData(std::vector<uint8_t>& bytes, size_t changedBytes);
     // Raw copy of count vertices of vertexSize bytes each (vertexSize must equal Stride()).
     void SetVertexBufferBytes(const void* data, size_t vertexSize, int meshStart, int count);
     void SetIndexBufferParams(int indexCount, IndexFormat format);
@@ -123,6 +128,7 @@ public:
     // Direct write access; counts as a change of the whole vertex data.
     uint8_t* MutableVertexData() {
         ++vertexVersion_;
+        MarkAllVertexBytes();
         return vertexData_.data();
     }
     int IndexCount() const { return indexCount_; }
@@ -141,11 +147,23 @@ public:
     void PrepareForUpload();
     uint64_t LayoutVersion() const { return layoutVersion_; }
     uint64_t VertexVersion() const { return vertexVersion_; }
+    // The bytes of VertexData() written since the renderer last took them, as [begin, end).
+    std::pair<size_t, size_t> ChangedVertexBytes() const {
+        return {std::min(changedBegin_, vertexData_.size()), std::min(changedEnd_, vertexData_.size())};
+    }
+    void VertexBytesTaken() const {
+        changedBegin_ = SIZE_MAX;
+        changedEnd_ = 0;
+    }
     uint64_t IndexVersion() const { return indexVersion_; }
     GpuMesh& Gpu() const { return gpu_; }
 
 private:
     void PackArrays();
+    void MarkAllVertexBytes() {
+        changedBegin_ = 0;
+        changedEnd_ = SIZE_MAX;
+    }
 
     bool dynamic_ = false;
     int vertexCount_ = 0;
@@ -165,6 +183,7 @@ private:
     bool arraysDirty_ = false;
 
     uint64_t layoutVersion_ = 1, vertexVersion_ = 1, indexVersion_ = 1;
+    mutable size_t changedBegin_ = 0, changedEnd_ = SIZE_MAX;
     mutable GpuMesh gpu_;
 };
 

@@ -19,6 +19,7 @@ struct CloneMap {
 Node* CloneTree(const Node& original, CloneMap& map) {
     auto* copy = new Node(original.name);
     copy->layer = original.layer;
+    copy->sourceTemplate = original.sourceTemplate;
     copy->localPosition_ = original.localPosition_;
     copy->localRotation_ = original.localRotation_;
     copy->localScale_ = original.localScale_;

@@ -23,6 +23,9 @@ public:
 
     std::string name;
     int layer = 0;
+    // The template this node is the root of ("Enemies/Walker"), carried by its copies; null below
+    // a template's root. Tools use it to name what an edit of a live node would change.
+    std::shared_ptr<const std::string> sourceTemplate;
 
     // --- hierarchy ---
     Node* Parent() const { return parent_; }

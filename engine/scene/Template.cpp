@@ -324,6 +324,51 @@ struct TemplateBuild {
     }
 };
 
+namespace {
+void MendRanges(Node& node, const std::string& prefix) {
+    for (size_t i = 0; i < node.ComponentCount(); ++i) {
+        Component& c = *node.ComponentAt(i);
+        for (const RangeProblem& p : CheckRanges(c))
+            Log::Error(prefix + node.name + "." + c.TypeName() + "." + p.Text());
+    }
+    for (size_t i = 0; i < node.ChildCount(); ++i) MendRanges(*node.Child(i), prefix);
+}
+}  // namespace
+
+struct TemplateLoader::Overrides {
+    json byTemplate;
+    std::string source;
+};
+
+bool TemplateLoader::SetOverrides(std::string_view jsonText, const std::string& source) {
+    auto o = std::make_shared<Overrides>();
+    o->source = source;
+    std::string parseError;
+    if (!ParseJson(jsonText, o->byTemplate, &parseError) || !o->byTemplate.is_object()) {
+        Log::Error("Overrides " + source + ": " +
+                   (parseError.empty() ? "expected an object of \"template\": {...}" : parseError));
+        return false;
+    }
+    overrides_ = std::move(o);
+    return true;
+}
+
+void TemplateLoader::ApplyOverrides(Node& root, const std::string& path) {
+    auto it = overrides_->byTemplate.find(path);
+    if (it == overrides_->byTemplate.end()) return;
+    // Read on past every bad change, as a content check does, and keep the template either way.
+    TemplateBuild build{registry_, resources_, *this, path, {}, {}, true, {}};
+    const json wrapper = {{"overrides", *it}};
+    build.ApplyOverrides(wrapper, root, path);
+    build.ResolveRefs(root);
+    const std::string prefix = "Overrides " + overrides_->source + ": ";
+    for (const std::string& w : build.warnings) Log::Warning(prefix + w);
+    for (const std::string& e : build.errors) Log::Error(prefix + e);
+    // A number outside its range was reported above but read in: nothing out of range plays.
+    if (!build.errors.empty()) MendRanges(root, prefix + path + ": ");
+    Log::Info(prefix + "applied to " + path);
+}
+
 TemplateCheck TemplateLoader::Build(std::string_view text, const std::string& path, bool strict) {
     TemplateBuild build{registry_, resources_, *this, path, {}, {}, strict, {}};
     json doc;
@@ -334,6 +379,8 @@ TemplateCheck TemplateLoader::Build(std::string_view text, const std::string& pa
     } else {
         root = build.BuildNode(doc, "", 1);
         if (root && !build.ResolveRefs(*root)) root.reset();
+        if (root) root->sourceTemplate = std::make_shared<const std::string>(path);
+        if (root && !strict && overrides_) ApplyOverrides(*root, path);
     }
     TemplateCheck result;
     if (root && build.errors.empty()) result.value = std::make_shared<Template>(path, std::move(root));

@@ -73,12 +73,23 @@ public:
     // Makes Resources::Load<Template>(path) go through this loader.
     void RegisterWith(Resources& resources);
 
+    // Changes put over templates as they are read, never into their files:
+    //   {"Enemies/Walker": {"Body/Hips": {"Rigidbody": {"mass": 3}}, "": {"active": true}}}
+    // (per template, the form of a nested template's "overrides"). A change that does not fit is
+    // logged naming the source, the template and the field, and left out; the rest apply. False
+    // (logged) when the text is no such object.
+    bool SetOverrides(std::string_view jsonText, const std::string& source);
+
 private:
+    struct Overrides;
+    void ApplyOverrides(Node& root, const std::string& path);
+
     TemplateCheck Build(std::string_view text, const std::string& path, bool strict);
 
     const ComponentRegistry& registry_;
     Resources* resources_;
     std::vector<std::string> loading_;  // paths being read, to catch a template that nests itself
+    std::shared_ptr<Overrides> overrides_;
 };
 
 }  // namespace engine

@@ -31,22 +31,66 @@ Bullet* BulletManager::Make(const Bullet* bulletTemplate, ParticleRenderer* part
     return bullet;
 }
 
-void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, size_t count) {
+void BulletManager::DropGoneClaims() {
+    std::erase_if(claims_, [](const Claim& c) { return !c.cannon.Get(); });
+}
+
+size_t BulletManager::Reserved(const Bullet* bulletTemplate) const {
+    size_t n = 0;
+    for (const Claim& c : claims_)
+        if (c.bulletTemplate == bulletTemplate && c.cannon.Get()) n += c.count;
+    return n;
+}
+
+void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, size_t count,
+                            engine::Component* cannon) {
     if (!started_) ManualStart();
     if (!Usable(bulletTemplate)) return;
+    DropGoneClaims();
+    auto mine = std::find_if(claims_.begin(), claims_.end(),
+                             [cannon](const Claim& c) { return cannon && c.cannon.Get() == cannon; });
+    if (!cannon) {
+        // Nobody to hold it: a one-off making ahead, given back at the next boundary.
+    } else if (mine == claims_.end()) {
+        claims_.push_back({engine::Ref<engine::Component>(cannon), bulletTemplate, count});
+    } else {
+        mine->bulletTemplate = bulletTemplate;
+        mine->count = count;
+    }
     Pool& pool = pool_[bulletTemplate];
-    pool.reserved += count;
+    const size_t reserved = Reserved(bulletTemplate) + (cannon ? 0 : count);
     const size_t first = pool.idle.size();
-    while (pool.made < pool.reserved) {
+    while (pool.made < reserved) {
         Bullet* bullet = Make(bulletTemplate, particleRenderer, pool);
         if (!bullet) break;
         pool.idle.push_back(bullet);
     }
     if (first == pool.idle.size()) return;
-    // The world builds their bodies and shapes while they are on, then keeps them parked, so their
-    // first shots build none.
+    // The world builds their bodies and shapes while they are on, fuses and blasts included, then
+    // keeps them parked, so their first shots and explosions build none.
+    auto fuse = [](Bullet* b) { return b->explosion ? b->explosion->trigger.Get() : nullptr; };
+    for (size_t i = first; i < pool.idle.size(); ++i)
+        if (engine::SphereCollider* f = fuse(pool.idle[i])) f->enabled = true;
     if (engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node())) world->SyncTransforms();
-    for (size_t i = first; i < pool.idle.size(); ++i) pool.idle[i]->node().SetActive(false);
+    for (size_t i = first; i < pool.idle.size(); ++i) {
+        if (engine::SphereCollider* f = fuse(pool.idle[i])) f->enabled = false;
+        pool.idle[i]->node().SetActive(false);
+    }
+}
+
+void BulletManager::GiveBack() {
+    if (!started_) return;
+    DropGoneClaims();
+    for (auto& [bulletTemplate, pool] : pool_) {
+        const size_t keep = Reserved(bulletTemplate);
+        // Flying bullets stay; only idle ones can go.
+        while (pool.made > keep && !pool.idle.empty()) {
+            engine::Destroy(pool.idle.back()->GetNode());
+            pool.idle.pop_back();
+            --pool.made;
+            --made_;
+        }
+    }
 }
 
 engine::Vector3 BulletManager::Fire(const Bullet* bulletTemplate, engine::Component* cannon,

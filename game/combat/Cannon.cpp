@@ -155,7 +155,7 @@ void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbod
         // Once per pool, at the start: made here, the bullets never grow the pool mid-level.
         reservedWith_.value = bulletManager;
         if (const Bullet* prototype = BulletPrototype())
-            bulletManager->Reserve(prototype, particleRenderer, BulletsInFlight());
+            bulletManager->Reserve(prototype, particleRenderer, BulletsInFlight(), this);
     }
     const float unit = static_cast<float>(settings.fireUnit);
     if (firing_)

@@ -658,3 +658,30 @@ void Enemy::Die() {
 void Enemy::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
     if (state_.level) state_.level->PlayEffect(type, point, strength);
 }
+
+const Orvell::PidControllerRotation* Enemy::PoseController(int index) const {
+    const std::optional<Orvell::PidControllerRotation>* pid = nullptr;
+    switch (index) {
+        case 0:
+            pid = &state_.hipsPid;
+            break;
+        case 1:
+            pid = &state_.headPid;
+            break;
+        case 6:
+            pid = &state_.upperLegLPid;
+            break;
+        case 7:
+            pid = &state_.upperLegRPid;
+            break;
+        case 8:
+            pid = &state_.lowerLegLPid;
+            break;
+        case 9:
+            pid = &state_.lowerLegRPid;
+            break;
+        default:
+            return nullptr;
+    }
+    return pid->has_value() ? &**pid : nullptr;
+}

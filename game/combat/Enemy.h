@@ -160,6 +160,9 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     engine::Rigidbody* Part(int index) const;
     static constexpr int kPartCount = 10;
     static const char* PartName(int index);
+    // The pose controller of a part (by the index above; the hips, head and legs have one), or
+    // null before Start: for tools that watch the robot hold its pose.
+    const Orvell::PidControllerRotation* PoseController(int index) const;
 
 private:
     struct BodyVelocity {

@@ -62,6 +62,7 @@ void ParticleRenderer::InitParticles() {
     requestCount = 0;
     clearRequested = false;
     nextIndex = 0;
+    liveCount = drawnCount = drawnBefore = uploadCount = 0;
 }
 
 engine::Vector3 ParticleRenderer::TerminalVelocity() const {
@@ -97,6 +98,7 @@ void ParticleRenderer::WriteSlot(const EmitRequest& r) {
     colors.value[i] = r.color;
     radii.value[i] = r.radius;
     if (++nextIndex >= settings.particleCount) nextIndex = 0;
+    liveCount = std::min(liveCount + 1, settings.particleCount);
 }
 
 void ParticleRenderer::Clear() {
@@ -113,6 +115,7 @@ void ParticleRenderer::ClearNow() {
     std::fill(positions.value.begin(), positions.value.end(), settings.invisiblePosition);
     std::fill(velocities.value.begin(), velocities.value.end(), engine::Vector3(0, 0, 0));
     nextIndex = 0;
+    liveCount = 0;
 }
 
 void ParticleRenderer::ApplyRequests() {
@@ -142,13 +145,15 @@ void ParticleRenderer::ManualUpdate(float deltaTime, Orvell::SimpleThreadPool* t
     SetBounds(CalcBounds());
     lastDeltaTime = deltaTime;
     if (threadPool) {
-        TriangleParticleRenderer::ManualUpdate();
+        TriangleParticleRenderer::ManualUpdate(static_cast<size_t>(uploadCount),
+                                               static_cast<size_t>(drawnCount));
         jobRunning->store(true, std::memory_order_relaxed);
         jobPending = threadPool->AddJob(updateAction.value);
         if (!jobPending) jobRunning->store(false, std::memory_order_relaxed);
     } else {
         UpdateParticles();
-        TriangleParticleRenderer::ManualUpdate(positions.value, colors.value, radii.value);
+        TriangleParticleRenderer::ManualUpdate(static_cast<size_t>(uploadCount),
+                                               static_cast<size_t>(drawnCount));
     }
 }
 
@@ -156,16 +161,33 @@ void ParticleRenderer::UpdateParticles() {
     const float dt = lastDeltaTime;
     const float k = std::clamp(1 - dt * settings.airResistance, 0.0f, 1.0f);
     const float s = 1 - std::clamp(dt * settings.decay, 0.0f, 1.0f);
-    const size_t n = positions->size();
+    const int32_t n = settings.particleCount;
     engine::Vector3* p = positions.value.data();
     engine::Vector3* v = velocities.value.data();
     float* r = radii.value.data();
-    for (size_t i = 0; i < n; ++i) {
-        v[i] = v[i] * k;
-        p[i] = p[i] + dt * v[i];
-        r[i] = r[i] * s;
+    int32_t first = (nextIndex - liveCount + n) % n;
+    // The live slots, in at most two runs of the ring.
+    auto integrate = [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i) {
+            v[i] = v[i] * k;
+            p[i] = p[i] + dt * v[i];
+            r[i] = r[i] * s;
+        }
+    };
+    const int32_t tail = std::min(liveCount, n - first);
+    integrate(first, first + tail);
+    integrate(0, liveCount - tail);
+    // The oldest ones that shrank to nothing leave; all shrink alike, so the rest soon follow.
+    while (liveCount > 0 && !(r[first] >= kGoneRadius)) {
+        if (++first == n) first = 0;
+        --liveCount;
     }
-    UpdateVertices(positions.value, colors.value, radii.value);
+    // The vertex array holds what the upload before last showed (the mesh and it trade places).
+    FillRing(positions.value, colors.value, radii.value, static_cast<size_t>(first),
+             static_cast<size_t>(liveCount), static_cast<size_t>(drawnBefore), settings.invisiblePosition);
+    uploadCount = std::max(liveCount, drawnCount);
+    drawnBefore = drawnCount;
+    drawnCount = liveCount;
     jobRunning->store(false, std::memory_order_release);
     jobRunning->notify_all();
 }

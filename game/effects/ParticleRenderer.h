@@ -1,6 +1,8 @@
 #pragma once
 // The bullet trails: a fixed ring of particles integrated once per rendered frame on the worker
-// pool and drawn as one mesh of one triangle per particle.
+// pool and drawn as one mesh of one triangle per particle. Only the live part of the ring costs
+// anything: the slots from the oldest particle not yet shrunk to nothing up to the newest are
+// integrated, packed into the front of the mesh, uploaded and drawn.
 //
 // Threads: from the AddJob in ManualUpdate until the next ManualUpdate the particle arrays belong
 // to the job. Emit and Clear made in that window (bullets' frame work, fixed steps, a level load)
@@ -31,6 +33,9 @@ class ParticleRenderer : public Orvell::TriangleParticleRenderer {
     };
     // 3 vertices per particle must stay addressable by 16-bit indices.
     static constexpr int32_t kMaxParticleCount = 21845;
+    // A particle shrunk below this radius (world units, under a pixel at any distance the camera
+    // sees trails from) is gone.
+    static constexpr float kGoneRadius = 0.0005f;
 
     ParticleRenderer() = default;
     ParticleRenderer(const ParticleRenderer& o);
@@ -52,6 +57,10 @@ class ParticleRenderer : public Orvell::TriangleParticleRenderer {
     const Settings& GetSettings() const { return settings; }
     bool HasParticles() const { return !positions->empty(); }
     int32_t NextIndex() const { return nextIndex; }
+    // Slots that may hold a live particle, ending just before NextIndex (read after the pool's Wait).
+    int32_t LiveCount() const { return liveCount; }
+    // Particles the mesh draws now.
+    int32_t DrawnCount() const { return drawnCount; }
     bool JobPending() const { return jobPending; }
     const std::vector<engine::Vector3>& Positions() const { return positions.value; }
     const std::vector<engine::Vector3>& Velocities() const { return velocities.value; }
@@ -81,6 +90,12 @@ private:
     Settings settings;
     bool hasSettings = false;
     int32_t nextIndex = 0;
+    int32_t liveCount = 0;
+    // Written by the update (the job) for the next upload: what the mesh draws, and how many
+    // particles' vertices changed (those drawn now and those drawn before that were hidden).
+    int32_t drawnCount = 0;
+    int32_t drawnBefore = 0;  // drawn the update before: what the vertex array shows now
+    int32_t uploadCount = 0;
     float lastDeltaTime = 0;
     engine::RuntimeOnly<Orvell::SimpleThreadPool::Job> updateAction;
 

@@ -204,7 +204,10 @@ engine::Routine Main::CoLevel() {
     }
 
     SaveUserData();
-    if (bulletManager) bulletManager->KillAll();
+    if (bulletManager) {
+        bulletManager->KillAll();
+        bulletManager->GiveBack();
+    }
 
     ++levelEndCount_;
     if (context_ && context_->levelEndLimit > 0 && levelEndCount_ >= context_->levelEndLimit && context_->app)

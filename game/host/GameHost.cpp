@@ -23,6 +23,7 @@
 #include "game/host/AllTypes.h"
 #include "game/host/GameComponents.h"
 #include "game/host/SandboxDriver.h"
+#include "game/host/TemplateOverrides.h"
 #include "kit/input/InputComponents.h"
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/CpiTestKit.h"
@@ -51,6 +52,7 @@ GameHost::GameHost(engine::Application& app, engine::Resources& resources, const
     engine::Device::SetNetworkReachable(!settings.offline);
 
     RegisterTypes();
+    if (!settings.overridesFile.empty()) LoadTemplateOverrides(templates_, settings.overridesFile);
 
     engine::AudioDeviceSettings audio;
     if (settings.headless) audio.backend = engine::AudioBackendKind::Silent;

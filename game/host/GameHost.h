@@ -51,6 +51,7 @@ struct GameHostSettings {
     std::string startLevel;                                     // see GameContext
     std::function<void()> beforeLevelLoad;                      // see GameContext
     std::string mainScene = "Scenes/Main";
+    std::filesystem::path overridesFile;  // changes over the templates (--overrides); empty: none
 
     // Run as if on this phone: its screen size, dpi, refresh rate and safe area.
     std::optional<engine::DeviceProfile> device;

@@ -1,5 +1,6 @@
 #include "kit/rendering/TriangleParticleRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Mathf.h"
@@ -28,11 +29,14 @@ bool TriangleParticleRenderer::Visible() const {
 }
 
 void TriangleParticleRenderer::ManualStart(std::span<const engine::Vector3> worldPositions,
-                                           std::span<const engine::Color32> /*colors*/,
-                                           std::span<const float> /*radii*/, const engine::Bounds& bounds,
+                                           std::span<const engine::Color32> colors,
+                                           std::span<const float> radii, const engine::Bounds& bounds,
                                            const std::shared_ptr<engine::Material>& overrideMaterial) {
     if (worldPositions.empty()) return;
     InitMesh(static_cast<int>(worldPositions.size()), bounds);
+    // Every vertex starts as the list stands, so partial uploads later leave nothing unset behind.
+    UpdateVertices(worldPositions, colors, radii);
+    ApplyToMesh();
     engine::MeshRenderer* r = renderer.Get();
     if (!r) return;
     std::shared_ptr<engine::Material> source = overrideMaterial;
@@ -72,6 +76,19 @@ void TriangleParticleRenderer::ManualUpdate() {
     UpdateTransform();
 }
 
+void TriangleParticleRenderer::ManualUpdate(size_t uploadCount, size_t drawCount) {
+    if (!Visible()) return;
+    UpdateMaterial();
+    if (mesh.value) {
+        const size_t n = Vertices().size() / 3;
+        uploadCount = std::min(uploadCount, n);
+        drawCount = std::min(drawCount, n);
+        mesh.value->SwapVertexData(vertices.value, 3 * uploadCount * sizeof(Vertex));
+        mesh.value->SetSubMesh(0, {0, static_cast<int>(3 * drawCount), engine::MeshTopology::Triangles});
+    }
+    UpdateTransform();
+}
+
 void TriangleParticleRenderer::SetBounds(const engine::Bounds& bounds) {
     if (mesh.value) mesh.value->SetBounds(bounds);
 }
@@ -89,7 +106,7 @@ engine::Bounds TriangleParticleRenderer::CalcBounds(float maxDepth) const {
 void TriangleParticleRenderer::UpdateVertices(std::span<const engine::Vector3> worldPositions,
                                               std::span<const engine::Color32> colors,
                                               std::span<const float> radii) {
-    std::vector<Vertex>& vs = vertices.value;
+    std::span<Vertex> vs = Vertices();
     // Never past the shortest list: a mismatch draws fewer particles, never out of range.
     size_t n = std::min({worldPositions.size(), colors.size(), radii.size(), vs.size() / 3});
     for (size_t i = 0; i < n; ++i) {
@@ -106,6 +123,37 @@ void TriangleParticleRenderer::UpdateVertices(std::span<const engine::Vector3> w
     }
 }
 
+void TriangleParticleRenderer::FillRing(std::span<const engine::Vector3> worldPositions,
+                                        std::span<const engine::Color32> colors, std::span<const float> radii,
+                                        size_t first, size_t count, size_t hideUntil,
+                                        engine::Vector3 hiddenPosition) {
+    std::span<Vertex> vs = Vertices();
+    const size_t ring = std::min({worldPositions.size(), colors.size(), radii.size(), vs.size() / 3});
+    if (ring == 0) return;
+    count = std::min(count, ring);
+    hideUntil = std::min(hideUntil, ring);
+    size_t slot = first % ring;
+    for (size_t i = 0; i < count; ++i) {
+        const engine::Color32 c = colors[slot];
+        const engine::Vector3 p = worldPositions[slot];
+        const float r = radii[slot];
+        for (size_t k = 3 * i; k < 3 * i + 3; ++k) {
+            Vertex& v = vs[k];
+            v.position = p;
+            v.radius = r;
+            v.colorR = c.r;
+            v.colorG = c.g;
+            v.colorB = c.b;
+            v.colorA = c.a;
+        }
+        if (++slot == ring) slot = 0;
+    }
+    for (size_t k = 3 * count; k < 3 * hideUntil; ++k) {
+        vs[k].position = hiddenPosition;
+        vs[k].radius = 0;
+    }
+}
+
 void TriangleParticleRenderer::InitMesh(int n, const engine::Bounds& bounds) {
     bool created = false;
     if (!mesh.value) {
@@ -116,8 +164,8 @@ void TriangleParticleRenderer::InitMesh(int n, const engine::Bounds& bounds) {
         created = true;
     }
     const size_t count = static_cast<size_t>(3 * n);
-    if (vertices->size() != count) {
-        vertices.value.assign(count, Vertex{});
+    if (vertices->size() != count * sizeof(Vertex)) {
+        vertices.value.assign(count * sizeof(Vertex), 0);
         created = true;
     }
     if (indices->size() != count) {
@@ -129,9 +177,10 @@ void TriangleParticleRenderer::InitMesh(int n, const engine::Bounds& bounds) {
     mesh.value->SetIndexBufferParams(3 * n, engine::IndexFormat::UInt16);
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < 3; ++k) indices.value[3 * i + k] = static_cast<uint16_t>(3 * i + k);
-        vertices.value[3 * i].normalX = 255;
-        vertices.value[3 * i + 1].normalY = 255;
-        vertices.value[3 * i + 2].normalZ = 255;
+        std::span<Vertex> vs = Vertices();
+        vs[3 * i].normalX = 255;
+        vs[3 * i + 1].normalY = 255;
+        vs[3 * i + 2].normalZ = 255;
     }
     mesh.value->SetIndexBufferData(std::span<const uint16_t>(indices.value));
     mesh.value->SetSubMeshCount(1);
@@ -149,7 +198,7 @@ void TriangleParticleRenderer::UpdateMaterial() {
 void TriangleParticleRenderer::ApplyToMesh() {
     if (!mesh.value || vertices->empty()) return;
     // The engine's vertex upload neither validates indices nor recomputes bounds.
-    mesh.value->SetVertexBufferData(std::span<const Vertex>(vertices.value));
+    mesh.value->SetVertexBufferData(VertexArray());
 }
 
 void TriangleParticleRenderer::UpdateTransform() {

@@ -55,19 +55,31 @@ class TriangleParticleRenderer : public engine::Component {
                       std::span<const engine::Color32> colors, std::span<const float> radii);
     // Uploads the vertex array as it stands, then follows the camera (when visible).
     void ManualUpdate();
+    // Hands the vertex array to the mesh, of which the first uploadCount particles' vertices changed,
+    // and draws the first drawCount of them, then follows the camera (when visible). The array then
+    // holds what the mesh held, the upload before: FillRing's next call must hide what that showed.
+    void ManualUpdate(size_t uploadCount, size_t drawCount);
     void SetBounds(const engine::Bounds& bounds);
     // The camera's view volume from its near plane to maxDepth, in camera-local coordinates.
     engine::Bounds CalcBounds(float maxDepth) const;
     // Writes centre, radius and colour into the three vertices of each particle; corner ids stay.
     void UpdateVertices(std::span<const engine::Vector3> worldPositions,
                         std::span<const engine::Color32> colors, std::span<const float> radii);
+    // Packs `count` particles of a ring, from slot `first` on (wrapping), into the first particles'
+    // vertices, and hides particles count..hideUntil-1 (radius 0 at hiddenPosition), which were drawn
+    // before. Only those vertices are touched.
+    void FillRing(std::span<const engine::Vector3> worldPositions, std::span<const engine::Color32> colors,
+                  std::span<const float> radii, size_t first, size_t count, size_t hideUntil,
+                  engine::Vector3 hiddenPosition);
 
     const std::shared_ptr<engine::Mesh>& GetMesh() const { return mesh.value; }
     const std::shared_ptr<engine::Material>& GetMaterial() const { return material.value; }
 
 protected:
     // The vertex and index arrays as last built (read them only while no worker fills them).
-    std::span<const Vertex> VertexArray() const { return vertices.value; }
+    std::span<const Vertex> VertexArray() const {
+        return {reinterpret_cast<const Vertex*>(vertices->data()), vertices->size() / sizeof(Vertex)};
+    }
 
 private:
     void InitMesh(int n, const engine::Bounds& bounds);
@@ -76,7 +88,13 @@ private:
     void UpdateTransform();
 
     engine::RuntimeOnly<std::shared_ptr<engine::Mesh>> mesh;
-    engine::RuntimeOnly<std::vector<Vertex>> vertices;
+    std::span<Vertex> Vertices() {
+        return {reinterpret_cast<Vertex*>(vertices->data()), vertices->size() / sizeof(Vertex)};
+    }
+
+    // The vertices in the mesh's own byte layout: the mesh and this array trade places at each
+    // upload (ManualUpdate with counts), so nothing is copied.
+    engine::RuntimeOnly<std::vector<uint8_t>> vertices;
     engine::RuntimeOnly<std::vector<uint16_t>> indices;
     engine::RuntimeOnly<std::shared_ptr<engine::Material>> material;
 };

@@ -9,6 +9,9 @@
 
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/BoxTreeParking.h"
+#include "engine/physics/detail/BulletRoom.h"
+#include "engine/physics/detail/CompoundPairs.h"
 #include "engine/physics/detail/Records.h"
 #include "engine/physics/detail/RowSolvers.h"
 
@@ -49,6 +52,8 @@ struct TriggerEntry {
 struct Dispatcher final : btCollisionDispatcher {
     explicit Dispatcher(btCollisionConfiguration* config);
     std::vector<TriggerEntry> triggers;  // this step's, in pair order
+    // Pairs with a body of a few solids, without Bullet's per-pair allocations (CompoundPairs.h).
+    CompoundPairCreate compoundFirst{false}, compoundSecond{true};
 };
 
 // Combined friction of two bodies comes out as 0.6 (Bullet multiplies the two).
@@ -66,11 +71,12 @@ struct PhysicsWorld::Impl {
     // Declared before the Bullet world, so that they outlive it.
     detail::PairFilter filter;
     btEmptyShape emptyShape;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{detail::CollisionPools()};
     detail::Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     detail::RowSolver solver;
     btDiscreteDynamicsWorld world;
+    detail::SpareTreeNodes spareTreeNodes;  // inner nodes of parked boxes, in no tree
 
     Vector3 gravity{0, -9.81f, 0};
     uint32_t collides[32];
@@ -126,10 +132,9 @@ struct PhysicsWorld::Impl {
     void RebuildBody(detail::ActorRec& a);
     void SetBodyShape(detail::ActorRec& a);
     // Taking an object out of Bullet's world and putting it back allocates (broadphase proxy and
-    // tree nodes), so objects that turn off are parked instead: hidden from pairs and queries.
+    // tree nodes), so objects that turn off are parked instead: out of the box tree, kept for reuse.
     void Park(btCollisionObject& o, detail::ObjectTag& tag);
     void Unpark(btCollisionObject& o, detail::ObjectTag& tag);
-    void KeepParkedStaged();
     void RemoveBody(detail::ActorRec& a);
     void RemoveTrigger(detail::ColliderRec& c);
     void BuildStatic(detail::ColliderRec& c);

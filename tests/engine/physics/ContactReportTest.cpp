@@ -79,6 +79,49 @@ TEST(ContactReports, CompoundBodyReportsToTheBodyNodeAndTheTouchingColliderNode)
     EXPECT_TRUE(s.world->IsSimulated(*rb));
 }
 
+// Two bodies of two solids each: the contact names the touching solid on both sides, whichever
+// solids of either body are near each other.
+TEST(ContactReports, CompoundBodiesTouchingNameTheirTouchingSolids) {
+    PhysicsScene s;
+    s.Floor();
+    Node* lower = s.NodeAt("Lower", {0, 0.5f, 0});
+    lower->AddComponent<Rigidbody>();
+    lower->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    Node* top = s.NodeAt("Top", {0, 1.3f, 0});
+    top->SetParent(lower);
+    top->AddComponent<SphereCollider>()->radius = 0.3f;
+    Node* upper = s.NodeAt("Upper", {0.05f, 2.6f, 0});
+    upper->AddComponent<Rigidbody>();
+    upper->AddComponent<SphereCollider>()->radius = 0.3f;
+    Node* foot = s.NodeAt("Foot", {0.05f, 2.1f, 0});
+    foot->SetParent(upper);
+    foot->AddComponent<BoxCollider>()->size = {0.6f, 0.2f, 0.6f};
+    std::vector<Recorder::Call> upperLog, lowerLog;
+    Record(upper, upperLog);
+    Record(lower, lowerLog);
+
+    s.Step(30);
+    auto first = [](const std::vector<Recorder::Call>& log,
+                    const std::string& other) -> const Recorder::Call* {
+        for (const auto& c : log)
+            if (c.kind == "enter" && c.other == other) return &c;
+        return nullptr;
+    };
+    const Recorder::Call* fromUpper = first(upperLog, "Top");
+    const Recorder::Call* fromLower = first(lowerLog, "Foot");
+    ASSERT_NE(fromUpper, nullptr);
+    ASSERT_NE(fromLower, nullptr);
+    ASSERT_FALSE(fromUpper->contacts.empty());
+    ASSERT_FALSE(fromLower->contacts.empty());
+    EXPECT_EQ(fromUpper->contacts[0].thisCollider, foot->GetComponent<Collider>());
+    EXPECT_EQ(fromUpper->contacts[0].otherCollider, top->GetComponent<Collider>());
+    EXPECT_EQ(fromLower->contacts[0].thisCollider, top->GetComponent<Collider>());
+    EXPECT_EQ(fromLower->contacts[0].otherCollider, foot->GetComponent<Collider>());
+    EXPECT_GT(fromUpper->contacts[0].normal.y, 0.5f);  // pushes the upper body up
+    // The foot stands on the sphere: neither falls through the other.
+    EXPECT_GT(foot->Position().y, top->Position().y + 0.3f);
+}
+
 TEST(ContactReports, CallsComeInCreationOrder) {
     PhysicsScene s;
     BoxCollider* floor = s.Floor();

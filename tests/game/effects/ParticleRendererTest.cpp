@@ -153,7 +153,7 @@ TEST_F(ParticleRendererTest, OneStepIntegration) {
         EXPECT_NEAR(p.z, c.dt * c.velocityAfter.z, 1e-5f);
         EXPECT_NEAR(particles->Radii()[0], c.radiusAfter, 1e-6f);
         EXPECT_EQ(particles->Colors()[0].b, 3);  // colours never change
-        // Parked slots move too: every slot is integrated, used or not.
+        // Parked slots stay where they are parked.
         EXPECT_EQ(particles->Positions()[1].y, -1000.0f);
     }
     // The worked value.
@@ -206,6 +206,56 @@ TEST_F(ParticleRendererTest, MeshIsOneDrawOfOneTrianglePerParticle) {
     EXPECT_NEAR(b.size.y, 2 * std::tan(30 * engine::Mathf::Deg2Rad) * 100, 1e-2f);
     EXPECT_NEAR(b.size.x, b.size.y * camera->aspect(), 1e-2f);
     EXPECT_NEAR(b.size.z, 99.5f, 1e-3f);
+}
+
+// Only the live part of the ring costs: it is packed oldest first into the front of the mesh, and
+// particles that shrank to nothing leave it (hidden once, then neither drawn nor uploaded).
+TEST_F(ParticleRendererTest, OnlyLiveParticlesAreDrawnPackedOldestFirst) {
+    Start(4, 0, 1);
+    // Ring of four: big ones at x = 1, 2, then small ones at 3, 4, 5 (the last wraps to slot 0).
+    EmitAt(1, 0.5f);
+    EmitAt(2, 0.5f);
+    for (float x : {3.0f, 4.0f, 5.0f}) EmitAt(x, 0.001f);
+    EXPECT_EQ(particles->LiveCount(), 4);
+    particles->ManualUpdate(0.1f, nullptr);
+    ASSERT_EQ(particles->DrawnCount(), 4);
+    const float order[] = {2, 3, 4, 5};  // slot 1 is the oldest: slot 0 was overwritten
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(MeshCentre(i).x, order[i]) << i;
+    EXPECT_EQ(particles->GetMesh()->SubMesh(0).indexCount, 12);
+
+    // The small ones shrink past nothing, but the big one ahead of them keeps them in the window.
+    for (int f = 0; f < 20; ++f) particles->ManualUpdate(0.1f, nullptr);
+    EXPECT_EQ(particles->DrawnCount(), 4);
+    // A new emission takes the big one's slot: the dead ones behind it leave with it.
+    EmitAt(6, 0.5f);
+    particles->ManualUpdate(0.1f, nullptr);
+    EXPECT_EQ(particles->LiveCount(), 1);
+    EXPECT_EQ(particles->DrawnCount(), 1);
+    EXPECT_EQ(MeshCentre(0).x, 6);
+    EXPECT_EQ(particles->GetMesh()->SubMesh(0).indexCount, 3);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(MeshCentre(i).y, -1000) << "hidden where parked: " << i;
+        float radius = 1;
+        std::memcpy(&radius, particles->GetMesh()->VertexData().data() + static_cast<size_t>(3 * i) * 24 + 12,
+                    sizeof radius);
+        EXPECT_EQ(radius, 0) << i;
+    }
+    // Once hidden they are not touched again: the next upload is the live particle only.
+    particles->ManualUpdate(0.1f, nullptr);
+    particles->GetMesh()->VertexBytesTaken();
+    particles->ManualUpdate(0.1f, nullptr);
+    const auto [begin, end] = particles->GetMesh()->ChangedVertexBytes();
+    EXPECT_EQ(begin, 0u);
+    EXPECT_EQ(end, 3u * 24u);
+
+    // All gone: nothing is drawn, the ring starts anew where it was.
+    for (int f = 0; f < 80; ++f) particles->ManualUpdate(0.1f, nullptr);
+    EXPECT_EQ(particles->LiveCount(), 0);
+    EXPECT_EQ(particles->GetMesh()->SubMesh(0).indexCount, 0);
+    EmitAt(7, 0.5f);
+    particles->ManualUpdate(0.1f, nullptr);
+    EXPECT_EQ(MeshCentre(0).x, 7);
+    EXPECT_EQ(particles->DrawnCount(), 1);
 }
 
 TEST_F(ParticleRendererTest, ScaleFactorIsPixelsPerUnitAtDepthOne) {

@@ -1,7 +1,8 @@
 #pragma once
 // Counts heap allocations made anywhere in the process while an AllocationCounter is alive.
 // Under the sanitizers it listens through their allocation hook (their checks stay intact);
-// otherwise the test program's global operator new counts.
+// otherwise the test program's global operator new counts, and so does Bullet's allocator in
+// programs that link it (it allocates through malloc, which the operators never see).
 //
 // The definitions live here: include this header from exactly one source file per test program.
 #include <atomic>
@@ -41,6 +42,26 @@ const int g_installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, Fr
 
 #else
 
+// Only programs that link Bullet define it; the others see a null address.
+void btAlignedAllocSetCustom(void* (*allocFunc)(size_t), void (*freeFunc)(void*)) __attribute__((weak));
+
+namespace {
+void* BulletAllocate(size_t size) {
+    Note();
+    return std::malloc(size);
+}
+void BulletFree(void* p) {
+    std::free(p);
+}
+const bool g_bulletHooked = [] {
+    if (&btAlignedAllocSetCustom != nullptr) btAlignedAllocSetCustom(BulletAllocate, BulletFree);
+    return true;
+}();
+}  // namespace
+
+// Replacing the global operators lets the compiler see malloc paired with delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     Note();
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -64,6 +85,7 @@ void operator delete(void* p, std::align_val_t) noexcept {
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 #endif
 
