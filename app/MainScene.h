@@ -29,8 +29,8 @@ struct RunSummary {
     int64_t failed = 0;
     int64_t level = 0;
     double money = 0;
-    int64_t shots = 0;  // bullets fired by the player's side
-    int64_t hits = 0;   // bullet and explosion hits on shoot targets
+    int64_t shots = 0;    // bullets fired by the player's side
+    int64_t hits = 0;     // bullet and explosion hits on shoot targets
     uint64_t bodies = 0;  // where the main scene's bodies stand at the end (engine::HashBodyPoses)
 };
 
