@@ -61,7 +61,7 @@ void CheckLevelTable(ContentReader& content, const std::string& file, const json
     engine::JsonReader reader(doc);
     reader.SetCheckRanges(true);
     table.Fields(reader);
-    reader.NoteUnknownKeys();
+    reader.NoteUnknownKeys({engine::kGeneratedByKey});
     for (const std::string& e : reader.Errors()) out.push_back(file + ": " + e);
     for (const std::string& w : reader.UnknownKeys()) out.push_back(file + ": " + w);
     if (table.levelNames.empty()) out.push_back(file + ": levelNames: lists no levels");

@@ -11,6 +11,7 @@
 #include "app/bot/ShowroomBot.h"
 #include "app/inspector/Inspector.h"
 #include "engine/core/Log.h"
+#include "engine/physics/PoseHash.h"
 #include "engine/platform/MainLoop.h"
 #include "game/combat/BulletManager.h"
 #include "game/flow/Main.h"
@@ -129,6 +130,11 @@ void MainScene::FillSummary(RunSummary& summary) const {
         summary.shots = bullets->ShotCount();
         summary.hits = bullets->HitCount();
     }
+}
+
+uint64_t MainScene::BodiesHash() const {
+    const engine::Scene* scene = host_->MainScene();
+    return scene ? engine::HashBodyPoses(*scene) : 0;
 }
 
 void MainScene::UsePointerTape(PointerTape* tape) {

@@ -29,8 +29,9 @@ struct RunSummary {
     int64_t failed = 0;
     int64_t level = 0;
     double money = 0;
-    int64_t shots = 0;  // bullets fired by the player's side
-    int64_t hits = 0;   // bullet and explosion hits on shoot targets
+    int64_t shots = 0;    // bullets fired by the player's side
+    int64_t hits = 0;     // bullet and explosion hits on shoot targets
+    uint64_t bodies = 0;  // where the main scene's bodies stand at the end (engine::HashBodyPoses)
 };
 
 class MainScene {
@@ -48,6 +49,8 @@ public:
     bool HasWindow() const;
     // The game's progress so far (frames are counted by main).
     void FillSummary(RunSummary& summary) const;
+    // The fingerprint of the main scene's body poses, for the run's last line.
+    uint64_t BodiesHash() const;
     // Pointer events go through the tape (recorded, or replayed in place of the real ones). Not owned;
     // null detaches it.
     void UsePointerTape(PointerTape* tape);

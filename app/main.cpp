@@ -47,11 +47,18 @@ const char* ViewerName(AdViewer viewer) {
     return viewer == AdViewer::Watch ? "watch" : viewer == AdViewer::Skip ? "skip" : "none";
 }
 
+std::string BodiesText(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::string SummaryLine(const RunSummary& s, double wallSeconds) {
     return "summary frames=" + std::to_string(s.frames) + " cleared=" + std::to_string(s.cleared) +
            " failed=" + std::to_string(s.failed) + " level=" + std::to_string(s.level) +
            " money=" + engine::Format::Str(s.money) + " shots=" + std::to_string(s.shots) +
-           " hits=" + std::to_string(s.hits) + " wall=" + engine::Format::F(wallSeconds, 2);
+           " hits=" + std::to_string(s.hits) + " bodies=" + BodiesText(s.bodies) +
+           " wall=" + engine::Format::F(wallSeconds, 2);
 }
 
 // What is wrong with the files and folders the command line names, before anything runs; empty when
@@ -210,6 +217,7 @@ public:
     // Ends the run: the summary line, and the exit status.
     int Finish() {
         scene_->FillSummary(summary_);
+        summary_.bodies = scene_->BodiesHash();
         std::string shotError;
         const bool shotFailed =
             options_.screenshot && !scene_->SaveScreenshot(*options_.screenshot, shotError);

@@ -22,15 +22,19 @@
 
 #include "engine/audio/AudioComponents.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsRegistration.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
+#include "engine/ui/EventData.h"
 #include "engine/ui/UiComponents.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/Enemy.h"
@@ -38,7 +42,9 @@
 #include "game/combat/Player.h"
 #include "game/host/AllTypes.h"
 #include "game/host/GameComponents.h"
+#include "kit/input/FullScreenInputHandler.h"
 #include "kit/input/InputComponents.h"
+#include "kit/input/PointerState.h"
 #include "kit/rendering/RenderingComponents.h"
 #include "kit/services/ServicesComponents.h"
 #include "kit/sound/SoundComponents.h"
@@ -52,6 +58,7 @@ constexpr float kFrame = 1.0f / 60;
 constexpr int kWarmUp = 150;
 constexpr int kSteps = 1000;
 constexpr int kLevelStepLimit = 3000;  // a whole level ends well inside a minute
+constexpr float kFovY = 1.0f;
 const char* const kRobots[] = {"Walker", "Walker", "Scout", "Brawler", "Flyer", "Gunner", "Scout", "Gunner"};
 
 class SilentOwner final : public ILevelOwner {
@@ -107,9 +114,9 @@ struct Arena {
     }
     ~Arena() { engine::Resources::SetCurrent(nullptr); }
 
-    void Logic() {
+    void Logic(Orvell::PointerState* pointers = nullptr) {
         bullets->ManualFixedUpdate(kDt);
-        level->ManualFixedUpdate(kDt, nullptr, 1.0f, &control, bullets, nullptr);
+        level->ManualFixedUpdate(kDt, pointers, kFovY, &control, bullets, nullptr);
     }
     void Physics() { world->Step(kDt); }
     // The frames that fall in one fixed step at 60 frames per second.
@@ -120,6 +127,81 @@ struct Arena {
             bullets->ManualUpdate(kFrame);
             level->ManualUpdate(kFrame);
         }
+    }
+};
+
+// A finger that turns the player's aim towards the nearest live robot and stays on it until it dies,
+// a few degrees a step, as a player does: robots that walk up close are only hit when the player
+// looks down at them.
+struct Aimer {
+    static constexpr float kMaxTurn = 4 * 0.017453292f;  // radians per step
+    static constexpr int32_t kFinger = 1;
+    Orvell::PointerState pointers;
+    Orvell::FullScreenInputHandler* handler = nullptr;
+    std::vector<Enemy*> robots;
+    const Enemy* target = nullptr;
+
+    explicit Aimer(Arena& arena) {
+        handler = arena.scene->CreateNode("Finger")->AddComponent<Orvell::FullScreenInputHandler>();
+        arena.level->node().GetComponentsInChildren(robots);
+        arena.control.dragFactor = 1;
+        pointers.OnDown(kFinger, Centre(), Normalized(Centre()));
+    }
+    static engine::Vector2 Centre() {
+        return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.5f};
+    }
+    static engine::Vector2 Normalized(engine::Vector2 p) {
+        const float m = static_cast<float>(std::min(engine::Screen::width(), engine::Screen::height()));
+        return {p.x / m, p.y / m};
+    }
+    void Place(engine::Vector2 p) {
+        engine::PointerEventData e;
+        e.pointerId = kFinger;
+        e.position = p;
+        e.screenWidth = engine::Screen::width();
+        e.screenHeight = engine::Screen::height();
+        std::vector<engine::RaycastResult> hits;
+        handler->Raycast(e, hits);
+        pointers.UpdatePositions(*handler);
+    }
+    // A drag from the screen point seen in direction x (in the aim's frame) to the centre turns the
+    // aim's forward onto x.
+    static engine::Vector2 DragFrom(engine::Vector3 x) {
+        const float alpha = std::acos(std::clamp(x.z, -1.0f, 1.0f));
+        const float s = std::sin(alpha);
+        const float h = static_cast<float>(engine::Screen::height());
+        if (s < 1e-6f) return Centre();
+        const float m = alpha / kFovY;
+        return {Centre().x + x.x / s * m * h, Centre().y + x.y / s * m * h};
+    }
+    void Step(Player& player) {
+        const engine::Quaternion aim = player.AimGoal();
+        const engine::Vector3 eye = player.Position();
+        if (!target || target->Dead()) {
+            target = nullptr;
+            float nearest = 0;
+            for (const Enemy* e : robots) {
+                if (e->Dead()) continue;
+                const float d = engine::Vector3::Distance(e->hips->WorldCenterOfMass(), eye);
+                if (!target || d < nearest) {
+                    target = e;
+                    nearest = d;
+                }
+            }
+        }
+        const Enemy* best = target;
+        if (!best) return;
+        engine::Vector3 d =
+            engine::Quaternion::Inverse(aim) * (best->hips->WorldCenterOfMass() - eye).Normalized();
+        const float angle = std::acos(std::clamp(d.z, -1.0f, 1.0f));
+        if (angle > kMaxTurn) {
+            // Part of the way: the same plane, kMaxTurn from forward.
+            engine::Vector3 side(d.x, d.y, 0);
+            side = side.Normalized();
+            d = engine::Vector3(side.x * std::sin(kMaxTurn), side.y * std::sin(kMaxTurn), std::cos(kMaxTurn));
+        }
+        Place(DragFrom(d));
+        Place(Centre());
     }
 };
 
@@ -166,23 +248,60 @@ struct WholeLevel {
     double seconds = 0;  // wall time of every step and frame
     long steps = 0;
     bool cleared = false;
+    long deadParts = 0;   // parts of robots that died at least 10 s before the end, looked at then
+    long awakeParts = 0;  // of those, the ones still awake 10 s after their robot died
 };
-std::vector<WholeLevel> g_levels;  // one per repetition
+std::vector<WholeLevel> g_levels;   // one per repetition
+constexpr long kSettleSteps = 500;  // 10 s
+
+std::vector<engine::Rigidbody*> Parts(const Enemy& e) {
+    std::vector<engine::Rigidbody*> parts;
+    for (const engine::Ref<engine::Rigidbody>* r :
+         {&e.hips, &e.head, &e.upperArmL, &e.upperArmR, &e.lowerArmL, &e.lowerArmR, &e.upperLegL,
+          &e.upperLegR, &e.lowerLegL, &e.lowerLegR})
+        if (engine::Rigidbody* b = r->Get()) parts.push_back(b);
+    return parts;
+}
 
 // The level from its first step to its end: robots walk in, fight, fall apart and die.
 void BM_WholeLevel(benchmark::State& state) {
     WholeLevel w;
     for (auto _ : state) {
+        // Each repetition plays its own level, and the same one in every run.
+        engine::Random::InitState(static_cast<uint32_t>(g_levels.size()) + 1);
         Arena arena(false);
-        const auto a = Clock::now();
-        while (!arena.level->End() && w.steps < kLevelStepLimit) {
-            arena.Logic();
+        std::vector<Enemy*> robots;
+        arena.level->node().GetComponentsInChildren(robots);
+        std::vector<long> diedAt(robots.size(), -1);
+        Aimer aimer(arena);
+        std::chrono::duration<double> spent{};
+        long steps = 0;
+        // Played on past the clear until the last robot's parts have had their 10 s.
+        long stopAt = kLevelStepLimit;
+        while (steps < stopAt) {
+            const auto a = Clock::now();
+            if (Player* player = arena.level->GetPlayer()) aimer.Step(*player);
+            arena.Logic(&aimer.pointers);
             arena.Physics();
             arena.Frames();
-            ++w.steps;
+            if (!w.cleared) spent += Clock::now() - a;
+            ++steps;
+            for (size_t i = 0; i < robots.size(); ++i) {
+                if (diedAt[i] < 0 && robots[i]->Dead()) diedAt[i] = steps;
+                if (diedAt[i] < 0 || steps - diedAt[i] != kSettleSteps) continue;
+                for (engine::Rigidbody* part : Parts(*robots[i])) {
+                    ++w.deadParts;
+                    if (!part->IsSleeping()) ++w.awakeParts;
+                }
+            }
+            if (!w.cleared && arena.level->End()) {
+                w.cleared = arena.level->Cleared();
+                w.steps = steps;
+                stopAt = std::min<long>(stopAt, steps + kSettleSteps);
+            }
         }
-        w.seconds = std::chrono::duration<double>(Clock::now() - a).count();
-        w.cleared = arena.level->Cleared();
+        if (!w.cleared) w.steps = steps;
+        w.seconds = spent.count();
     }
     g_levels.push_back(w);
 }
@@ -213,22 +332,34 @@ int main(int argc, char** argv) {
         allocations.push_back(static_cast<double>(t.allocations) / static_cast<double>(t.steps));
         shots = t.shots;
     }
-    if (!speed.empty()) {
+    if (!speed.empty())
         std::printf("game logic / physics step of the same world: %.3f  (target <= 0.25)\n", Median(ratio));
-        std::vector<double> levelSpeed;
-        double levelSeconds = 0;
-        int cleared = 0;
-        for (const WholeLevel& w : g_levels) {
-            if (w.seconds <= 0) continue;
-            levelSpeed.push_back(w.steps * static_cast<double>(kDt) / w.seconds);
-            levelSeconds = w.steps * static_cast<double>(kDt);
-            cleared += w.cleared ? 1 : 0;
-        }
-        if (!levelSpeed.empty())
-            std::printf(
-                "simulated seconds per wall second, one core, the level from start to end: %.1f  "
-                "(target >= 50; %.1f simulated s, cleared in %d of %zu runs)\n",
-                Median(levelSpeed), levelSeconds, cleared, levelSpeed.size());
+    std::vector<double> levelSpeed;
+    std::string levelSeconds;
+    int cleared = 0;
+    long deadParts = 0, awakeParts = 0;
+    for (const WholeLevel& w : g_levels) {
+        if (w.seconds <= 0) continue;
+        levelSpeed.push_back(w.steps * static_cast<double>(kDt) / w.seconds);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%s%.1f", levelSeconds.empty() ? "" : " ",
+                      w.steps * static_cast<double>(kDt));
+        levelSeconds += buf;
+        cleared += w.cleared ? 1 : 0;
+        deadParts += w.deadParts;
+        awakeParts += w.awakeParts;
+    }
+    if (!levelSpeed.empty())
+        std::printf(
+            "simulated seconds per wall second, one core, the level from start to end: %.1f  "
+            "(target >= 50; cleared in %d of %zu runs, after %s simulated s)\n",
+            Median(levelSpeed), cleared, levelSpeed.size(), levelSeconds.c_str());
+    if (deadParts > 0)
+        std::printf(
+            "dead robots' parts still awake 10 s after their robot died: %.3f  (target <= 0.10; %ld of "
+            "%ld)\n",
+            static_cast<double>(awakeParts) / static_cast<double>(deadParts), awakeParts, deadParts);
+    if (!speed.empty()) {
         std::printf("simulated seconds per wall second, one core, eight robots that never die: %.1f\n",
                     Median(speed));
         // The worst repetition: any allocation in a running level is a fault.

@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the main levels (content/Levels/Main/Level001..) and the level order of every level table.
+"""Writes the main levels (content/Levels/Main/Level001..) and the level tables (content/LevelTables):
+each table is its hand-written values (tools/level-tables/<N>.json, never written by a tool) with the
+order of the levels it plays (levelNames) made here.
 
 The player stands at the origin facing +z, looking a little down at the arena; robots come from
 ahead, and from the fifth level on some come from the sides or behind, so a player has to turn. The
 first levels teach (one or two slow walkers among props); later ones mix robot kinds, arenas and
 props, harder as they go.
 
-    tools/gen-levels.py           rewrite the levels and the tables' level order
+    tools/gen-levels.py           rewrite the levels and the tables
 """
 import json
 import math
 import os
 import random
 
-from contentgen import CONTENT, write
+from contentgen import begin, write
+
+TABLE_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "level-tables")
 
 
 def r(v):
@@ -95,11 +99,17 @@ EYE_HEIGHT = 1.3
 EYE_PITCH = 18
 
 
-def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=False, shadow=0, spread=1.0,
-          distance=None, flank=""):
-    """flank: one letter per robot of enemies, "-" = ahead, "L"/"R" = from that side, "B" = from behind."""
+def level(number, *, robots, arena="floor", crates=0, stacks=0, columns=0, gate=False, shadow=0, spread=1.0,
+          near=None, far=None, flank=""):
+    """Level<number>: robots is one letter per robot (KINDS); they stand between near and far from the
+    player, spread across the view. flank: one letter per robot, "-" = ahead, "L"/"R" = from that side,
+    "B" = from behind. crates, stacks, columns, gate: the props; shadow: the shadow distance (0: the
+    game's)."""
+    index, enemies = number, robots
     # Near enough to read at a glance; on raised arenas far enough to start up on the platforms.
-    distance = distance or ((9, 13.5) if arena in ("ramp", "platforms") else (7, 11))
+    raised_arena = arena in ("ramp", "platforms")
+    distance = (near if near is not None else 9 if raised_arena else 7,
+                far if far is not None else 13.5 if raised_arena else 11)
     rng = random.Random(1000 + index)
     name = f"Level{index:03d}"
     CROWDS.append(enemies)
@@ -156,53 +166,54 @@ def level(index, enemies, arena="floor", crates=0, stacks=0, columns=0, gate=Fal
     return name
 
 
+begin()
 LEVELS = [
     # Teaching: one or two slow walkers among props.
-    level(1, "W", crates=4, distance=(9, 10)),
-    level(2, "WW", crates=3, stacks=1, distance=(8, 11)),
-    level(3, "WW", arena="walls", crates=2, columns=2),
-    level(4, "WS", crates=3),
-    level(5, "WWW", stacks=1, columns=1, flank="-LR"),
-    level(6, "WG", crates=2, gate=True, flank="B"),
-    level(7, "WF", crates=3, shadow=40, flank="R"),
-    level(8, "B", stacks=1, distance=(8, 9)),
-    level(9, "SSW", arena="ramp", flank="--R"),
-    level(10, "WGW", arena="platforms", crates=2),
-    level(11, "FF", columns=2),
-    level(12, "SBS", arena="walls", crates=3, flank="L-R"),
-    level(13, "WS", arena="towers", crates=2),
-    level(14, "GWG", stacks=2, shadow=60),
-    level(15, "WBS", arena="ramp", crates=2),
-    level(16, "SSSS", crates=4, spread=1.3, flank="L--R"),
-    level(17, "WGF", arena="walls", columns=2, flank="L"),
-    level(18, "BB", gate=True, crates=2),
-    level(19, "SGS", arena="platforms"),
-    level(20, "FW", stacks=1, shadow=45),
-    level(21, "GBG", arena="towers", crates=2),
-    level(22, "WSS", crates=3, spread=0.9, distance=(9, 13), flank="-LR"),
-    level(23, "FGFF", arena="walls"),
-    level(24, "SBBS", arena="ramp", columns=2),
-    level(25, "WGWFG", stacks=2, spread=0.9, flank="L---"),
-    level(26, "FBBF", arena="platforms", crates=2, shadow=60),
-    level(27, "SGSSG", arena="towers", spread=1.1),
-    level(28, "BBB", crates=4, gate=True, flank="-R"),
-    level(29, "GSFBF", arena="walls", spread=1.0),
-    level(30, "WGBFBG", stacks=2, spread=0.8, distance=(8, 12), flank="L---R"),
+    level(1, robots="W", crates=4, near=9, far=10),
+    level(2, robots="WW", crates=3, stacks=1, near=8, far=11),
+    level(3, robots="WW", arena="walls", crates=2, columns=2),
+    level(4, robots="WS", crates=3),
+    level(5, robots="WWW", stacks=1, columns=1, flank="-LR"),
+    level(6, robots="WG", crates=2, gate=True, flank="B"),
+    level(7, robots="WF", crates=3, shadow=40, flank="R"),
+    level(8, robots="B", stacks=1, near=8, far=9),
+    level(9, robots="SSW", arena="ramp", flank="--R"),
+    level(10, robots="WGW", arena="platforms", crates=2),
+    level(11, robots="FF", columns=2),
+    level(12, robots="SBS", arena="walls", crates=3, flank="L-R"),
+    level(13, robots="WS", arena="towers", crates=2),
+    level(14, robots="GWG", stacks=2, shadow=60),
+    level(15, robots="WBS", arena="ramp", crates=2),
+    level(16, robots="SSSS", crates=4, spread=1.3, flank="L--R"),
+    level(17, robots="WGF", arena="walls", columns=2, flank="L"),
+    level(18, robots="BB", gate=True, crates=2),
+    level(19, robots="SGS", arena="platforms"),
+    level(20, robots="FW", stacks=1, shadow=45),
+    level(21, robots="GBG", arena="towers", crates=2),
+    level(22, robots="WSS", crates=3, spread=0.9, near=9, far=13, flank="-LR"),
+    level(23, robots="FGFF", arena="walls"),
+    level(24, robots="SBBS", arena="ramp", columns=2),
+    level(25, robots="WGWFG", stacks=2, spread=0.9, flank="L---"),
+    level(26, robots="FBBF", arena="platforms", crates=2, shadow=60),
+    level(27, robots="SGSSG", arena="towers", spread=1.1),
+    level(28, robots="BBB", crates=4, gate=True, flank="-R"),
+    level(29, robots="GSFBF", arena="walls", spread=1.0),
+    level(30, robots="WGBFBG", stacks=2, spread=0.8, near=8, far=12, flank="L---R"),
     # Duels: one robot each, for the tables whose enemy multiplier climbs fastest.
-    level(31, "S", arena="ramp", crates=2),
-    level(32, "G", arena="platforms", columns=1),
-    level(33, "F", arena="walls", stacks=1),
-    level(34, "W", arena="towers", crates=3, shadow=50),
-    level(35, "S", gate=True, columns=2),
-    level(36, "B", arena="walls", crates=2),
-    level(37, "W", arena="ramp", columns=2, distance=(12, 13)),
-    level(38, "F", arena="platforms", crates=3),
-    level(39, "S", arena="towers", stacks=1),
-    level(40, "G", arena="walls", crates=2, shadow=45),
-    level(41, "W", gate=True, stacks=2),
-    level(42, "S", arena="walls", columns=2),
-    level(43, "F", arena="ramp", shadow=55),
-    level(44, "W", arena="platforms", stacks=1),
+    level(31, robots="S", arena="ramp", crates=2),
+    level(32, robots="G", arena="platforms", columns=1),
+    level(33, robots="F", arena="walls", stacks=1),
+    level(34, robots="W", arena="towers", crates=3, shadow=50),
+    level(35, robots="S", gate=True, columns=2),
+    level(36, robots="B", arena="walls", crates=2),
+    level(37, robots="W", arena="ramp", columns=2, near=12, far=13),
+    level(38, robots="F", arena="platforms", crates=3),
+    level(39, robots="S", arena="towers", stacks=1),
+    level(40, robots="G", arena="walls", crates=2, shadow=45),
+    level(41, robots="W", gate=True, stacks=2),
+    level(42, robots="S", arena="walls", columns=2),
+    level(43, robots="F", arena="ramp", shadow=55),
+    level(44, robots="W", arena="platforms", stacks=1),
 ]
 
 # Each table plays the same levels in its own order: the teaching levels first, then its own mix.
@@ -228,25 +239,14 @@ while _duels or _crowds:
     # Once the robots have grown, a crowd takes as long as two did early on: one crowd per duel.
     ORDERS["28"] += [_crowds.pop(0) for _ in range(2 if len(ORDERS["28"]) < 12 else 1) if _crowds]
 
-# How fast each table's robots grow stronger, where it differs from the table's file, set so that
-# the autoplay bot clears about four levels in five. Table 28's still climbs fastest, but at ×5.9
-# by its eleventh level (0.3, 3, 1.5) the bot cleared under half its levels and kept replaying one.
-ENEMY_GROWTH = {
-    "16": {"enemyMultiplierForOld": 1.12},
-    # Money buys upgrades on these two, so their robots grow faster.
-    "25": {"enemyUpgradeFactor": 0.15, "enemyMultiplierForOld": 1.28},
-    "27": {"enemyUpgradeFactor": 0.165, "enemyMultiplierForOld": 1.27},
-    "28": {"enemyUpgradeFactor": 0.11, "enemyMultiplierForOldBegin": 3, "enemyMultiplierForOld": 1.22},
-}
-
+# Each table's given values (tools/level-tables/<N>.json: cannons, money, how fast its robots grow
+# stronger, ...) with the order made here. The robots' growth was set so that the autoplay bot clears
+# about four levels in five; table 28's still climbs fastest (at x5.9 by its eleventh level, with
+# 0.3, 3, 1.5, the bot cleared under half its levels and kept replaying one).
 for table, order in ORDERS.items():
     assert sorted(order) == list(range(len(LEVELS))), table
-    path = os.path.join(CONTENT, "LevelTables", f"{table}.json")
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
-    data["levelNames"] = [LEVELS[i] for i in order]
-    data.update(ENEMY_GROWTH.get(table, {}))
+    with open(os.path.join(TABLE_SOURCES, f"{table}.json"), encoding="utf-8") as f:
+        given = json.load(f)
+    assert "levelNames" not in given, f"tools/level-tables/{table}.json: levelNames is made by tools/gen-levels.py"
+    data = {"rootPath": given.pop("rootPath"), "levelNames": [LEVELS[i] for i in order], **given}
     write(f"LevelTables/{table}.json", data, indent=2)
-
-# Colours become named materials that a lighting variant can replace.
-__import__("palette").apply()

@@ -1,15 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the breakable props (content/Props), the test target (content/Targets) and places the
-props in the levels: each level's "Props" node gets its crates wired to their bodies plus a few
-structures (stacks, towers, jointed gates and columns).
+"""Writes the breakable props (content/Props: crates, stacks, towers, jointed gates and columns) and the
+test target (content/Targets). Levels place them themselves (tools/gen-levels.py).
 
     tools/gen-props.py           rewrite everything
 """
-import json
-import math
-import os
-
-from contentgen import CONTENT, write, ref, r3
+from contentgen import begin, write, ref, r3
 
 WOOD = [0.78, 0.55, 0.32, 1]
 WOOD_DARK = [0.58, 0.38, 0.22, 1]
@@ -165,51 +160,15 @@ def test_target():
     }
 
 
-STRUCTURES = ["CrateStack", "Tower", "Gate", "Column"]
-
-
-def place_in_levels():
-    folder = os.path.join(CONTENT, "Levels", "Main")
-    names = sorted(n for n in os.listdir(folder) if n.endswith(".json"))
-    for index, name in enumerate(names):
-        path = os.path.join(folder, name)
-        with open(path, encoding="utf-8") as f:
-            level = json.load(f)
-        props = next((c for c in level.get("children", []) if c.get("name") == "Props"), None)
-        if props is None:
-            continue
-        kept = []
-        for child in props.get("children", []):
-            if "template" in child:
-                continue  # placed by an earlier run: placed again below
-            for comp in child.get("components", []):
-                if comp.get("type") == "DynamicObject":
-                    comp["body"] = ref("Props/" + child["name"])
-            kept.append(child)
-        # Two structures per level, rotating through the kinds, behind and beside the crates.
-        spots = [[-3.2, 0, 14.5], [2.6, 0, 15.5], [0.2, 0, 17]]
-        for k in range(2 if index < 5 else 3):
-            kind = STRUCTURES[(index + k) % len(STRUCTURES)]
-            spot = spots[k]
-            kept.append({"template": "Props/" + kind, "name": f"{kind}{k + 1}", "position": spot,
-                         "euler": [0, round(math.sin(index * 1.7 + k) * 20, 1), 0]})
-        props["children"] = kept
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(level, f, indent=1, ensure_ascii=False)
-            f.write("\n")
-
-
 def main():
+    begin()
     write("Props/Crate.json", crate())
     write("Props/CrateStack.json", crate_stack())
     write("Props/Tower.json", tower())
     write("Props/Gate.json", gate())
     write("Props/Column.json", column())
     write("Targets/TestTarget.json", test_target())
-    place_in_levels()
 
 
 if __name__ == "__main__":
     main()
-    # Colours become named materials that a lighting variant can replace.
-    __import__("palette").apply()

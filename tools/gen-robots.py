@@ -6,10 +6,7 @@ with its own masses, colours, gains and limits. The root sits on the ground and 
 
     tools/gen-robots.py           rewrite every robot
 """
-import json
-import os
-
-from contentgen import CONTENT, write, ref, asset, r3
+from contentgen import begin, pid, ref, asset, r3, settings, write
 
 
 def node(name, components=None, children=None, **placement):
@@ -29,10 +26,6 @@ def model(name, primitive, scale, color, position=(0, 0, 0), euler=None):
     return node(name, [{"type": "MeshFilter", "primitive": primitive},
                        {"type": "MeshRenderer", "castShadows": True, "color": list(color)}],
                 position=position, scale=scale, **extra)
-
-
-def pid(kp, ki=0, kd=0):
-    return {"kp": kp, "ki": ki, "kd": kd}
 
 
 DEAD = "Robots/Materials/Dead"
@@ -163,6 +156,7 @@ TOUGHNESS = 3
 
 
 def limits(main, head, arm, lower_arm, leg, lower_leg):
+    """maxDamage: the damage each part takes before it breaks off, the same for both sides."""
     main, head, arm, lower_arm, leg, lower_leg = (round(x * TOUGHNESS, 1) for x in
                                                   (main, head, arm, lower_arm, leg, lower_leg))
     return {"main": main, "head": head, "upperArmL": arm, "upperArmR": arm, "lowerArmL": lower_arm,
@@ -170,39 +164,19 @@ def limits(main, head, arm, lower_arm, leg, lower_leg):
             "lowerLegR": lower_leg, "shock": 0}
 
 
-def settings(move_speed, turn_speed, scale, punch, kick, interval, max_damage, money, approach, attack_kp=1.0,
-             fly=None, pose=(2000, 60), head=(600, 30), move_kp=60):
-    s = {
-        "hipsPid": pid(pose[0], 0, pose[1]),
-        "headPid": pid(head[0], 0, head[1]),
-        "upperLegPid": pid(pose[0], 0, pose[1]),
-        "lowerLegPid": pid(pose[0], 0, pose[1]),
-        "movePid": pid(move_kp, 0, 0),
-        "shockRecovery": 1.5,
-        "damageRecovery": 0.02,
-        "shockFactor": 0.02,
-        "moveSpeed": move_speed,
-        "turnSpeed": turn_speed,
-        "scale": scale,
-        "punchForce": punch,
-        "kickForce": kick,
-        "attackIntervalMin": interval[0],
-        "attackIntervalMax": interval[1],
-        "attackDuration": 0.25,
-        "maxDamage": max_damage,
-        "attackPid": pid(attack_kp, 0, 0.05 if attack_kp else 0),
-        "flyPid": pid(1, 0, 0),
-        "propellerFactor": 40,
-        "flySpeed": 1.5,
-        "flyHeight": 4,
-        "landCylinderRadius": 3,
-        "landCylinderHeight": 7,
-        "money": money,
-        "approachDistance": approach,
-    }
-    if fly:
-        s.update(fly)
-    return s
+# What every robot shares, where it differs from the code's defaults (Enemy::Settings, mirrored in
+# tools/settings-defaults.json). Each robot below names its own values over these.
+EVERY_ROBOT = {
+    "hipsPid": pid(2000, 0, 60), "headPid": pid(600, 0, 30),
+    "upperLegPid": pid(2000, 0, 60), "lowerLegPid": pid(2000, 0, 60), "movePid": pid(60),
+    "shockRecovery": 1.5, "damageRecovery": 0.02, "shockFactor": 0.02,
+    "attackDuration": 0.25, "attackPid": pid(1.0, 0, 0.05), "flyPid": pid(1),
+    "propellerFactor": 40, "flySpeed": 1.5, "flyHeight": 4,
+}
+
+
+def robot_settings(**named):
+    return settings("Enemy", EVERY_ROBOT, named)
 
 
 def material(name, color):
@@ -210,6 +184,7 @@ def material(name, color):
         "_Color": list(color), "_EmissionColor": [0, 0, 0, 0]}})
 
 
+begin()
 material("Dead", (0.16, 0.16, 0.18, 1))
 
 STEEL = (0.35, 0.55, 0.8, 1)
@@ -217,39 +192,55 @@ DARK = (0.22, 0.25, 0.3, 1)
 GLOW_CYAN = (0.3, 0.95, 1.0, 1)
 
 # A slow, honest walker: the first robot a player meets.
-robot("Walker", 1.0, {"hips": 2.0, "head": 0.5, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.7,
-                      "lowerLeg": 0.9},
-      (STEEL, DARK, GLOW_CYAN),
-      settings(1.2, 1.2, 1, 60, 0, (2.0, 3.0), limits(260, 90, 90, 70, 110, 120), 10, 1.2, move_kp=40))
+robot("Walker", size=1.0,
+      masses={"hips": 2.0, "head": 0.5, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.7, "lowerLeg": 0.9},
+      colors=(STEEL, DARK, GLOW_CYAN),
+      settings=robot_settings(
+          moveSpeed=1.2, turnSpeed=1.2, scale=1, punchForce=60, kickForce=0,
+          attackIntervalMin=2.0, attackIntervalMax=3.0,
+          maxDamage=limits(main=260, head=90, arm=90, lower_arm=70, leg=110, lower_leg=120),
+          money=10, approachDistance=1.2, movePid=pid(40)))
 
 # The brawler: big, heavy, slow, hits hard (its scale also lengthens its reach).
-robot("Brawler", 1.35, {"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0.5, "upperLeg": 0.9,
-                        "lowerLeg": 1.1},
-      ((0.78, 0.22, 0.18, 1), (0.3, 0.12, 0.1, 1), (1.0, 0.75, 0.2, 1)),
-      settings(0.7, 0.9, 1.8, 150, 120, (1.2, 2.0), limits(380, 160, 160, 130, 200, 220), 25, 1.7),
+robot("Brawler", size=1.35,
+      masses={"hips": 2.4, "head": 0.6, "upperArm": 0.5, "lowerArm": 0.5, "upperLeg": 0.9, "lowerLeg": 1.1},
+      colors=((0.78, 0.22, 0.18, 1), (0.3, 0.12, 0.1, 1), (1.0, 0.75, 0.2, 1)),
+      settings=robot_settings(
+          moveSpeed=0.7, turnSpeed=0.9, scale=1.8, punchForce=150, kickForce=120,
+          attackIntervalMin=1.2, attackIntervalMax=2.0,
+          maxDamage=limits(main=380, head=160, arm=160, lower_arm=130, leg=200, lower_leg=220),
+          money=25, approachDistance=1.7),
       bulky=1.25)
 
 # The scout: small and quick, breaks fast.
-robot("Scout", 0.72, {"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4,
-                      "lowerLeg": 0.55},
-      ((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
-      settings(2.0, 3.0, 0.8, 55, 55, (0.8, 1.4), limits(90, 35, 40, 30, 45, 50), 8, 1.1, move_kp=80),
+robot("Scout", size=0.72,
+      masses={"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4, "lowerLeg": 0.55},
+      colors=((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
+      settings=robot_settings(
+          moveSpeed=2.0, turnSpeed=3.0, scale=0.8, punchForce=55, kickForce=55,
+          attackIntervalMin=0.8, attackIntervalMax=1.4,
+          maxDamage=limits(main=90, head=35, arm=40, lower_arm=30, leg=45, lower_leg=50),
+          money=8, approachDistance=1.1, movePid=pid(80)),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.
-robot("Flyer", 0.9, {"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.25, "upperLeg": 0.45,
-                     "lowerLeg": 0.55},
-      ((0.6, 0.35, 0.85, 1), (0.2, 0.15, 0.3, 1), (0.95, 0.95, 1.0, 1)),
-      settings(1.0, 1.5, 1, 55, 0, (2.0, 3.0), limits(180, 70, 60, 50, 70, 80), 15, 1.15,
-               fly={"flySpeed": 1.6, "flyHeight": 4.5, "propellerFactor": 30}),
+robot("Flyer", size=0.9,
+      masses={"hips": 1.4, "head": 0.6, "upperArm": 0.25, "lowerArm": 0.25, "upperLeg": 0.45, "lowerLeg": 0.55},
+      colors=((0.6, 0.35, 0.85, 1), (0.2, 0.15, 0.3, 1), (0.95, 0.95, 1.0, 1)),
+      settings=robot_settings(
+          moveSpeed=1.0, turnSpeed=1.5, scale=1, punchForce=55, kickForce=0,
+          attackIntervalMin=2.0, attackIntervalMax=3.0,
+          maxDamage=limits(main=180, head=70, arm=60, lower_arm=50, leg=70, lower_leg=80),
+          money=15, approachDistance=1.15, flySpeed=1.6, flyHeight=4.5, propellerFactor=30),
       flyer=True)
 
 # The gunner: keeps its distance less than it should and shoots.
-robot("Gunner", 1.05, {"hips": 2.2, "head": 0.55, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.75,
-                       "lowerLeg": 0.95},
-      ((0.3, 0.62, 0.35, 1), (0.14, 0.25, 0.16, 1), (1.0, 0.35, 0.25, 1)),
-      settings(0.6, 1.0, 1, 70, 0, (2.0, 3.0), limits(150, 35, 80, 60, 100, 110), 18, 1.2),
+robot("Gunner", size=1.05,
+      masses={"hips": 2.2, "head": 0.55, "upperArm": 0.35, "lowerArm": 0.35, "upperLeg": 0.75, "lowerLeg": 0.95},
+      colors=((0.3, 0.62, 0.35, 1), (0.14, 0.25, 0.16, 1), (1.0, 0.35, 0.25, 1)),
+      settings=robot_settings(
+          moveSpeed=0.6, turnSpeed=1.0, scale=1, punchForce=70, kickForce=0,
+          attackIntervalMin=2.0, attackIntervalMax=3.0,
+          maxDamage=limits(main=150, head=35, arm=80, lower_arm=60, leg=100, lower_leg=110),
+          money=18, approachDistance=1.2),
       gunner=True)
-
-# Colours become named materials that a lighting variant can replace.
-__import__("palette").apply()

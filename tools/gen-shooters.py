@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Writes the shooter content: cannon templates (content/Cannons), their bullets and materials,
-the player and dummy shooter templates (content/Player), and points the levels' player nodes at
-the player template.
+the player and dummy shooter templates (content/Player). Levels nest the player template themselves
+(tools/gen-levels.py).
 
     tools/gen-shooters.py           rewrite everything
 """
-import json
 import math
-import os
 
-from contentgen import CONTENT, write, ref, asset, node
+from contentgen import asset, begin, node, pid, ref, write
+from contentgen import settings as settings_of
+
+begin()
 
 
 def shape(primitive, color=None, material=None, shadows=True):
@@ -30,9 +31,11 @@ def material(name, shader, color, emission=(0, 0, 0, 0), **extra):
 
 # ---------------------------------------------------------------- bullets
 
-def bullet(name, radius, mass, speed, guide, gravity, look, glow, life=6, air=0, precision=16,
+def bullet(name, *, radius, mass, speed, guide, gravity, look, glow, life=6, air=0, precision=16,
            enemy=False, blast=None, stretch=1.0, trail=60):
-    """A bullet template: a sphere body with its model, and an optional explosion child."""
+    """A bullet template: a sphere body with its model, and an optional explosion child. guide: how hard
+    it turns toward its target; look, glow: its colour and emission; stretch > 1: a capsule of that
+    length in radii; blast: power, radius, colour (and decay, speed, fuse, damageFactor)."""
     body_mat = material(f"{name}Body", "lit", look, glow)
     if stretch > 1:  # a capsule along the flight direction
         model = node("Model", shape("Capsule", material=body_mat, shadows=False),
@@ -69,32 +72,44 @@ def bullet(name, radius, mass, speed, guide, gravity, look, glow, life=6, air=0,
 
 
 BULLETS = {
-    "Shell": bullet("Shell", 0.07, 0.05, 30, 25, True, (1, 0.75, 0.3, 1), (1, 0.45, 0.1, 1),
+    "Shell": bullet("Shell", radius=0.07, mass=0.05, speed=30, guide=25, gravity=True,
+                    look=(1, 0.75, 0.3, 1), glow=(1, 0.45, 0.1, 1),
                     blast={"power": 400, "radius": 1.2, "color": (1, 0.55, 0.15, 1)}),
-    "Pellet": bullet("Pellet", 0.05, 0.5, 36, 30, True, (0.55, 1, 0.55, 1), (0.2, 0.9, 0.3, 1)),
-    "Missile": bullet("Missile", 0.09, 0.2, 15, 8, True, (0.85, 0.85, 0.8, 1), (1, 0.2, 0.1, 1),
-                      stretch=2.2, trail=120, blast={"power": 1000, "radius": 2.6, "decay": 4, "speed": 9,
-                                          "color": (1, 0.35, 0.1, 1)}),
-    "Needle": bullet("Needle", 0.04, 0.04, 44, 0, False, (1, 0.95, 0.4, 1), (1, 0.85, 0.2, 1), life=3, trail=25,
-                     stretch=2.5, blast={"power": 600, "radius": 1.0, "decay": 10, "fuse": 0.25, "color": (1, 0.9, 0.3, 1)}),
-    "Seeker": bullet("Seeker", 0.08, 0.06, 26, 70, True, (0.6, 0.9, 1, 1), (0.3, 0.6, 1, 1), life=8, air=0.002,
-                     precision=24, blast={"power": 650, "radius": 1.6, "color": (0.4, 0.7, 1, 1)}),
-    "EnemyShell": bullet("EnemyShell", 0.12, 0.1, 11, 5, True, (1, 0.3, 0.3, 1), (1, 0.1, 0.1, 1), life=8,
-                         enemy=True, blast={"power": 300, "radius": 1.0, "color": (1, 0.25, 0.2, 1)}),
+    "Pellet": bullet("Pellet", radius=0.05, mass=0.5, speed=36, guide=30, gravity=True,
+                     look=(0.55, 1, 0.55, 1), glow=(0.2, 0.9, 0.3, 1)),
+    "Missile": bullet("Missile", radius=0.09, mass=0.2, speed=15, guide=8, gravity=True,
+                      look=(0.85, 0.85, 0.8, 1), glow=(1, 0.2, 0.1, 1), stretch=2.2, trail=120,
+                      blast={"power": 1000, "radius": 2.6, "decay": 4, "speed": 9, "color": (1, 0.35, 0.1, 1)}),
+    "Needle": bullet("Needle", radius=0.04, mass=0.04, speed=44, guide=0, gravity=False,
+                     look=(1, 0.95, 0.4, 1), glow=(1, 0.85, 0.2, 1), life=3, trail=25, stretch=2.5,
+                     blast={"power": 600, "radius": 1.0, "decay": 10, "fuse": 0.25, "color": (1, 0.9, 0.3, 1)}),
+    "Seeker": bullet("Seeker", radius=0.08, mass=0.06, speed=26, guide=70, gravity=True,
+                     look=(0.6, 0.9, 1, 1), glow=(0.3, 0.6, 1, 1), life=8, air=0.002, precision=24,
+                     blast={"power": 650, "radius": 1.6, "color": (0.4, 0.7, 1, 1)}),
+    "EnemyShell": bullet("EnemyShell", radius=0.12, mass=0.1, speed=11, guide=5, gravity=True,
+                         look=(1, 0.3, 0.3, 1), glow=(1, 0.1, 0.1, 1), life=8, enemy=True,
+                         blast={"power": 300, "radius": 1.0, "color": (1, 0.25, 0.2, 1)}),
 }
 
 # ---------------------------------------------------------------- cannons
 
-def cannon(name, bullet_name, settings, look, glow, parts, view=None, glow_parts=(), muzzle=(0, 0, 0.6),
+# What every cannon shares, where it differs from the code's defaults (Cannon::Settings, mirrored in
+# tools/settings-defaults.json).
+EVERY_CANNON = {"rotationPid": pid(300, 0, 25)}
+
+
+def cannon(name, *, bullet, settings, ring_color, charge_glow, parts, view=None, glow_parts=(), muzzle=(0, 0, 0.6),
            hinge=(-60, 35), mass=0.3):
-    """A cannon template: the gun body at the mount, hinged to its owner about the right axis."""
-    gun_mat = material(f"{name}Glow", "lit", look["glow"], (0, 0, 0, 0))
+    """A cannon template: the gun body at the mount, hinged to its owner about the right axis. settings:
+    the Cannon settings it names; ring_color: the colour of glow_parts, which glow charge_glow as it
+    charges."""
+    gun_mat = material(f"{name}Glow", "lit", ring_color, (0, 0, 0, 0))
     components = [{
         "type": "Cannon",
-        "settings": {"rotationPid": {"kp": 300, "ki": 0, "kd": 25}, **settings},
-        "bulletTemplate": asset(BULLETS[bullet_name]),
+        "settings": settings_of("Cannon", EVERY_CANNON, settings),
+        "bulletTemplate": asset(BULLETS[bullet]),
         "gun": ref(""), "joint": ref(""), "gunPoint": ref("Muzzle"), "gunMaterial": asset(gun_mat),
-        "gunRenderers": [ref(p) for p in glow_parts], "gunEmission": list(glow),
+        "gunRenderers": [ref(p) for p in glow_parts], "gunEmission": list(charge_glow),
     }, {
         "type": "Rigidbody", "mass": mass, "drag": 0.5, "angularDrag": 2, "useGravity": False,
         "maxAngularVelocity": 62.8,
@@ -129,37 +144,37 @@ def make_cannons():
     glow = lambda n: f"Cannons/Materials/{n}Glow"
 
     # The starter: one stout barrel with an orange charge ring.
-    cannon("CannonDefault", "Shell",
-           {"recoilFactor": 0.1, "fireUnit": 3, "fireInterval": 0.1, "reloadInterval": 1, "gunAngleSearchSpeed": 30},
-           {"glow": (0.95, 0.55, 0.2, 1)}, (1.6, 0.7, 0.15, 1),
-           [box("Breech", (0.15, 0.15, 0.22), STEEL),
-            barrel("Barrel", 0.46, 0.055, [0.3, 0.33, 0.38, 1], z0=0.1),
-            barrel("Ring", 0.06, 0.08, None, z0=0.22, material_=glow("CannonDefault")),
-            barrel("Tip", 0.05, 0.07, DARK, z0=0.52)],
+    cannon("CannonDefault", bullet="Shell",
+           settings=dict(recoilFactor=0.1, fireUnit=3, fireInterval=0.1, reloadInterval=1, gunAngleSearchSpeed=30),
+           ring_color=(0.95, 0.55, 0.2, 1), charge_glow=(1.6, 0.7, 0.15, 1),
+           parts=[box("Breech", (0.15, 0.15, 0.22), STEEL),
+                  barrel("Barrel", 0.46, 0.055, [0.3, 0.33, 0.38, 1], z0=0.1),
+                  barrel("Ring", 0.06, 0.08, None, z0=0.22, material_=glow("CannonDefault")),
+                  barrel("Tip", 0.05, 0.07, DARK, z0=0.52)],
            glow_parts=["Ring"], muzzle=(0, 0, 0.62))
 
     # Two light barrels side by side, quick pellets without a blast.
-    cannon("CannonTwin", "Pellet",
-           {"recoilFactor": 0.08, "fireUnit": 4, "fireInterval": 0.07, "reloadInterval": 1.1, "gunAngleSearchSpeed": 30},
-           {"glow": (0.3, 0.95, 0.4, 1)}, (0.4, 1.6, 0.5, 1),
-           [box("Breech", (0.28, 0.16, 0.24), [0.3, 0.5, 0.35, 1]),
-            barrel("BarrelL", 0.42, 0.035, STEEL, z0=0.1, x=-0.07),
-            barrel("BarrelR", 0.42, 0.035, STEEL, z0=0.1, x=0.07),
-            box("Cells", (0.3, 0.06, 0.12), None, position=(0, 0.1, 0.02), material_=glow("CannonTwin"))],
+    cannon("CannonTwin", bullet="Pellet",
+           settings=dict(recoilFactor=0.08, fireUnit=4, fireInterval=0.07, reloadInterval=1.1, gunAngleSearchSpeed=30),
+           ring_color=(0.3, 0.95, 0.4, 1), charge_glow=(0.4, 1.6, 0.5, 1),
+           parts=[box("Breech", (0.28, 0.16, 0.24), [0.3, 0.5, 0.35, 1]),
+                  barrel("BarrelL", 0.42, 0.035, STEEL, z0=0.1, x=-0.07),
+                  barrel("BarrelR", 0.42, 0.035, STEEL, z0=0.1, x=0.07),
+                  box("Cells", (0.3, 0.06, 0.12), None, position=(0, 0.1, 0.02), material_=glow("CannonTwin"))],
            glow_parts=["Cells"], muzzle=(0, 0, 0.58))
 
     # A missile pod: four tubes, a radar dish that wanders as it charges, heavy falling missiles.
-    cannon("CannonHeavy", "Missile",
-           {"recoilFactor": 0.05, "fireUnit": 2, "fireInterval": 0.3, "reloadInterval": 2.2, "gunAngleSearchSpeed": 20},
-           {"glow": (1, 0.3, 0.2, 1)}, (1.8, 0.35, 0.2, 1),
-           [box("Pod", (0.22, 0.18, 0.3), [0.45, 0.5, 0.38, 1], position=(0, 0, 0.1)),
-            barrel("TubeA", 0.08, 0.035, DARK, z0=0.24, x=-0.05, y=0.045),
-            barrel("TubeB", 0.08, 0.035, DARK, z0=0.24, x=0.05, y=0.045),
-            barrel("TubeC", 0.08, 0.035, DARK, z0=0.24, x=-0.05, y=-0.045),
-            barrel("TubeD", 0.08, 0.035, DARK, z0=0.24, x=0.05, y=-0.045),
-            node("Radar", children=[
-                box("Dish", (0.12, 0.09, 0.015), None, material_=glow("CannonHeavy")),
-                box("Mast", (0.015, 0.06, 0.015), DARK, position=(0, -0.045, 0))], position=[0, 0.15, 0.02])],
+    cannon("CannonHeavy", bullet="Missile",
+           settings=dict(recoilFactor=0.05, fireUnit=2, fireInterval=0.3, reloadInterval=2.2, gunAngleSearchSpeed=20),
+           ring_color=(1, 0.3, 0.2, 1), charge_glow=(1.8, 0.35, 0.2, 1),
+           parts=[box("Pod", (0.22, 0.18, 0.3), [0.45, 0.5, 0.38, 1], position=(0, 0, 0.1)),
+                  barrel("TubeA", 0.08, 0.035, DARK, z0=0.24, x=-0.05, y=0.045),
+                  barrel("TubeB", 0.08, 0.035, DARK, z0=0.24, x=0.05, y=0.045),
+                  barrel("TubeC", 0.08, 0.035, DARK, z0=0.24, x=-0.05, y=-0.045),
+                  barrel("TubeD", 0.08, 0.035, DARK, z0=0.24, x=0.05, y=-0.045),
+                  node("Radar", children=[
+                      box("Dish", (0.12, 0.09, 0.015), None, material_=glow("CannonHeavy")),
+                      box("Mast", (0.015, 0.06, 0.015), DARK, position=(0, -0.045, 0))], position=[0, 0.15, 0.02])],
            view={"type": "CannonViewMissile", "rotationRoot": ref("Radar"), "rotationSpeed": 900, "drag": 0.6},
            glow_parts=["Radar/Dish"], muzzle=(0, 0, 0.38), mass=0.45)
 
@@ -171,47 +186,46 @@ def make_cannons():
         spin.append(node(f"Barrel{i}", shape("Cylinder", color=[0.55, 0.55, 0.5, 1]),
                          position=[round(0.045 * math.cos(a), 4), 0, round(0.045 * math.sin(a), 4)],
                          scale=[0.036, 0.25, 0.036]))
-    cannon("CannonRapid", "Needle",
-           {"recoilFactor": 0.15, "fireUnit": 10, "fireInterval": 0.035, "reloadInterval": 1.3,
-            "gunAngleSearchSpeed": 40},
-           {"glow": (1, 0.85, 0.2, 1)}, (1.6, 1.3, 0.2, 1),
-           [box("Housing", (0.13, 0.13, 0.18), [0.35, 0.35, 0.3, 1]),
-            node("Spinner", children=spin, position=[0, 0, 0.36], euler=[90, 0, 0]),
-            barrel("Clamp", 0.04, 0.075, None, z0=0.28, material_=glow("CannonRapid"))],
+    cannon("CannonRapid", bullet="Needle",
+           settings=dict(recoilFactor=0.15, fireUnit=10, fireInterval=0.035, reloadInterval=1.3, gunAngleSearchSpeed=40),
+           ring_color=(1, 0.85, 0.2, 1), charge_glow=(1.6, 1.3, 0.2, 1),
+           parts=[box("Housing", (0.13, 0.13, 0.18), [0.35, 0.35, 0.3, 1]),
+                  node("Spinner", children=spin, position=[0, 0, 0.36], euler=[90, 0, 0]),
+                  barrel("Clamp", 0.04, 0.075, None, z0=0.28, material_=glow("CannonRapid"))],
            view={"type": "CannonViewGatling", "rotationRoot": ref("Spinner"), "rotationSpeed": 1080},
            glow_parts=["Clamp"], muzzle=(0, 0, 0.66))
 
     # A long rail with fins: few, fast-turning seekers from far away.
-    cannon("CannonHoming", "Seeker",
-           {"recoilFactor": 0.1, "fireUnit": 2, "fireInterval": 0.2, "reloadInterval": 1.5, "gunAngleSearchSpeed": 45},
-           {"glow": (0.35, 0.6, 1, 1)}, (0.5, 0.9, 1.8, 1),
-           [box("Breech", (0.16, 0.16, 0.3), [0.82, 0.84, 0.9, 1]),
-            barrel("Rail", 0.62, 0.04, [0.6, 0.63, 0.72, 1], z0=0.12),
-            box("FinTop", (0.01, 0.1, 0.3), None, position=(0, 0.08, 0.35), material_=glow("CannonHoming")),
-            box("FinLeft", (0.1, 0.01, 0.3), None, position=(-0.08, 0, 0.35), material_=glow("CannonHoming")),
-            box("FinRight", (0.1, 0.01, 0.3), None, position=(0.08, 0, 0.35), material_=glow("CannonHoming"))],
+    cannon("CannonHoming", bullet="Seeker",
+           settings=dict(recoilFactor=0.1, fireUnit=2, fireInterval=0.2, reloadInterval=1.5, gunAngleSearchSpeed=45),
+           ring_color=(0.35, 0.6, 1, 1), charge_glow=(0.5, 0.9, 1.8, 1),
+           parts=[box("Breech", (0.16, 0.16, 0.3), [0.82, 0.84, 0.9, 1]),
+                  barrel("Rail", 0.62, 0.04, [0.6, 0.63, 0.72, 1], z0=0.12),
+                  box("FinTop", (0.01, 0.1, 0.3), None, position=(0, 0.08, 0.35), material_=glow("CannonHoming")),
+                  box("FinLeft", (0.1, 0.01, 0.3), None, position=(-0.08, 0, 0.35), material_=glow("CannonHoming")),
+                  box("FinRight", (0.1, 0.01, 0.3), None, position=(0.08, 0, 0.35), material_=glow("CannonHoming"))],
            glow_parts=["FinTop", "FinLeft", "FinRight"], muzzle=(0, 0, 0.8))
 
     # The double-cannon display of the showroom: two starter guns on one bracket, firing together.
-    cannon("Cannon2x", "Shell",
-           {"recoilFactor": 0.1, "fireUnit": 6, "fireInterval": 0.05, "reloadInterval": 1, "gunAngleSearchSpeed": 30},
-           {"glow": (0.95, 0.55, 0.2, 1)}, (1.6, 0.7, 0.15, 1),
-           [box("Bracket", (0.42, 0.06, 0.12), DARK, position=(0, -0.06, 0)),
-            box("BreechL", (0.13, 0.13, 0.2), STEEL, position=(-0.15, 0, 0)),
-            box("BreechR", (0.13, 0.13, 0.2), STEEL, position=(0.15, 0, 0)),
-            barrel("BarrelL", 0.44, 0.05, [0.3, 0.33, 0.38, 1], z0=0.1, x=-0.15),
-            barrel("BarrelR", 0.44, 0.05, [0.3, 0.33, 0.38, 1], z0=0.1, x=0.15),
-            barrel("RingL", 0.06, 0.072, None, z0=0.22, x=-0.15, material_=glow("Cannon2x")),
-            barrel("RingR", 0.06, 0.072, None, z0=0.22, x=0.15, material_=glow("Cannon2x"))],
+    cannon("Cannon2x", bullet="Shell",
+           settings=dict(recoilFactor=0.1, fireUnit=6, fireInterval=0.05, reloadInterval=1, gunAngleSearchSpeed=30),
+           ring_color=(0.95, 0.55, 0.2, 1), charge_glow=(1.6, 0.7, 0.15, 1),
+           parts=[box("Bracket", (0.42, 0.06, 0.12), DARK, position=(0, -0.06, 0)),
+                  box("BreechL", (0.13, 0.13, 0.2), STEEL, position=(-0.15, 0, 0)),
+                  box("BreechR", (0.13, 0.13, 0.2), STEEL, position=(0.15, 0, 0)),
+                  barrel("BarrelL", 0.44, 0.05, [0.3, 0.33, 0.38, 1], z0=0.1, x=-0.15),
+                  barrel("BarrelR", 0.44, 0.05, [0.3, 0.33, 0.38, 1], z0=0.1, x=0.15),
+                  barrel("RingL", 0.06, 0.072, None, z0=0.22, x=-0.15, material_=glow("Cannon2x")),
+                  barrel("RingR", 0.06, 0.072, None, z0=0.22, x=0.15, material_=glow("Cannon2x"))],
            glow_parts=["RingL", "RingR"], muzzle=(0, 0, 0.6))
 
     # The robots' gun: slow red shells that the player can shoot down.
-    cannon("EnemyCannon", "EnemyShell",
-           {"recoilFactor": 0.1, "fireUnit": 1, "fireInterval": 0.5, "reloadInterval": 3, "gunAngleSearchSpeed": 20},
-           {"glow": (1, 0.2, 0.15, 1)}, (1.6, 0.2, 0.1, 1),
-           [box("Breech", (0.2, 0.2, 0.24), [0.3, 0.15, 0.15, 1]),
-            barrel("Barrel", 0.36, 0.06, DARK, z0=0.08),
-            barrel("Ring", 0.05, 0.085, None, z0=0.34, material_=glow("EnemyCannon"))],
+    cannon("EnemyCannon", bullet="EnemyShell",
+           settings=dict(recoilFactor=0.1, fireUnit=1, fireInterval=0.5, reloadInterval=3, gunAngleSearchSpeed=20),
+           ring_color=(1, 0.2, 0.15, 1), charge_glow=(1.6, 0.2, 0.1, 1),
+           parts=[box("Breech", (0.2, 0.2, 0.24), [0.3, 0.15, 0.15, 1]),
+                  barrel("Barrel", 0.36, 0.06, DARK, z0=0.08),
+                  barrel("Ring", 0.05, 0.085, None, z0=0.34, material_=glow("EnemyCannon"))],
            glow_parts=["Ring"], muzzle=(0, 0, 0.5), mass=0.4)
 
 
@@ -271,9 +285,8 @@ def make_player():
 
     player = node("Player", [
         {"type": "Player",
-         "settings": {"bodyPid": {"kp": 120, "ki": 0, "kd": 22}, "aimPid": {"kp": 600, "ki": 0, "kd": 45},
-                      "cameraRollAdjust": 1, "lockOnDistance": 1000, "lockOnDiv": 3, "deathDamage": 10,
-                      "shockRecovery": 1, "damagePidFactor": 4},
+         "settings": settings_of("Player", {"bodyPid": pid(120, 0, 22), "aimPid": pid(600, 0, 45),
+                                            "deathDamage": 10}),
          "body": ref(""), "bodyRoot": ref("Ragdoll"), "bodyHips": ref("Ragdoll/Hips"),
          "cannonRoots": [ref("MountRight"), ref("MountLeft")]},
         {"type": "Rigidbody", "mass": 1, "drag": 0.5, "angularDrag": 1, "useGravity": False,
@@ -309,28 +322,6 @@ def make_player():
     write("Player/DummyPlayer.json", dummy)
 
 
-def point_levels_at_player():
-    folder = os.path.join(CONTENT, "Levels/Main")
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name)
-        with open(path, encoding="utf-8") as f:
-            level = json.load(f)
-        for i, child in enumerate(level.get("children", [])):
-            if child.get("name") != "Player":
-                continue
-            placed = {"template": "Player/Player", "name": "Player"}
-            for key in ("position", "rotation", "euler"):
-                if key in child:
-                    placed[key] = child[key]
-            level["children"][i] = placed
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(level, f, indent=1, ensure_ascii=False)
-            f.write("\n")
-
-
 if __name__ == "__main__":
     make_cannons()
     make_player()
-    point_levels_at_player()
-    # Colours become named materials that a lighting variant can replace.
-    __import__("palette").apply()

@@ -7,10 +7,8 @@ toggle and the money counter.
 
     tools/gen-showroom.py           rewrite both files
 """
-import json
-import os
+from contentgen import begin, write, ref, asset, node
 
-from contentgen import CONTENT, write, ref, asset, node
 UI_LAYER = 5
 
 GOLD = [1, 0.82, 0.25, 1]
@@ -190,4 +188,5 @@ def scene():
 
 
 if __name__ == "__main__":
+    begin()
     scene()

@@ -2,7 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// The output limiter is an extension of the desktop sound library; the browser's has no alext.h.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,9 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
@@ -23,9 +26,23 @@ Node* RaycastHit::node() const {
 
 // ---------------- Impl ----------------
 
+namespace {
+
+// Rolling friction acts where a body that has it rolls on the ground or on another body that has
+// it, never on a body without it: a limb left lying must not hold a robot that turns over it.
+btScalar CombinedRollingFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    const bool aMoves = !a->isStaticOrKinematicObject(), bMoves = !b->isStaticOrKinematicObject();
+    const btScalar ra = a->getRollingFriction(), rb = b->getRollingFriction();
+    if (aMoves && bMoves && (ra <= 0 || rb <= 0)) return 0;
+    return std::fmin(ra * b->getFriction() + rb * a->getFriction(), btScalar(10));
+}
+
+}  // namespace
+
 PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     : owner(o), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     for (uint32_t& c : collides) c = 0xFFFFFFFFu;
+    gCalculateCombinedRollingFrictionCallback = CombinedRollingFriction;
     filter.collides = collides;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     // Gravity, drag and force modes are applied by us before each step (see ApplyForces).
@@ -134,11 +151,14 @@ void PhysicsWorld::Step(float dt) {
     m.SyncScene();
     m.ApplyForces(dt);
     m.dispatcher.triggers.clear();
+    m.world.boxesCurrent = m.boxesFresh && !m.aabbsDirty;
     m.world.stepSimulation(dt, 0);
-    m.PostStep();
+    m.world.boxesCurrent = false;
+    m.PostStep(dt);
     // Boxes follow the bodies at once, so queries until the next step find them up to date.
     m.world.updateAabbs();
     m.aabbsDirty = false;
+    m.boxesFresh = true;
     m.Report();
     m.stepping = false;
 }

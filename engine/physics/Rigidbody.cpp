@@ -22,6 +22,9 @@ void Rigidbody::Fields(FieldVisitor& v) {
     Visit(v, "useGravity", useGravity);
     Visit(v, "isKinematic", isKinematic);
     Visit(v, "maxAngularVelocity", maxAngularVelocity);
+    Visit(v, "rollingFriction", rollingFriction);
+    Visit(v, "sleepThreshold", sleepThreshold);
+    Visit(v, "sleepDelay", sleepDelay);
 }
 
 void Rigidbody::Awake() {

@@ -6,6 +6,9 @@
 //   drag              velocity *= 1 / (1 + dt * drag) each step (angularDrag likewise for spin)
 //   maxAngularVelocity spin is clamped to this (rad/s) before and after each step
 //   mass              a change rescales the inertia; a mass that is not positive is refused (logged)
+//   rollingFriction   resists rolling on what it touches (metres of lever; 0 none)
+//   sleepThreshold    below this speed (m/s, and rad/s of spin) for sleepDelay seconds the body may
+//   sleepDelay        sleep (with everything it touches); sleepDelay is at most 2
 // Forces added between steps act on the next step; velocities set directly take effect at once.
 // Velocity and force calls follow isKinematic as it is set now, even before the next step applies
 // it: a kinematic body ignores them, and a body just made dynamic keeps what it was given.
@@ -30,6 +33,9 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     float maxAngularVelocity = 7;
+    float rollingFriction = 0;
+    float sleepThreshold = 0.1f;
+    float sleepDelay = 2;
 
     ~Rigidbody() override;
     void Fields(FieldVisitor& v) override;

@@ -109,6 +109,16 @@ void PhysicsWorld::Impl::SyncBodySettings() {
                 UpdateMass(a);
             }
         }
+        if (rb.rollingFriction != a.rollingFriction) {
+            a.rollingFriction = rb.rollingFriction;
+            const float f = std::isfinite(a.rollingFriction) ? std::fmax(0.0f, a.rollingFriction) : 0.0f;
+            a.body->setRollingFriction(f);
+        }
+        if (rb.sleepThreshold != a.sleepThreshold) {
+            a.sleepThreshold = rb.sleepThreshold;
+            const float t = std::isfinite(a.sleepThreshold) ? std::fmax(0.0f, a.sleepThreshold) : 0.0f;
+            a.body->setSleepingThresholds(t, t);
+        }
         a.nodeActive = rb.node().ActiveInHierarchy();
         bool want = a.everValid && rb.enabled && !rb.DestroyRequested() && a.nodeActive;
         if (want != a.wanted) {
@@ -195,6 +205,9 @@ bool PhysicsWorld::Impl::ResizeTriggerInPlace(ColliderRec& c, Rigidbody* attache
 void PhysicsWorld::Impl::RebuildDirty() {
     if (!anyDirty) return;
     anyDirty = false;
+    // The step's own box pass sees to what is rebuilt (skipping it then left boxes unstaged, which
+    // allocated).
+    boxesFresh = false;
     // Triggers of a body that rebuilds follow its new frame and flags.
     for (auto& up : colliders)
         if (up->active && up->key.trigger)
@@ -665,11 +678,22 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
     }
 }
 
-void PhysicsWorld::Impl::PostStep() {
+void PhysicsWorld::Impl::PostStep(float dt) {
+    // A robot's parts share a parent node that is no body: its inverse is worked out once. Bodies
+    // come parents first, so nothing written later in this pass moves a parent already seen.
+    const Node* lastParent = nullptr;
+    Matrix4x4 lastParentWorld, lastParentInverse;
+    Quaternion lastParentRotation;
     for (ActorRec* a : poseOrder) {
         if (!a->inWorld || a->kinematic) continue;
         btRigidBody& b = *a->body;
         if (!a->activeBeforeStep && !b.isActive()) continue;
+        // Bullet counts time at rest (from zero whenever the body moves) against one delay for all
+        // bodies; a shorter delay counts faster.
+        const float delay = a->rb->sleepDelay;
+        if (delay < gDeactivationTime && b.getDeactivationTime() > 0)
+            b.setDeactivationTime(b.getDeactivationTime() +
+                                  dt * (gDeactivationTime / std::fmax(delay, dt) - 1));
         Vector3 w = FromBt(b.getAngularVelocity());
         Vector3 capped = ClampSpin(w, a->rb->maxAngularVelocity);
         if (!(capped == w)) b.setAngularVelocity(ToBt(capped));
@@ -681,8 +705,17 @@ void PhysicsWorld::Impl::PostStep() {
         if (n.Parent()) {
             Matrix4x4 pw;
             Quaternion pr;
-            ParentFrame(*a, n, pw, pr);
-            Vector3 lp = pw.Inverse().MultiplyPoint3x4(p);
+            if (!a->parentBody && n.Parent() == lastParent) {
+                pw = lastParentWorld;
+                pr = lastParentRotation;
+            } else {
+                ParentFrame(*a, n, pw, pr);
+                lastParentWorld = pw;
+                lastParentRotation = pr;
+                lastParentInverse = pw.Inverse();
+                lastParent = a->parentBody ? nullptr : n.Parent();
+            }
+            Vector3 lp = lastParentInverse.MultiplyPoint3x4(p);
             Quaternion lr = (Quaternion::Inverse(pr) * r).Normalized();
             n.SetLocalPositionAndRotation(lp, lr);
             if (a->hasChildBody) a->world = pw * Matrix4x4::TRS(lp, lr, n.LocalScale());

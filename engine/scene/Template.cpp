@@ -297,7 +297,9 @@ struct TemplateBuild {
             node = std::make_unique<Node>("Node");
         }
         static const std::vector<std::string> kNodeKeys = {"components", "children", "template", "overrides"};
-        if (!ApplyHeader(object, *node, place, kNodeKeys) && !strict) return nullptr;
+        static const std::vector<std::string> kRootKeys = {"components", "children", "template", "overrides",
+                                                           kGeneratedByKey};
+        if (!ApplyHeader(object, *node, place, depth == 1 ? kRootKeys : kNodeKeys) && !strict) return nullptr;
         std::string here = place.empty() ? node->name : place + "(" + node->name + ")";
         if (!AddComponents(object, *node, here)) return nullptr;
         if (!AddChildren(object, *node, here, depth)) return nullptr;

@@ -10,6 +10,10 @@
 
 namespace engine {
 
+// The top-level key of a generated content file naming the tool that wrote it: known to every
+// reader of a whole file, so that checks never take it for a typo.
+inline constexpr const char* kGeneratedByKey = "generatedBy";
+
 // Parses text; false (with a readable message in *error) on malformed text or text nested deeper
 // than kMaxJsonDepth. Never throws.
 bool ParseJson(std::string_view text, nlohmann::ordered_json& out, std::string* error = nullptr);

@@ -407,11 +407,20 @@ void Enemy::ControlFlyingHead(float deltaTime, float massSum, const Player& play
     hd->AddTorque(torque, ForceMode::Acceleration);
 }
 
+// Its parts and its cannon are the only bodies under its node (cheaper than finding the owner of
+// the other collider, which every contact report asks).
+bool Enemy::OwnsBody(const Rigidbody* body) const {
+    if (!body) return false;
+    for (int i = 0; i < kPartCount; ++i)
+        if (Part(i) == body) return true;
+    const Cannon* gun = cannon.Get();
+    return gun && gun->gun.Get() == body;
+}
+
 void Enemy::HandleCollisionStay(const engine::Collision& collision) {
     if (collision.ContactCount() == 0) return;
     const engine::ContactPoint& contact = collision.GetContact(0);
-    engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    if (OwnerOf<Enemy>(otherNode) == this) return;  // its own parts touching
+    if (OwnsBody(collision.rigidbody)) return;  // its own parts touching
     if (!contact.thisCollider) return;
     Rigidbody* part = OwnerOf<Rigidbody>(contact.thisCollider->GetNode());
     if (IsConnected(part)) OnContact(part, contact.point);
@@ -421,8 +430,8 @@ void Enemy::HandleCollisionEnter(const engine::Collision& collision) {
     HandleCollisionStay(collision);
     if (collision.ContactCount() == 0) return;
     const engine::ContactPoint& contact = collision.GetContact(0);
+    if (OwnsBody(collision.rigidbody)) return;  // its own parts do not hurt it
     engine::Node* otherNode = contact.otherCollider ? contact.otherCollider->GetNode() : collision.node;
-    if (OwnerOf<Enemy>(otherNode) == this) return;  // its own parts do not hurt it
     BodyWithVelocityBeforeHit* other = OwnerOf<BodyWithVelocityBeforeHit>(otherNode);
     if (dynamic_cast<Bullet*>(other)) return;  // a bullet deals its own damage
     if (!contact.thisCollider) return;
@@ -478,6 +487,7 @@ bool Enemy::Cut(Rigidbody* body) {
     engine::Joint* joint = body->node().GetComponent<engine::Joint>();
     if (!joint) return false;
     engine::Destroy(joint);
+    MakeDebris(*body);
     for (int i = 0; i < kPartCount; ++i)
         if (Part(i) == body) state_.jointed[i] = false;
     return true;
@@ -642,10 +652,21 @@ void Enemy::ManualUpdate(float deltaTime) {
     if (Cannon* gun = cannon.Get()) gun->ManualUpdate(deltaTime);
 }
 
+void Enemy::MakeDebris(Rigidbody& part) {
+    part.rollingFriction = kDebrisRollingFriction;
+    part.sleepThreshold = kDebrisSleepThreshold;
+    part.sleepDelay = kDebrisSleepDelay;
+    part.angularDrag = std::fmax(part.angularDrag, kDebrisAngularDrag);
+}
+
 void Enemy::Die() {
     Running& s = state_;
     if (s.dead) return;
     s.dead = true;
+    for (int i = 0; i < kPartCount; ++i)
+        if (Rigidbody* part = Part(i)) MakeDebris(*part);
+    if (Cannon* gun = cannon.Get())
+        if (Rigidbody* body = gun->gun.Get()) MakeDebris(*body);  // still held by the hips
     if (const std::shared_ptr<engine::Material>& m = deadMaterial.Shared()) {
         if (engine::MeshRenderer* r = renderer.Get()) r->SetSharedMaterial(m);
         for (auto& ref : additionalRenderers)

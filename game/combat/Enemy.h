@@ -95,6 +95,14 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     static constexpr float kFarAway = 50;        // no attacks from farther than this
     static constexpr float kWorldRadius = 200;   // dies beyond this from the origin
     static constexpr float kWorldBottom = -100;  // or below this height
+    // Loose parts (a cut limb, a dead robot) resist rolling, so that they come to rest and sleep: a
+    // capsule rolling on Bullet's kept contact points gains speed and never stops otherwise.
+    static constexpr float kDebrisRollingFriction = 0.1f;
+    static constexpr float kDebrisSleepThreshold = 0.3f;
+    static constexpr float kDebrisAngularDrag = 3;
+    static constexpr float kDebrisSleepDelay = 0.5f;
+    // Turns a part loose: it lies where it falls.
+    static void MakeDebris(engine::Rigidbody& part);
     static constexpr const char* kHitSe = "ロボットを殴る2";
 
     Settings settings;
@@ -205,6 +213,7 @@ private:
     // The attack's upper part, attacking lower part, reach and strength.
     void AttackLimbs(AttackType type, engine::Rigidbody*& upper, engine::Rigidbody*& lower, float& reach,
                      float& strength) const;
+    bool OwnsBody(const engine::Rigidbody* body) const;
     void OnContact(engine::Rigidbody* part, engine::Vector3 point);
     bool TryCut(engine::Rigidbody* part, float& value, float amount, float limit);
     void RecoverDamages(float deltaTime);

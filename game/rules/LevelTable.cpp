@@ -37,7 +37,7 @@ std::unique_ptr<LevelTable> LevelTable::Load(const std::string& name, engine::Re
         LevelTable probe;
         engine::JsonReader reader(doc);
         probe.Fields(reader);
-        reader.NoteUnknownKeys();
+        reader.NoteUnknownKeys({engine::kGeneratedByKey});
         for (const std::string& w : reader.UnknownKeys()) engine::Log::Warning(file + ": " + w);
     }
     return table;

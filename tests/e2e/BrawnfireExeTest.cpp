@@ -29,7 +29,7 @@ std::string LastLine(const std::string& text) {
 class BrawnfireExe : public e2e::GameRunTest {};
 
 const std::regex kSummary(
-    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) shots=(\d+) hits=(\d+) wall=\d+\.\d\d)");
+    R"(summary frames=(\d+) cleared=(\d+) failed=(\d+) level=(\d+) money=([0-9.e+]+) shots=(\d+) hits=(\d+) bodies=[0-9a-f]{16} wall=\d+\.\d\d)");
 
 }  // namespace
 

@@ -23,7 +23,7 @@ protected:
     static std::string SummaryWithoutWall(const std::string& out) {
         std::smatch m;
         static const std::regex summary(
-            R"((summary frames=\d+ cleared=\d+ failed=\d+ level=\d+ money=\S+ shots=\d+ hits=\d+) wall=)");
+            R"((summary frames=\d+ cleared=\d+ failed=\d+ level=\d+ money=\S+ shots=\d+ hits=\d+ bodies=[0-9a-f]{16}) wall=)");
         return std::regex_search(out, m, summary) ? m[1].str() : std::string();
     }
 

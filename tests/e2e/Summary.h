@@ -16,7 +16,7 @@ inline std::string LastLine(const std::string& text) {
 // The summary's fields by name; empty when the last line is not a summary.
 inline std::map<std::string, std::string> ParseSummary(const std::string& out) {
     static const std::regex line(
-        R"(summary frames=\d+ cleared=\d+ failed=\d+ level=\d+ money=[0-9.e+]+ shots=\d+ hits=\d+ wall=\d+\.\d\d)");
+        R"(summary frames=\d+ cleared=\d+ failed=\d+ level=\d+ money=[0-9.e+]+ shots=\d+ hits=\d+ bodies=[0-9a-f]{16} wall=\d+\.\d\d)");
     std::map<std::string, std::string> fields;
     const std::string last = LastLine(out);
     if (!std::regex_match(last, line)) return fields;

@@ -96,6 +96,8 @@ struct ActorRec {
     bool nodeActive = false;  // the body's node is active in the hierarchy (this sync)
     bool everValid = false;
     float mass = 1;
+    float rollingFriction = 0;
+    float sleepThreshold = 0.1f;
     bool kinematic = false;
     int layer = 0;
     float badMassLogged = 0;

@@ -19,5 +19,8 @@ btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c)
 btScalar SolveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
 btScalar SolveRowPortable(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
 btScalar SolveRowLowerLimitPortable(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
+// A contact's split-impulse row (on the bodies' push velocities), in both forms.
+btScalar SolveSplitRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
+btScalar SolveSplitRowPortable(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c);
 
 }  // namespace engine::detail

@@ -12,6 +12,7 @@
 #include "engine/physics/detail/BoxTreeParking.h"
 #include "engine/physics/detail/BulletRoom.h"
 #include "engine/physics/detail/CompoundPairs.h"
+#include "engine/physics/detail/Islands.h"
 #include "engine/physics/detail/Records.h"
 #include "engine/physics/detail/RowSolvers.h"
 
@@ -75,7 +76,7 @@ struct PhysicsWorld::Impl {
     detail::Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     detail::RowSolver solver;
-    btDiscreteDynamicsWorld world;
+    detail::DynamicsWorld world;
     detail::SpareTreeNodes spareTreeNodes;  // inner nodes of parked boxes, in no tree
 
     Vector3 gravity{0, -9.81f, 0};
@@ -90,6 +91,7 @@ struct PhysicsWorld::Impl {
     bool structureDirty = true;
     bool anyDirty = true;  // some body or collider waits for a rebuild
     bool aabbsDirty = false;
+    bool boxesFresh = false;  // every box was brought up to date after the last step, nothing rebuilt since
     bool stepping = false;
 
     // --- contact reports (WorldReports.cpp) ---
@@ -147,7 +149,7 @@ struct PhysicsWorld::Impl {
     void FollowBody(detail::ActorRec& a);
     void UpdateMass(detail::ActorRec& a);
     void ApplyForces(float dt);
-    void PostStep();
+    void PostStep(float dt);
     void RebuildWriteOrder();
     void PrepareQuery();
 

@@ -12,6 +12,13 @@ using engine::detail::SolveRow;
 using engine::detail::SolveRowLowerLimit;
 using engine::detail::SolveRowLowerLimitPortable;
 using engine::detail::SolveRowPortable;
+using engine::detail::SolveSplitRow;
+using engine::detail::SolveSplitRowPortable;
+
+// Bullet's own split-impulse row, which it keeps to itself.
+struct ScalarSolver final : btSequentialImpulseConstraintSolver {
+    btSingleConstraintRowSolver Split() const { return m_resolveSplitPenetrationImpulse; }
+};
 
 struct Rows {
     std::mt19937 rng{5};
@@ -26,6 +33,8 @@ struct Rows {
         b.m_worldTransform.setIdentity();
         b.m_deltaLinearVelocity = V();
         b.m_deltaAngularVelocity = V();
+        b.m_pushVelocity = V();
+        b.m_turnVelocity = V();
         b.m_angularFactor = btVector3(1, 1, 1);
         b.m_linearFactor = fixed ? btVector3(0, 0, 0) : btVector3(1, U(0, 1) < 0.2f ? 0 : 1, 1);
         b.m_invMass = fixed ? btVector3(0, 0, 0) : btVector3(1, 1, 1) * U(0.2f, 3);
@@ -95,6 +104,42 @@ TEST(RowSolver, MatchesTheScalarReferenceOnEveryKindOfRow) {
             EXPECT_EQ(a.m_deltaAngularVelocity[k], a3.m_deltaAngularVelocity[k]) << i;
             EXPECT_EQ(b.m_deltaLinearVelocity[k], b3.m_deltaLinearVelocity[k]) << i;
             EXPECT_EQ(b.m_deltaAngularVelocity[k], b3.m_deltaAngularVelocity[k]) << i;
+        }
+    }
+}
+
+// Split-impulse rows push contacts apart by position: against a fixed body or another moving
+// one, with the lower limit biting or not, and with nothing to correct.
+TEST(RowSolver, SplitImpulseRowsMatchTheScalarReferenceAndThePortableForm) {
+    Rows r;
+    ScalarSolver reference;
+    for (int i = 0; i < 300; ++i) {
+        btSolverConstraint c = r.Row(0, 0, 1e30f);
+        c.m_appliedPushImpulse = i % 3 == 0 ? 0.0f : r.U(0, 0.2f);
+        c.m_rhsPenetration = i % 7 == 0 ? 0.0f : r.U(-1, 2);
+        btSolverBody a = r.Body(false), b = r.Body(i % 4 == 0);
+        btSolverBody a2 = a, b2 = b, a3 = a, b3 = b;
+        btSolverConstraint c2 = c, c3 = c;
+        const btScalar got = SolveSplitRow(a, b, c);
+        const btScalar want = reference.Split()(a2, b2, c2);
+        EXPECT_NEAR(got, want, 1e-4f * (1 + std::fabs(want))) << i;
+        EXPECT_NEAR(c.m_appliedPushImpulse, c2.m_appliedPushImpulse,
+                    1e-5f * (1 + std::fabs(c2.m_appliedPushImpulse)))
+            << i;
+        ExpectNear(a.m_pushVelocity, a2.m_pushVelocity);
+        ExpectNear(a.m_turnVelocity, a2.m_turnVelocity);
+        ExpectNear(b.m_pushVelocity, b2.m_pushVelocity);
+        ExpectNear(b.m_turnVelocity, b2.m_turnVelocity);
+        // Velocity changes are not a split row's business.
+        EXPECT_EQ(a.m_deltaLinearVelocity, a3.m_deltaLinearVelocity);
+        const btScalar portable = SolveSplitRowPortable(a3, b3, c3);
+        EXPECT_EQ(got, portable) << i;
+        EXPECT_EQ(c.m_appliedPushImpulse, c3.m_appliedPushImpulse) << i;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a.m_pushVelocity[k], a3.m_pushVelocity[k]) << i;
+            EXPECT_EQ(a.m_turnVelocity[k], a3.m_turnVelocity[k]) << i;
+            EXPECT_EQ(b.m_pushVelocity[k], b3.m_pushVelocity[k]) << i;
+            EXPECT_EQ(b.m_turnVelocity[k], b3.m_turnVelocity[k]) << i;
         }
     }
 }

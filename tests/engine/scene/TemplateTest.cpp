@@ -212,6 +212,9 @@ TEST_F(TemplateTest, UnknownKeysAreWarningsNamingFilePlaceAndTheNearestNameAndTh
         {R"({"name": "A", "positon": [1, 2, 3]})", "positon: unknown key (nearest known: 'position')"},
         {R"({"name": "A", "children": [{"name": "B", "childs": []}]})",
          "children[0].childs: unknown key (nearest known: 'children')"},
+        // A generator's marker belongs at the top of the file, not on a node inside it.
+        {R"({"name": "A", "children": [{"name": "B", "generatedBy": "x"}]})",
+         "children[0].generatedBy: unknown key"},
     };
     for (const auto& c : cases) {
         LogCapture capture;
@@ -223,7 +226,8 @@ TEST_F(TemplateTest, UnknownKeysAreWarningsNamingFilePlaceAndTheNearestNameAndTh
     }
     // Keys the loader knows (the component's type, a node's own keys) are not unknown.
     LogCapture capture;
-    EXPECT_NE(loader->Parse(R"({"name": "A", "layer": 1, "children": [], "components": [{"type": "Part"}]})",
+    EXPECT_NE(loader->Parse(R"({"generatedBy": "tools/gen-x.py", "name": "A", "layer": 1, "children": [],)"
+                            R"( "components": [{"type": "Part"}]})",
                             "Fine"),
               nullptr);
     EXPECT_EQ(capture.Count(LogType::Warning), 0);

@@ -200,7 +200,8 @@ TEST(LevelTable, AMisspeltKeyIsNamedWithItsFileAndTheTablePlaysOn) {
         std::filesystem::temp_directory_path() / ("brawnfire-tables-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "LevelTables");
     std::ofstream(dir / "LevelTables/9.json")
-        << R"({"rootPath": "Main", "levelNames": ["a"], "manualFyre": true, "cannons": [{"name": "X", "unlokLevel": 2}]})";
+        << R"({"generatedBy": "tools/gen-levels.py", "rootPath": "Main", "levelNames": ["a"], "manualFyre": true,)"
+        << R"( "cannons": [{"name": "X", "unlokLevel": 2, "generatedBy": "x"}]})";
     engine::Resources resources(dir);
     engine::LogCapture log;
     std::unique_ptr<LevelTable> t = LevelTable::Load("9", resources);
@@ -211,5 +212,8 @@ TEST(LevelTable, AMisspeltKeyIsNamedWithItsFileAndTheTablePlaysOn) {
                              "LevelTables/9.json: manualFyre: unknown key (nearest known: 'manualFire')"));
     EXPECT_TRUE(log.Contains(engine::LogType::Warning,
                              "cannons[0].unlokLevel: unknown key (nearest known: 'unlockLevel')"));
+    // The generator's marker is known at the top of the file only.
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "cannons[0].generatedBy: unknown key"));
+    EXPECT_EQ(log.Count(engine::LogType::Warning), 3);
     std::filesystem::remove_all(dir);
 }
