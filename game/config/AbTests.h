@@ -58,6 +58,11 @@ public:
     int NewItemSceneVersion() const { return newItemSceneVersion_; }
     int LevelCompleteVersion() const { return levelCompleteVersion_; }
     int LevelMoveVersion() const { return levelMoveVersion_; }
+    // From LevelMove 19 on the player may move between levels (the HUD's level buttons, the
+    // showroom's level controller).
+    static constexpr int kLevelMoveFirstVersion = 19;
+    static bool LevelMoveEnabled(int levelMoveVersion) { return levelMoveVersion >= kLevelMoveFirstVersion; }
+    bool LevelMoveEnabled() const { return LevelMoveEnabled(levelMoveVersion_); }
     bool ManualFireEnabled() const { return manualFireEnabled_; }
     const std::string& LightingName() const { return lightingName_; }
 

@@ -99,7 +99,7 @@ void Main::LoadLevel() {
     if (systemService) systemService->OnLevelStart(true);
     if (mainUi)
         mainUi->OnLevelStart(abTests_->LevelIndexViewEnabled(), saveData_, settingsBudgeSuspended_,
-                             abTests_->LevelMoveVersion() > 18);
+                             abTests_->LevelMoveEnabled());
 
     if (engine::Node* camera = controlCameraTransform.Get())
         if (Player* player = level->GetPlayer())

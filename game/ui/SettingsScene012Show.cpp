@@ -8,6 +8,7 @@
 #include "engine/scene/Node.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
+#include "game/config/AbTests.h"
 #include "game/rules/LevelTable.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
@@ -63,7 +64,7 @@ engine::Routine SettingsScene012::CoShow(std::shared_ptr<engine::Texture> backgr
 
     for (;;) {
         if (end_) {
-            if (mode_ == Mode::Settings && levelMoveVersion_ >= 19 && levelController)
+            if (mode_ == Mode::Settings && AbTests::LevelMoveEnabled(levelMoveVersion_) && levelController)
                 selectedLevelIndex_ = levelController->LevelIndex();
             Hide();
             co_return;
@@ -97,7 +98,7 @@ void SettingsScene012::ShowFirstStep(const std::shared_ptr<engine::Texture>& bac
     downPlayer_ = nullptr;
 
     if (levelController) {
-        if (mode_ == Mode::Settings && levelMoveVersion_ >= 19)
+        if (mode_ == Mode::Settings && AbTests::LevelMoveEnabled(levelMoveVersion_))
             levelController->Show(save.temporaryLevelIndex, save.levelIndex);
         else
             levelController->Hide();

@@ -149,4 +149,12 @@ TEST(AbTestsTest, SecondStartKeepsTheFirstDraw) {
     }
 }
 
+TEST(AbTestsTest, LevelMoveStartsAtVersionNineteen) {
+    const struct {
+        int version;
+        bool enabled;
+    } cases[] = {{0, false}, {18, false}, {19, true}, {20, true}};
+    for (const auto& c : cases) EXPECT_EQ(AbTests::LevelMoveEnabled(c.version), c.enabled) << c.version;
+}
+
 }  // namespace
