@@ -103,6 +103,19 @@ TEST(World, SameInputsGiveBitIdenticalResults) {
     EXPECT_LT(a[1], 2.0f);
 }
 
+// The same scene as recorded: a change to the physics layer that moves it (solver, contacts, joints,
+// sleeping) updates this value in the same commit, saying why.
+TEST(World, TheSceneEndsWhereItWasRecorded) {
+    const std::vector<float> poses = Simulate();
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the floats' bytes
+    for (float f : poses) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 0xf58a49e50d1b3aeeull) << std::hex << "now 0x" << hash;
+}
+
 TEST(World, NodesMovedByCodeTeleportDynamicBodiesAndDriveKinematicOnes) {
     PhysicsScene s({0, 0, 0});
     Rigidbody* ball = s.Sphere("Ball", {0, 0, 0});
