@@ -3,13 +3,13 @@
 // them in the same commit and say why in its message. The browser build must print the same lines
 // (tools/test compares it with the desktop's), so the runs here use the generic maths it compiles.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Summary.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +30,9 @@ TEST(Determinism, SeededRunsEndWhereTheyWereRecorded) {
          "summary frames=1329 cleared=3 failed=0 level=3 money=378 shots=43 hits=270 "
          "bodies=422e2155212247a8"},
     };
-    const fs::path tmp = fs::temp_directory_path() / ("brawnfire_determinism_" + std::to_string(::getpid()));
     for (const Recorded& c : cases) {
-        fs::remove_all(tmp);
+        const TempDir dir("brawnfire-determinism");
+        const fs::path& tmp = dir.Path();
         fs::create_directories(tmp / "data");
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--data-dir", (tmp / "data").string(), "--quiet"});
@@ -41,7 +41,6 @@ TEST(Determinism, SeededRunsEndWhereTheyWereRecorded) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(e2e::SummaryWithoutWall(r.out), c.summary) << "run: " << ::testing::PrintToString(c.args);
     }
-    fs::remove_all(tmp);
 }
 
 }  // namespace
