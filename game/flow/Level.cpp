@@ -138,3 +138,7 @@ void Level::ForceClear() {
         if (Enemy* enemy = e.Get()) enemy->Die();
     forceCleared_ = true;
 }
+
+void Level::ForceFail() {
+    if (Player* p = player_.Get()) p->Kill();
+}

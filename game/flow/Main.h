@@ -126,6 +126,18 @@ class Main : public engine::Behaviour,
 
     // Tool: skips `levels` levels and pays twice their clear money.
     void ForceClearLevels(int levels);
+    // Tool: adds money to the record and saves it.
+    void GiveMoney(double amount);
+    // Tool: forces an A/B value for this run as --ab does (false with the reason when the name or
+    // value is not valid). Values read when a level loads take effect at the next one.
+    bool ForceAbValue(const std::string& name, const std::string& value, std::string& why);
+
+    // Where the last frame's time went (seconds): the fixed steps' physics and game code summed,
+    // and the particle job (queuing it plus waiting for it).
+    struct FrameSplit {
+        double physics = 0, game = 0, particles = 0;
+    };
+    const FrameSplit& LastFrameSplit() const { return lastSplit_; }
 
     // --- views for the app's summary and for tests ---
     Level* CurrentLevel() const { return level_.Get(); }
@@ -160,6 +172,8 @@ private:
     std::shared_ptr<engine::Texture> BluredTexture() const;
 
     static inline Main* instance_ = nullptr;
+    FrameSplit split_, lastSplit_;  // this frame's so far, the last whole frame's
+    std::vector<std::pair<std::string, std::string>> abForced_;  // --ab plus the tools' choices
 
     const GameContext* context_ = nullptr;  // given by the app; a copy keeps it
 };

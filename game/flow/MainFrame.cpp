@@ -1,4 +1,6 @@
 // The per-frame and fixed-step orders, and the pointer events that feed the player.
+#include <chrono>
+
 #include "engine/physics/PhysicsWorld.h"
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
@@ -8,9 +10,18 @@
 #include "kit/services/SystemService.h"
 #include "kit/threading/SimpleThreadPool.h"
 
+namespace {
+// Seconds on a steady clock: reading it costs a few nanoseconds and allocates nothing.
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void Main::Update() {
     float dt = engine::Time::deltaTime();
+    double t0 = Now();
     if (threadPool_) threadPool_->Wait();
+    split_.particles += Now() - t0;
     Level* level = level_.Get();
     if (settingsScene_ && settingsScene_->Visible()) {
         // The showroom takes the screen; the level stays frozen behind it.
@@ -19,7 +30,9 @@ void Main::Update() {
     } else if (level && level->GetNode()->ActiveInHierarchy()) {
         if (particleRenderer) {
             particleRenderer->Show();
+            t0 = Now();
             particleRenderer->ManualUpdate(dt, threadPool_.get());
+            split_.particles += Now() - t0;
         }
         if (bulletManager) bulletManager->ManualUpdate(dt);
         level->ManualUpdate(dt);
@@ -33,6 +46,8 @@ void Main::Update() {
     Orvell::HyperCasual::SystemService* service = systemService.Get();
     if (service && service->InterstitialReady() && levelTable_->NeedsRewarded(saveData_))
         service->LoadRewarded();
+    lastSplit_ = split_;
+    split_ = {};
 }
 
 void Main::FixedUpdate() {
@@ -46,6 +61,7 @@ void Main::FixedUpdate() {
     Level* level = level_.Get();
     if (!level || !level->GetNode()->ActiveInHierarchy()) return;
 
+    const double t0 = Now();
     if (inputHandler) pointerState_->UpdatePositions(*inputHandler);
     if (bulletManager) bulletManager->ManualFixedUpdate(dt);
 
@@ -63,7 +79,10 @@ void Main::FixedUpdate() {
     if (level->GetPlayer()) UpdateControlCamera(dt);
     if (viewProjector) viewProjector->ManualFixedUpdate();
 
+    const double t1 = Now();
+    split_.game += t1 - t0;
     if (auto* world = node().GetScene()->GetSystem<engine::PhysicsWorld>()) world->Step(dt);
+    split_.physics += Now() - t1;
 }
 
 void Main::OnPointerDown(engine::PointerEventData& eventData) {
