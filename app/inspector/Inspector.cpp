@@ -23,6 +23,7 @@
 #include "game/flow/Level.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
+#include "kit/services/SystemService.h"
 
 namespace inspector {
 
@@ -82,11 +83,19 @@ Inspector::Inspector(engine::Application& app, GameHost& host, const InspectorSe
     app_.AddSystem(before_.get(), -1);
     app_.AddSystem(after_.get(), 1);
     app_.AddSystem(this, 9);
+    // On a phone there is no key: the debug menu's command toggles the panels.
+    if (Orvell::HyperCasual::SystemService* service = DebugService())
+        service->SetOnInspectorCommand([this] {
+            SetOpen(!Open());
+            engine::Log::Info(std::string("Inspector: ") + (Open() ? "opened" : "closed") +
+                              " from the debug menu");
+        });
     lastFrame_ = std::chrono::steady_clock::now();
     secondStart_ = Now();
 }
 
 Inspector::~Inspector() {
+    if (Orvell::HyperCasual::SystemService* service = DebugService()) service->SetOnInspectorCommand(nullptr);
     app_.RemoveSystem(this);
     app_.RemoveSystem(after_.get());
     app_.RemoveSystem(before_.get());
@@ -94,6 +103,11 @@ Inspector::~Inspector() {
     input_.reset();
     backend_.reset();
     ImGui::DestroyContext(context_);
+}
+
+Orvell::HyperCasual::SystemService* Inspector::DebugService() const {
+    Main* main = host_.GetMain();
+    return main ? main->systemService.Get() : nullptr;
 }
 
 bool Inspector::Open() const {

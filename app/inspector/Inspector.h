@@ -19,6 +19,9 @@
 struct ImGuiContext;
 class GameHost;
 class Main;
+namespace Orvell::HyperCasual {
+class SystemService;
+}
 namespace engine {
 class Collider;
 class ImGuiBackend;
@@ -92,6 +95,8 @@ private:
     void PhysicsView();
     void Sample();
     void PickDefault();
+    // The service whose debug menu toggles the inspector, or none.
+    Orvell::HyperCasual::SystemService* DebugService() const;
 
     engine::Application& app_;
     GameHost& host_;
