@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "engine/physics/Rigidbody.h"
@@ -266,6 +267,16 @@ TEST(MainFlow, ToolsFailTheLevelGiveMoneyAndForceAnAbValue) {
         EXPECT_EQ(game.main().FailedCount(), 1);
         EXPECT_EQ(game.main().ClearedCount(), 0);
         ASSERT_TRUE(game.WaitForLevel());
+        // A frame of play splits its fixed steps into physics and game code, and times the particle job.
+        // It is the last frame's alone: no more than that frame took.
+        game.Frames(30);
+        const auto start = std::chrono::steady_clock::now();
+        game.Frames(1);
+        const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Main::FrameSplit& split = game.main().LastFrameSplit();
+        EXPECT_GT(split.physics, 0);
+        EXPECT_GT(split.game, 0);
+        EXPECT_LE(split.physics + split.game + split.particles, frame);
         const double before = game.save().money;
         game.main().GiveMoney(500);
         EXPECT_NEAR(game.save().money, before + 500, 1e-6);
