@@ -428,7 +428,9 @@ void Inspector::AbSwitch(Main& main) {
     }
     if (!values.empty() && ImGui::Button("force for this run"))
         ForceAb(main, name, values[static_cast<size_t>(abValue_)]);
-    ImGui::TextDisabled("controls switch at once; tables, lighting and screens at the next level");
+    ImGui::TextDisabled(
+        "controls switch at once, level-end screens and offers when next shown; the "
+        "level table, lighting and main screen are read at start: use --ab");
 }
 
 bool Inspector::ForceAb(Main& main, const std::string& name, const std::string& value) {

@@ -129,7 +129,8 @@ class Main : public engine::Behaviour,
     // Tool: adds money to the record and saves it.
     void GiveMoney(double amount);
     // Tool: forces an A/B value for this run as --ab does (false with the reason when the name or
-    // value is not valid). Values read when a level loads take effect at the next one.
+    // value is not valid). Controls follow at once, what is read when shown when next shown; the
+    // level table, lighting and main screen are read at start and keep theirs.
     bool ForceAbValue(const std::string& name, const std::string& value, std::string& why);
 
     // Where the last frame's time went (seconds): the fixed steps' physics and game code summed,
