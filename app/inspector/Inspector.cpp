@@ -23,6 +23,7 @@
 #include "game/config/AbTests.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
+#include "kit/services/SystemService.h"
 
 namespace inspector {
 
@@ -82,11 +83,19 @@ Inspector::Inspector(engine::Application& app, GameHost& host, const InspectorSe
     app_.AddSystem(before_.get(), -1);
     app_.AddSystem(after_.get(), 1);
     app_.AddSystem(this, 9);
+    // On a phone there is no key: the debug menu's command toggles the panels.
+    if (Orvell::HyperCasual::SystemService* service = DebugService())
+        service->SetOnInspectorCommand([this] {
+            SetOpen(!Open());
+            engine::Log::Info(std::string("Inspector: ") + (Open() ? "opened" : "closed") +
+                              " from the debug menu");
+        });
     lastFrame_ = std::chrono::steady_clock::now();
     secondStart_ = Now();
 }
 
 Inspector::~Inspector() {
+    if (Orvell::HyperCasual::SystemService* service = DebugService()) service->SetOnInspectorCommand(nullptr);
     app_.RemoveSystem(this);
     app_.RemoveSystem(after_.get());
     app_.RemoveSystem(before_.get());
@@ -94,6 +103,11 @@ Inspector::~Inspector() {
     input_.reset();
     backend_.reset();
     ImGui::DestroyContext(context_);
+}
+
+Orvell::HyperCasual::SystemService* Inspector::DebugService() const {
+    Main* main = host_.GetMain();
+    return main ? main->systemService.Get() : nullptr;
 }
 
 bool Inspector::Open() const {
@@ -137,6 +151,12 @@ void Inspector::Sample() {
     frameMs_.Push(static_cast<float>(std::chrono::duration<double, std::milli>(now - lastFrame_).count()));
     lastFrame_ = now;
     fixedMs_.Push(static_cast<float>(times_.fixedSum * 1000));
+    if (const Main* main = host_.GetMain()) {
+        const Main::FrameSplit& split = main->LastFrameSplit();
+        physicsMs_.Push(static_cast<float>(split.physics * 1000));
+        gameMs_.Push(static_cast<float>(split.game * 1000));
+        particleMs_.Push(static_cast<float>(split.particles * 1000));
+    }
     updateMs_.Push(static_cast<float>((times_.updateEnd - times_.updateStart) * 1000));
     // Last frame's draw: this frame's comes after the panels are built.
     drawMs_.Push(static_cast<float>(std::max(0.0, times_.drawEnd - times_.drawStart) * 1000));
@@ -305,15 +325,22 @@ void Inspector::FramePanel() {
         };
         plot("frame", frameMs_, "ms");
         plot("fixed steps", fixedMs_, "ms");
+        plot("  physics", physicsMs_, "ms");
+        plot("  game logic", gameMs_, "ms");
+        plot("particle job", particleMs_, "ms");
         plot("update", updateMs_, "ms");
         plot("draw", drawMs_, "ms");
         plot("allocs/s", allocations_, "");
         int bodies = 0;
+        engine::PhysicsWorld::ContactCounts contacts;
         if (engine::Scene* s = host_.MainScene())
-            if (auto* world = s->GetSystem<engine::PhysicsWorld>()) bodies = world->SimulatedBodyCount();
+            if (auto* world = s->GetSystem<engine::PhysicsWorld>()) {
+                bodies = world->SimulatedBodyCount();
+                contacts = world->LastStepContacts();
+            }
         const engine::Renderer* r = host_.GetRenderer();
-        ImGui::Text("bodies %d  draws %d  cameras %d", bodies, r ? r->Stats().drawCalls : 0,
-                    r ? r->Stats().cameras : 0);
+        ImGui::Text("bodies %d  contacts %d (%d points)", bodies, contacts.manifolds, contacts.points);
+        ImGui::Text("draws %d  cameras %d", r ? r->Stats().drawCalls : 0, r ? r->Stats().cameras : 0);
         ImGui::Text("panel draws %d", backend_->LastDrawCount());
     }
     ImGui::End();
@@ -344,6 +371,7 @@ void Inspector::GamePanel() {
                     ImGui::Text("LevelComplete %d  LevelMove %d", ab->LevelCompleteVersion(),
                                 ab->LevelMoveVersion());
                     ImGui::Text("SoundVersion %d", ab->SoundVersion());
+                    AbSwitch(*main);
                     ImGui::TreePop();
                 }
             }
@@ -351,6 +379,16 @@ void Inspector::GamePanel() {
             if (ImGui::Button("win level") && level && !level->Cleared() && !level->Failed()) {
                 engine::Log::Info("Inspector: the level is won");
                 level->ForceClear();
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("fail level") && level && !level->Cleared() && !level->Failed()) {
+                engine::Log::Info("Inspector: the level is failed");
+                level->ForceFail();
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("give money")) {
+                engine::Log::Info("Inspector: giving money");
+                main->GiveMoney(kGivenMoney);
             }
             ImGui::SetNextItemWidth(ImGui::GetFontSize() * 6);
             ImGui::InputInt("##level", &goToLevel_);
@@ -363,6 +401,47 @@ void Inspector::GamePanel() {
         }
     }
     ImGui::End();
+}
+
+void Inspector::AbSwitch(Main& main) {
+    // Built once: the list of tests does not change while the game runs.
+    if (abTests_.empty()) abTests_ = AbTests::ListTests();
+    if (abTests_.empty()) return;
+    abTest_ = std::clamp(abTest_, 0, static_cast<int>(abTests_.size()) - 1);
+    const auto& [name, values] = abTests_[static_cast<size_t>(abTest_)];
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10);
+    if (ImGui::BeginCombo("test", name.c_str())) {
+        for (size_t i = 0; i < abTests_.size(); ++i)
+            if (ImGui::Selectable(abTests_[i].first.c_str(), static_cast<int>(i) == abTest_)) {
+                abTest_ = static_cast<int>(i);
+                abValue_ = 0;
+            }
+        ImGui::EndCombo();
+    }
+    abValue_ = std::clamp(abValue_, 0, std::max(0, static_cast<int>(values.size()) - 1));
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10);
+    if (!values.empty() && ImGui::BeginCombo("value", values[static_cast<size_t>(abValue_)].c_str())) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (ImGui::Selectable(values[i].c_str(), static_cast<int>(i) == abValue_))
+                abValue_ = static_cast<int>(i);
+        ImGui::EndCombo();
+    }
+    if (!values.empty() && ImGui::Button("force for this run"))
+        ForceAb(main, name, values[static_cast<size_t>(abValue_)]);
+    ImGui::TextDisabled(
+        "controls switch at once, level-end screens and offers when next shown; the "
+        "level table, lighting and main screen are read at start: use --ab");
+}
+
+bool Inspector::ForceAb(Main& main, const std::string& name, const std::string& value) {
+    std::string why;
+    if (!main.ForceAbValue(name, value, why)) {
+        status_ = why;
+        engine::Log::Error("Inspector: " + why);
+        return false;
+    }
+    engine::Log::Info("Inspector: A/B " + name + " forced to " + value);
+    return true;
 }
 
 }  // namespace inspector

@@ -13,10 +13,15 @@
 #include "app/inspector/OverrideRecorder.h"
 #include "engine/loop/Application.h"
 #include "engine/loop/FrameSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Object.h"
 
 struct ImGuiContext;
 class GameHost;
+class Main;
+namespace Orvell::HyperCasual {
+class SystemService;
+}
 namespace engine {
 class Collider;
 class ImGuiBackend;
@@ -56,6 +61,10 @@ public:
     bool Select(const std::string& scene, const std::string& path);
     const OverrideRecorder& Recorder() const { return recorder_; }
     bool SaveOverrides(std::string& why) const;
+    // What the game panel's A/B switch does; false (logged) when the name or value is not valid.
+    bool ForceAb(Main& main, const std::string& name, const std::string& value);
+    // What "give money" adds.
+    static constexpr double kGivenMoney = 10000;
 
     void Update(float dt) override;
 
@@ -78,12 +87,16 @@ private:
     void SelectedPanel();
     void FramePanel();
     void GamePanel();
+    // Picks an A/B test and one of its values and forces it for this run.
+    void AbSwitch(Main& main);
     // The selected node's robot (its Enemy, on it or above): damage, shock, attack, pose errors.
     void RobotPanel();
     // Switches for physics drawn in place, and the drawing itself (colliders and triggers).
     void PhysicsView();
     void Sample();
     void PickDefault();
+    // The service whose debug menu toggles the inspector, or none.
+    Orvell::HyperCasual::SystemService* DebugService() const;
 
     engine::Application& app_;
     GameHost& host_;
@@ -100,12 +113,18 @@ private:
     OverrideRecorder recorder_;
     std::string status_;
     int goToLevel_ = 1;
+    std::vector<std::pair<std::string, std::vector<std::string>>> abTests_;
+    int abTest_ = 0, abValue_ = 0;
+    Series physicsMs_, gameMs_, particleMs_;
     Series fixedMs_, updateMs_, drawMs_, frameMs_, allocations_;
     std::array<Series, 10> poseErrorDegrees_;  // by robot part index
     const void* poseRobot_ = nullptr;          // the robot those samples are of
     bool showColliders_ = true;
     bool showTriggers_ = true;
     bool showJoints_ = true;
+    bool showContacts_ = true;
+    bool showLockOn_ = true;
+    std::array<engine::PhysicsWorld::ContactSample, 512> contacts_{};
     std::vector<engine::Collider*> colliders_, scratch_;
     std::vector<engine::Joint*> joints_;
     std::chrono::steady_clock::time_point lastFrame_;

@@ -1,10 +1,12 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/inspector/Inspector.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
@@ -130,6 +132,23 @@ void DrawJoint(const Projector& p, const engine::Joint& j) {
     }
 }
 
+// The lock-on's ray (from a little ahead of the eye: from the eye itself it is a single point),
+// its last sphere cast's two ends, and the hit.
+void DrawLockOn(const Projector& p, const Player::LockOnTrace& t) {
+    const ImU32 white = IM_COL32(255, 255, 255, 220), red = IM_COL32(255, 50, 50, 240);
+    const engine::Vector3 end = t.castStart + t.direction * t.castLength;
+    p.Line(t.origin + t.direction * 0.5f, t.hit ? t.hitPoint : end, white);
+    if (t.castRadius > 0) {
+        const engine::Vector3 u = Perpendicular(t.direction), v = engine::Vector3::Cross(t.direction, u);
+        p.Circle(t.castStart, u, v, t.castRadius, white);
+        p.Circle(end, u, v, t.castRadius, white);
+    }
+    if (t.hit) {
+        p.Circle(t.hitPoint, engine::Vector3(1, 0, 0), engine::Vector3(0, 1, 0), 0.1f, red);
+        p.Circle(t.hitPoint, engine::Vector3(0, 0, 1), engine::Vector3(0, 1, 0), 0.1f, red);
+    }
+}
+
 }  // namespace
 
 void Inspector::PhysicsView() {
@@ -139,12 +158,16 @@ void Inspector::PhysicsView() {
         ImGui::Checkbox("triggers", &showTriggers_);
         ImGui::SameLine();
         ImGui::Checkbox("joints", &showJoints_);
+        ImGui::Checkbox("contacts", &showContacts_);
+        ImGui::SameLine();
+        ImGui::Checkbox("lock-on", &showLockOn_);
         ImGui::TextDisabled(
             "awake green, sleeping grey, static blue, triggers and blasts orange; joint axis "
-            "red, twist or hinge limits yellow, swing blue");
+            "red, twist or hinge limits yellow, swing blue; contacts magenta, a line along the "
+            "normal by impulse; lock-on ray and last cast white, its hit red");
     }
     ImGui::End();
-    if (!showColliders_ && !showTriggers_ && !showJoints_) return;
+    if (!showColliders_ && !showTriggers_ && !showJoints_ && !showContacts_ && !showLockOn_) return;
     Main* main = host_.GetMain();
     const engine::Camera* camera = main ? main->upperCamera.Get() : nullptr;
     engine::Scene* scene = host_.MainScene();
@@ -172,13 +195,29 @@ void Inspector::PhysicsView() {
             colour = body->IsSleeping() ? IM_COL32(150, 150, 150, 180) : IM_COL32(80, 255, 120, 220);
         DrawCollider(p, g, colour);
     }
-    if (!showJoints_) return;
-    for (size_t i = 0; i < scene->RootCount(); ++i) {
-        joints_.clear();
-        scene->Root(i)->GetComponentsInChildren(joints_, false);
-        for (const engine::Joint* j : joints_)
-            if (j->enabled) DrawJoint(p, *j);
-    }
+    if (showJoints_)
+        for (size_t i = 0; i < scene->RootCount(); ++i) {
+            joints_.clear();
+            scene->Root(i)->GetComponentsInChildren(joints_, false);
+            for (const engine::Joint* j : joints_)
+                if (j->enabled) DrawJoint(p, *j);
+        }
+    if (showContacts_)
+        if (auto* world = scene->GetSystem<engine::PhysicsWorld>()) {
+            const int n = world->LastStepContactSamples(contacts_);
+            const ImU32 colour = IM_COL32(255, 70, 255, 230);
+            for (int i = 0; i < n; ++i) {
+                const engine::PhysicsWorld::ContactSample& c = contacts_[static_cast<size_t>(i)];
+                constexpr float kDot = 0.02f, kPerImpulse = 0.05f, kLongest = 1.0f;
+                p.Line(c.point - engine::Vector3(kDot, 0, 0), c.point + engine::Vector3(kDot, 0, 0), colour);
+                p.Line(c.point - engine::Vector3(0, 0, kDot), c.point + engine::Vector3(0, 0, kDot), colour);
+                p.Line(c.point, c.point + c.normal * std::min(kLongest, kDot + c.impulse * kPerImpulse),
+                       colour);
+            }
+        }
+    Level* level = main->CurrentLevel();
+    const Player* player = level ? level->GetPlayer() : nullptr;
+    if (showLockOn_ && player && player->LastLockOn().casts > 0) DrawLockOn(p, player->LastLockOn());
 }
 
 }  // namespace inspector

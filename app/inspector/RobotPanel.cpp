@@ -74,7 +74,7 @@ void Inspector::RobotPanel() {
         ImGui::ProgressBar(l > 0 ? std::min(1.0f, d / l) : 0.0f, ImVec2(-1, 0), overlay);
     }
     ImGui::Separator();
-    ImGui::TextDisabled("pose error (degrees), last seconds");
+    ImGui::TextDisabled("pose error (degrees), last seconds; target as world angles");
     for (int i = 0; i < Enemy::kPartCount; ++i) {
         const Orvell::PidControllerRotation* pid = enemy->PoseController(i);
         if (!pid) continue;
@@ -85,6 +85,9 @@ void Inspector::RobotPanel() {
         std::snprintf(overlay, sizeof(overlay), "%s %.1f", Enemy::PartName(i), static_cast<double>(s.Last()));
         ImGui::PlotLines(Enemy::PartName(i), s.values.data(), kSamples, s.next, overlay, 0.0f, 90.0f,
                          ImVec2(0, ImGui::GetFontSize() * 2.5f));
+        const engine::Vector3 goal = pid->LastGoal().EulerAngles();
+        ImGui::TextDisabled("  target %.1f %.1f %.1f", static_cast<double>(goal.x),
+                            static_cast<double>(goal.y), static_cast<double>(goal.z));
     }
     ImGui::End();
 }

@@ -93,6 +93,20 @@ public:
 
     // Bodies taking part in the simulation now (for tests and tools).
     int SimulatedBodyCount() const;
+    // The touching contacts the last step left (for tools): pairs with points, and their points.
+    // Trigger overlaps are not contacts.
+    struct ContactCounts {
+        int manifolds = 0;
+        int points = 0;
+    };
+    ContactCounts LastStepContacts() const;
+    // A point of those contacts, its normal and the impulse the solver applied along it.
+    struct ContactSample {
+        Vector3 point, normal;
+        float impulse = 0;
+    };
+    // Fills out with the first points; returns how many were written.
+    int LastStepContactSamples(std::span<ContactSample> out) const;
     // Boxes in Bullet's broadphase trees: what its tree passes and pair searches walk each step.
     int BoxCount() const;
     bool IsSimulated(const Rigidbody& body) const;

@@ -153,3 +153,7 @@ Level* Level::Instantiate(const LevelTable& table, int index, engine::Node* pare
     engine::Log::Exception("FileNotFoundException: レベルがないよ!! " + path);
     return nullptr;
 }
+
+void Level::ForceFail() {
+    if (Player* p = player_.Get()) p->Kill();
+}

@@ -71,6 +71,8 @@ class Level : public engine::Component {
                     float baseSeVolume, float strength);
     void OnEnemyDie(Enemy& enemy);
     void ForceClear();
+    // Tool: the player dies, so the level fails at its next update.
+    void ForceFail();
 
     bool End() const { return cleared_ || failed_; }
     bool Cleared() const { return cleared_; }

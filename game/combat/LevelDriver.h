@@ -6,6 +6,8 @@
 // The particle job queued by a frame may still run during the fixed steps after it: emissions from
 // fixed-step code are recorded by the particle renderer and applied after the next frame's wait,
 // so the fixed step never waits for it.
+#include <chrono>
+
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
@@ -21,6 +23,16 @@ namespace Orvell {
 class SimpleThreadPool;
 }  // namespace Orvell
 
+// Where a frame's time went (seconds, summed over its fixed steps): physics, game code, and the
+// particle job (queuing it; the owner adds its wait).
+struct LevelDriverSplit {
+    double physics = 0, game = 0, particles = 0;
+    // Seconds on a steady clock: a few nanoseconds, no allocation.
+    static double Now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+};
+
 struct LevelDriverParts {
     Level* level = nullptr;  // required
     BulletManager* bulletManager = nullptr;
@@ -30,6 +42,7 @@ struct LevelDriverParts {
     Orvell::FullScreenInputHandler* inputHandler = nullptr;
     Orvell::PointerState* pointerState = nullptr;  // required when inputHandler is set
     engine::Scene* scene = nullptr;                // its physics world is stepped last
+    LevelDriverSplit* split = nullptr;             // when set, where the time goes is added here
 };
 
 class LevelDriver {
@@ -40,7 +53,9 @@ public:
     static void Frame(const LevelDriverParts& p, float dt, OwnerWork&& ownerWork) {
         if (p.particleRenderer) {
             p.particleRenderer->Show();
+            const double t0 = p.split ? LevelDriverSplit::Now() : 0;
             p.particleRenderer->ManualUpdate(dt, p.threadPool);
+            if (p.split) p.split->particles += LevelDriverSplit::Now() - t0;
         }
         if (p.bulletManager) p.bulletManager->ManualUpdate(dt);
         p.level->ManualUpdate(dt);
@@ -54,13 +69,17 @@ public:
     template <class OwnerWork>
     static void FixedStep(const LevelDriverParts& p, float dt, PlayerControlSettings* controls,
                           OwnerWork&& ownerWork) {
+        const double t0 = p.split ? LevelDriverSplit::Now() : 0;
         if (p.inputHandler) p.pointerState->UpdatePositions(*p.inputHandler);
         if (p.bulletManager) p.bulletManager->ManualFixedUpdate(dt);
         float fovY = 2 * (p.viewProjector ? p.viewProjector->CalcMaxOutputHalfFieldOfViewYRadian() : 0.5f);
         p.level->ManualFixedUpdate(dt, p.pointerState, fovY, controls, p.bulletManager, p.particleRenderer);
         ownerWork();
         if (p.viewProjector) p.viewProjector->ManualFixedUpdate();
+        const double t1 = p.split ? LevelDriverSplit::Now() : 0;
+        if (p.split) p.split->game += t1 - t0;
         if (engine::PhysicsWorld* world = p.scene ? p.scene->GetSystem<engine::PhysicsWorld>() : nullptr)
             world->Step(dt);
+        if (p.split) p.split->physics += LevelDriverSplit::Now() - t1;
     }
 };

@@ -254,10 +254,21 @@ bool Player::TryLockOn(engine::Rigidbody*& targetBody, Vector3& localPoint, Vect
     localPoint = Vector3();
     engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node());
     if (!world) return false;
+    auto note = [&](int casts, Vector3 start, float radius, float length, bool hit) {
+        lockOn_.casts = casts;
+        lockOn_.origin = eyePoint;
+        lockOn_.direction = forward;
+        lockOn_.castStart = start;
+        lockOn_.castRadius = radius;
+        lockOn_.castLength = std::min(length, settings.lockOnDistance);
+        lockOn_.hit = hit;
+        lockOn_.hitPoint = hit ? targetBody->node().TransformPoint(localPoint) : Vector3();
+        return hit;
+    };
 
     world->RaycastAll(engine::Ray(eyePoint, forward), hits_);
     if (ProcessRaycastHit(targetBody, localPoint, hits_, eyePoint, eyePoint, forceLockOnPointEnabled))
-        return true;
+        return note(1, eyePoint, 0, engine::PhysicsWorld::kUnlimited, true);
 
     const int n = settings.lockOnDiv;
     const float d = settings.lockOnDistance;
@@ -271,9 +282,11 @@ bool Player::TryLockOn(engine::Rigidbody*& targetBody, Vector3& localPoint, Vect
         float radius = std::max(b * tanAngle, kMinCastRadius);
         world->SphereCastAll(engine::Ray(start, forward), radius, hits_, c - b);
         if (ProcessRaycastHit(targetBody, localPoint, hits_, start, eyePoint, forceLockOnPointEnabled))
-            return true;
+            return note(1 + i, start, radius, c - b, true);
+        if (i == n) note(1 + i, start, radius, c - b, false);
         b = c;
     }
+    if (n < 1) note(1, eyePoint, 0, engine::PhysicsWorld::kUnlimited, false);
     return false;
 }
 

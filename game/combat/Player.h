@@ -130,6 +130,19 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     static engine::Quaternion UprightView(engine::Quaternion q, float maxPitchDegrees);
     static engine::Vector3 NormalizePointerDelta(engine::Vector2 p);
 
+    // The last lock-on query, for tools: where it looked and what its last cast found.
+    struct LockOnTrace {
+        int casts = 0;  // 0 until the first query; 1 = the ray alone
+        engine::Vector3 origin, direction;
+        // The last cast tried (the ray has radius 0); its length is capped for drawing.
+        engine::Vector3 castStart;
+        float castRadius = 0;
+        float castLength = 0;
+        bool hit = false;
+        engine::Vector3 hitPoint;
+    };
+    const LockOnTrace& LastLockOn() const { return lockOn_; }
+
     // The lock-on of one fixed step: the ray first, then widening sphere casts.
     bool TryLockOn(engine::Rigidbody*& targetBody, engine::Vector3& localPoint, engine::Vector3 forward,
                    engine::Vector3 eyePoint, bool forceLockOnPointEnabled);
@@ -163,4 +176,5 @@ private:
     float lockOnRadiusAngle_ = 0;
     LightingScene* lightingScene_ = nullptr;
     std::vector<engine::RaycastHit> hits_;  // reused by every cast
+    LockOnTrace lockOn_;
 };

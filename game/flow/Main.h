@@ -129,6 +129,17 @@ class Main : public engine::Behaviour,
 
     // Tool: skips `levels` levels and pays twice their clear money.
     void ForceClearLevels(int levels);
+    // Tool: adds money to the record and saves it.
+    void GiveMoney(double amount);
+    // Tool: forces an A/B value for this run as --ab does (false with the reason when the name or
+    // value is not valid). Controls follow at once, what is read when shown when next shown; the
+    // level table, lighting and main screen are read at start and keep theirs.
+    bool ForceAbValue(const std::string& name, const std::string& value, std::string& why);
+
+    // Where the last frame's time went (seconds): the fixed steps' physics and game code summed,
+    // and the particle job (queuing it plus waiting for it).
+    using FrameSplit = LevelDriverSplit;
+    const FrameSplit& LastFrameSplit() const { return lastSplit_; }
 
     // --- views for the app's summary and for tests ---
     Level* CurrentLevel() const { return level_.Get(); }
@@ -150,7 +161,7 @@ private:
     Level* InstantiateLevelOrSkip();
     void UpdateControlCamera(float dt);
     // What the level driver steps in this controller's scene.
-    LevelDriverParts DriverParts(Level& level) const;
+    LevelDriverParts DriverParts(Level& level);
     // Steepest the control camera looks up or down while it rides the player.
     static constexpr float kMaxViewPitch = Player::kMaxAimPitchDegrees;
     engine::Routine CoGameLoop();
@@ -163,6 +174,9 @@ private:
     engine::Routine CoPrepareSettings(bool& ready);
     void SetGameCamerasEnabled(bool on);
     std::shared_ptr<engine::Texture> BluredTexture() const;
+
+    FrameSplit split_, lastSplit_;  // this frame's so far, the last whole frame's
+    std::vector<std::pair<std::string, std::string>> abForced_;  // --ab plus the tools' choices
 
     const GameContext* context_ = nullptr;  // given by the app; a copy keeps it
 };

@@ -10,7 +10,9 @@
 
 void Main::Update() {
     float dt = engine::Time::deltaTime();
+    double t0 = LevelDriverSplit::Now();
     if (threadPool_) threadPool_->Wait();
+    split_.particles += LevelDriverSplit::Now() - t0;
     Level* level = level_.Get();
     if (settingsScene_ && settingsScene_->Visible()) {
         // The showroom takes the screen; the level stays frozen behind it.
@@ -28,6 +30,8 @@ void Main::Update() {
     Orvell::HyperCasual::SystemService* service = systemService.Get();
     if (service && service->InterstitialReady() && levelTable_->NeedsRewarded(saveData_))
         service->LoadRewarded();
+    lastSplit_ = split_;
+    split_ = {};
 }
 
 void Main::FixedUpdate() {
@@ -53,7 +57,7 @@ void Main::FixedUpdate() {
     });
 }
 
-LevelDriverParts Main::DriverParts(Level& level) const {
+LevelDriverParts Main::DriverParts(Level& level) {
     LevelDriverParts p;
     p.level = &level;
     p.bulletManager = bulletManager.Get();
@@ -63,6 +67,7 @@ LevelDriverParts Main::DriverParts(Level& level) const {
     p.inputHandler = inputHandler.Get();
     p.pointerState = pointerState_.get();
     p.scene = node().GetScene();
+    p.split = &split_;
     return p;
 }
 

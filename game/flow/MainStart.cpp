@@ -52,7 +52,8 @@ void Main::Start() {
         viewProjector->ManualStart(controlCameraTransform.Get(), upperCamera.Get(), lowerCamera.Get());
 
     abTests_ = std::make_unique<AbTests>();
-    if (context_) abTests_->SetForcedValues(context_->abForced);
+    if (context_) abForced_ = context_->abForced;
+    abTests_->SetForcedValues(abForced_);
     Orvell::HyperCasual::SystemService* service = systemService.Get();
     if (service) {
         std::vector<const Orvell::HyperCasual::AbTestEntry*> entries = abTests_->CreateEntries();

@@ -15,6 +15,7 @@ namespace Orvell {
 
 engine::Vector3 PidControllerRotation::Update(engine::Quaternion x, engine::Quaternion r, float deltaTime,
                                               float updateRatio) {
+    goal = r;
     // Carries the natural orientation x * L^-1 onto the goal.
     engine::Quaternion q = r * localToNatural * engine::Quaternion::Inverse(x);
     engine::Vector3 e = Log(q) * updateRatio;

@@ -21,6 +21,8 @@ public:
     PidState<engine::Vector3> State() const override { return state; }
     engine::Vector3 ErrorSum() const override { return state.eSum; }
     engine::Vector3 PrevError() const override { return state.prevE; }
+    // The goal world orientation of the last update (identity before the first).
+    engine::Quaternion LastGoal() const { return goal; }
     void Restore(const PidState<engine::Vector3>& s) override { state = s; }
     void Reset() override {
         state = {};
@@ -41,6 +43,7 @@ private:
     engine::Quaternion localToNatural;
     const PidSettings* settings;
     PidState<engine::Vector3> state;
+    engine::Quaternion goal = engine::Quaternion::Identity();
     bool started = false;
 };
 

@@ -27,6 +27,7 @@ void DebugMenuBase::Fields(engine::FieldVisitor& v) {
     Visit(v, "lvMoveToggle", lvMoveToggle);
     Visit(v, "mediationDebuggerButton", mediationDebuggerButton);
     Visit(v, "closeButton", closeButton);
+    Visit(v, "inspectorButton", inspectorButton);
 }
 
 void DebugMenuBase::ManualStart(HyperCasual::SystemService* service) {
@@ -49,6 +50,13 @@ void DebugMenuBase::ManualStart(HyperCasual::SystemService* service) {
             if (!alive.Alive() || !systemService_) return;
             systemService_->ShowMediationDebugger();
             engine::Log::Info("Show MediationDebugger");
+        });
+    if (engine::Button* b = inspectorButton.Get())
+        b->AddClickListener([this, alive] {
+            if (!alive.Alive() || !systemService_) return;
+            if (!systemService_->RunInspectorCommand())
+                engine::Log::Warning("DebugMenu: no inspector in this run");
+            Hide();  // out of the panels' way
         });
     if (engine::Button* b = closeButton.Get())
         b->AddClickListener([this, alive] {

@@ -1,6 +1,6 @@
 #pragma once
 // The hidden debug menu: versions, resolution, A/B groups, a frame-rate view switch, a debug level
-// buttons switch, the mediation debugger and a close button.
+// buttons switch, the mediation debugger, the inspector (when the app has one) and a close button.
 #include <string>
 
 #include "engine/scene/Component.h"
@@ -37,6 +37,7 @@ public:
     engine::Ref<engine::Toggle> lvMoveToggle;
     engine::Ref<engine::Button> mediationDebuggerButton;
     engine::Ref<engine::Button> closeButton;
+    engine::Ref<engine::Button> inspectorButton;
 
 private:
     void RefreshResolutionText();

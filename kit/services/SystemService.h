@@ -68,6 +68,7 @@ struct SystemServiceRunningState {
     int buildVersion_ = 0;
     std::function<void()> onPrevLevelButton_;
     std::function<void()> onNextLevelButton_;
+    std::function<void()> onInspectorCommand_;
     SystemServiceSaveData saveData_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<CloudAnalyticsWrapper> cloudAnalytics_;
@@ -220,6 +221,14 @@ public:
     int BuildVersion() const { return buildVersion_; }
     void SetOnPrevLevelButton(std::function<void()> action) { onPrevLevelButton_ = std::move(action); }
     void SetOnNextLevelButton(std::function<void()> action) { onNextLevelButton_ = std::move(action); }
+    // What the debug menu's inspector command does (the app's inspector toggles); empty clears it.
+    void SetOnInspectorCommand(std::function<void()> action) { onInspectorCommand_ = std::move(action); }
+    // Runs it; false when nothing is registered.
+    bool RunInspectorCommand() {
+        if (!onInspectorCommand_) return false;
+        onInspectorCommand_();
+        return true;
+    }
     bool LastRewardedReceived() const { return adService_->LastRewardedReceived(); }
     bool RewardedReady() const { return adService_->RewardedReady(); }
     bool InterstitialReady() const { return adService_->InterstitialReady(); }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "PhysicsScene.h"
 #include "engine/core/Log.h"
@@ -139,6 +141,55 @@ TEST(ContactReports, CallsComeInCreationOrder) {
     EXPECT_EQ(log[1].self + ">" + log[1].other, "A>Floor");
     EXPECT_EQ(log[2].self + ">" + log[2].other, "Floor>B");
     EXPECT_EQ(log[3].self + ">" + log[3].other, "B>Floor");
+}
+
+// What tools read of the last step's contacts: a resting ball's points on the floor, their normal
+// along the floor's up, and impulses that carry its weight; a trigger overlap and a ball in the air
+// are no contacts.
+TEST(ContactReports, TheLastStepsContactsCountAndSampleTouchingSolidsOnly) {
+    const struct {
+        const char* what;
+        bool floor, zone;
+        float ballY;
+        int manifolds;
+    } cases[] = {
+        {"resting on the floor", true, false, 0.5f, 1},
+        {"resting inside a trigger on the floor", true, true, 0.5f, 1},
+        {"falling through a trigger", false, true, 1.0f, 0},
+        {"in the air above the floor", true, false, 30.0f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsScene s;
+        if (c.floor) s.Floor();
+        if (c.zone) s.StaticBox("Zone", {0, 0.5f, 0}, {4, 3, 4})->isTrigger = true;
+        s.Sphere("Ball", {0, c.ballY, 0}, 0.5f, 2);
+        s.Step(c.ballY > 10 ? 1 : 60);
+        const PhysicsWorld::ContactCounts counts = s.world->LastStepContacts();
+        EXPECT_EQ(counts.manifolds, c.manifolds);
+        EXPECT_EQ(counts.points > 0, c.manifolds > 0);
+        std::array<PhysicsWorld::ContactSample, 8> samples;
+        const int n = s.world->LastStepContactSamples(samples);
+        EXPECT_EQ(n, std::min(counts.points, 8));
+        float impulse = 0;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(std::fabs(samples[static_cast<size_t>(i)].normal.y), 1, 1e-3f);
+            EXPECT_NEAR(samples[static_cast<size_t>(i)].point.y, 0, 0.02f);
+            impulse += samples[static_cast<size_t>(i)].impulse;
+        }
+        if (c.manifolds > 0) {
+            EXPECT_NEAR(impulse, 2 * 9.81f * kDt, 0.2f * 2 * 9.81f * kDt);
+        }
+    }
+    // A buffer too small for the points takes what fits.
+    PhysicsScene s;
+    s.Floor();
+    s.Sphere("A", {0, 0.5f, 0});
+    s.Sphere("B", {3, 0.5f, 0});
+    s.Step(60);
+    ASSERT_GE(s.world->LastStepContacts().points, 2);
+    std::array<PhysicsWorld::ContactSample, 1> one;
+    EXPECT_EQ(s.world->LastStepContactSamples(one), 1);
 }
 
 TEST(ContactReports, TriggerEntersOnceForBothSidesAndDoesNotStopTheBody) {

@@ -270,6 +270,42 @@ TEST(Player, LockOnSegmentsWidenWithDistance) {
     EXPECT_EQ(st.Lock(), BodyOf(t));
 }
 
+TEST(Player, TheLastLockOnQueryIsRecordedWithItsCastAndHit) {
+    // Ahead: the ray finds it. Aside at 300: the second sphere cast (from 250 ahead, 3 segments of
+    // lockOnDistance 1000). Nothing: every cast misses, the last one's length capped for drawing.
+    const struct {
+        const char* what;
+        bool target;
+        Vector3 at;
+        int casts;
+        bool cast;  // a sphere cast, not the ray, ended the query
+    } cases[] = {
+        {"ahead", true, {0, 1.4f, 15}, 1, false},
+        {"aside", true, {3, 1.4f, 300}, 3, true},
+        {"nothing", false, {}, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage st(kUnarmed);
+        EXPECT_EQ(st.player->LastLockOn().casts, 0);
+        FakeTarget* t = c.target ? st.s.Target("T", c.at) : nullptr;
+        st.s.Step();
+        st.Lock();
+        const Player::LockOnTrace& r = st.player->LastLockOn();
+        EXPECT_EQ(r.casts, c.casts);
+        EXPECT_EQ(r.hit, c.target);
+        EXPECT_NEAR((r.origin - Vector3(0, 1.4f, 0)).Magnitude(), 0, 1e-3f);
+        EXPECT_NEAR((r.direction - Vector3::Forward()).Magnitude(), 0, 1e-5f);
+        EXPECT_EQ(r.castRadius > 0, c.cast);
+        EXPECT_LE(r.castLength, st.player->settings.lockOnDistance);
+        if (t) {
+            // Points at the target: the hit lies near it and in front of the player.
+            EXPECT_LT((r.hitPoint - t->node().Position()).Magnitude(), 1.5f);
+            EXPECT_GT(Vector3::Dot(r.hitPoint - r.origin, r.direction), 0);
+        }
+    }
+}
+
 TEST(Player, AmongEqualHitsTheFirstListedWinsAndPointsFollowTheTarget) {
     Stage st(kUnarmed);
     FakeTarget* a = st.s.Target("A", {0, 1.4f, 6});

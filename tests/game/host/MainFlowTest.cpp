@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/combat/Player.h"
+#include "game/config/AbTests.h"
 #include "game/flow/Main.h"
 #include "kit/services/SystemService.h"
 #include "tests/game/host/FlowHarness.h"
@@ -250,6 +252,57 @@ TEST(MainFlow, ShovesThatTumbleTheLivingPlayerKeepTheViewUpright) {
     EXPECT_GE(lowestUp, 0.17f);
     const float bodyUp = engine::Vector3::Dot(player->Body()->node().Up(), engine::Vector3::Up());
     EXPECT_LT(bodyUp, 0.9f) << "the shoves should have tipped the body";
+}
+
+// The inspector's tools: failing the level counts a failure, given money is saved at once (a second
+// run reads it back), and a forced A/B value replaces the drawn one while a bad one is refused.
+TEST(MainFlow, ToolsFailTheLevelGiveMoneyAndForceAnAbValue) {
+    TempDir data;
+    GameContent content{TableJson(R"("A", "B")"), {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}}};
+    {
+        FlowHarness game(content, data.Path());
+        ASSERT_TRUE(game.WaitForLevel());
+        game.main().CurrentLevel()->ForceFail();
+        ASSERT_TRUE(game.PlayUntilLevelEnds(1));
+        EXPECT_EQ(game.main().FailedCount(), 1);
+        EXPECT_EQ(game.main().ClearedCount(), 0);
+        ASSERT_TRUE(game.WaitForLevel());
+        // A frame of play splits its fixed steps into physics and game code, and times the particle job.
+        // It is the last frame's alone: no more than that frame took.
+        game.Frames(30);
+        const auto start = std::chrono::steady_clock::now();
+        game.Frames(1);
+        const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Main::FrameSplit& split = game.main().LastFrameSplit();
+        EXPECT_GT(split.physics, 0);
+        EXPECT_GT(split.game, 0);
+        EXPECT_LE(split.physics + split.game + split.particles, frame);
+        const double before = game.save().money;
+        game.main().GiveMoney(500);
+        EXPECT_NEAR(game.save().money, before + 500, 1e-6);
+
+        // A refused value leaves the last one in force.
+        struct Case {
+            const char *name, *value;
+            bool ok;
+            int levelMove;
+        };
+        const Case cases[] = {{"LevelMove", "19", true, 19},
+                              {"LevelMove", "0", true, 0},
+                              {"LevelMove", "19", true, 19},
+                              {"LevelMove", "7", false, 19},
+                              {"NoSuchTest", "0", false, 19}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+            std::string why;
+            EXPECT_EQ(game.main().ForceAbValue(c.name, c.value, why), c.ok) << why;
+            EXPECT_EQ(why.empty(), c.ok) << why;
+            EXPECT_EQ(game.main().GetAbTests()->LevelMoveVersion(), c.levelMove);
+        }
+    }
+    FlowHarness again(content, data.Path());
+    ASSERT_TRUE(again.WaitForLevel());
+    EXPECT_NEAR(again.save().money, 500, 1e-6);  // nothing else was earned: the failed level pays nothing
 }
 
 }  // namespace

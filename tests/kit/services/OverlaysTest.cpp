@@ -342,6 +342,24 @@ TEST(DebugMenuTest, HiddenCommandOpensTheMenuWhoseSwitchesReachTheService) {
     menu->lvMoveToggle->SetIsOn(false);
     h.Frame();
     EXPECT_FALSE(canvas->enabled);
+
+    // The inspector command: with none registered it is logged and the menu closes; registered, each
+    // press runs it once; cleared again, it is off.
+    ASSERT_TRUE(menu->inspectorButton.Get());
+    int toggles = 0;
+    const struct {
+        bool registered;
+        int toggles;
+    } presses[] = {{false, 0}, {true, 1}, {true, 2}, {false, 2}};
+    for (const auto& p : presses) {
+        h.service->SetOnInspectorCommand(p.registered ? std::function<void()>([&] { ++toggles; }) : nullptr);
+        menu->Show();
+        ASSERT_TRUE(menu->Visible());
+        menu->inspectorButton->Press();
+        EXPECT_EQ(toggles, p.toggles);
+        EXPECT_FALSE(menu->Visible());
+    }
+    EXPECT_TRUE(h.log.Contains("DebugMenu: no inspector in this run"));
 }
 
 }  // namespace
