@@ -208,7 +208,7 @@ public:
         const bool cleared = now.cleared > reported_.cleared;
         std::printf("level %lld %s after %.1f s, money %s\n", static_cast<long long>(now.level + 1),
                     cleared ? "cleared" : "failed", gameSeconds_ - levelStartSeconds_,
-                    engine::Format::Str(now.money).c_str());
+                    engine::Format::F(now.money, 2).c_str());
         std::fflush(stdout);
         reported_ = now;
         levelStartSeconds_ = gameSeconds_;
