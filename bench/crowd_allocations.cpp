@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/BenchLevel.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -31,72 +32,31 @@ constexpr int kWarmUp = 300;
 constexpr int kSteps = 500;
 const char* const kKinds[] = {"Walker", "Scout", "Brawler", "Flyer", "Gunner"};
 
-class SilentOwner final : public ILevelOwner {
-public:
-    void OnEnemyDie(Enemy&) override {}
-    void PlaySe(const std::string&, float, bool, bool, float, float) override {}
-};
-
 struct Crowd {
-    engine::ComponentRegistry registry;
-    engine::Resources resources{BRAWNFIRE_CONTENT_DIR};
-    engine::TemplateLoader loader{registry, &resources};
-    engine::SceneManager manager;
-    engine::Scene* scene = nullptr;
-    engine::PhysicsWorld* world = nullptr;
-    BulletManager* bullets = nullptr;
-    Level* level = nullptr;
-    SilentOwner owner;
-    SaveData::CannonLevels cannonLevels{2, 2, 2, 2};
-    PlayerControlSettings control;
+    bench::BenchContent content;
+    bench::BenchLevel bench{content.resources, "Bench", 200};
     double frameClock = 0;
 
     explicit Crowd(int robots) {
-        RegisterAllTypes(registry, resources, loader);
-        engine::Resources::SetCurrent(&resources);
-        scene = manager.CreateScene("Bench");
-        world = scene->AddSystem<engine::PhysicsWorld>();
-        world->SetGravity({0, -9.81f, 0});
-        bullets = scene->CreateNode("Bullets")->AddComponent<BulletManager>();
-        bullets->ManualStart();
-        engine::Node* root = scene->CreateNode("Level");
-        level = root->AddComponent<Level>();
-        engine::Node* floor = root->AddChild("Floor");
-        floor->SetPosition({0, -0.5f, 0});
-        floor->AddComponent<engine::BoxCollider>()->size = {200, 1, 200};
-        if (auto player = resources.Load<engine::Template>("Player/Player")) {
-            engine::Node* p = player->Instantiate(root);
-            p->SetLocalPosition({0, 1.2f, 0});
-            // Neither does the player, so it keeps firing into the crowd.
-            if (Player* pc = p->GetComponent<Player>()) pc->settings.deathDamage *= 1e6f;
-        }
+        // Neither does the player die, so it keeps firing into the crowd.
+        if (bench.player) bench.player->settings.deathDamage *= 1e6f;
         // Rows of a fan ahead of the player, in its aim, walking in.
         for (int i = 0; i < robots; ++i) {
-            auto t = resources.Load<engine::Template>(std::string("Robots/") + kKinds[i % 5]);
-            if (!t) continue;
-            engine::Node* n = t->Instantiate(root);
             const int row = i / 16, column = i % 16;
             const float a = (static_cast<float>(column) - 7.5f) * 0.08f;
             const float r = 9 + 2.5f * static_cast<float>(row);
-            n->SetPositionAndRotation({r * std::sin(a), 0, r * std::cos(a)},
-                                      engine::Quaternion::Euler(0, 180 + a * 57.3f, 0));
-            n->GetComponent<Enemy>()->settings.maxDamage.Multiply(1e6f);
+            bench.AddRobot(kKinds[i % 5], {r * std::sin(a), 0, r * std::cos(a)}, 180 + a * 57.3f, true);
         }
-        world->SyncTransforms();
-        level->ManualStart(&owner, nullptr, nullptr, {"CannonDefault", "CannonTwin"},
-                           {&cannonLevels, &cannonLevels}, 1, 10, nullptr);
+        bench.Start();
     }
-    ~Crowd() { engine::Resources::SetCurrent(nullptr); }
 
     void Step() {
-        bullets->ManualFixedUpdate(kDt);
-        level->ManualFixedUpdate(kDt, nullptr, 1.0f, &control, bullets, nullptr);
-        world->Step(kDt);
+        bench.Logic();
+        bench.Physics();
         frameClock += kDt;
         while (frameClock >= kFrame) {
             frameClock -= kFrame;
-            bullets->ManualUpdate(kFrame);
-            level->ManualUpdate(kFrame);
+            bench.Frame(kFrame);
         }
     }
 };

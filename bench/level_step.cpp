@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -61,71 +62,28 @@ constexpr int kLevelStepLimit = 3000;  // a whole level ends well inside a minut
 constexpr float kFovY = 1.0f;
 const char* const kRobots[] = {"Walker", "Walker", "Scout", "Brawler", "Flyer", "Gunner", "Scout", "Gunner"};
 
-class SilentOwner final : public ILevelOwner {
-public:
-    void OnEnemyDie(Enemy&) override {}
-    void PlaySe(const std::string&, float, bool, bool, float, float) override {}
-};
-
 struct Arena {
-    engine::ComponentRegistry registry;
-    engine::Resources resources{BRAWNFIRE_CONTENT_DIR};
-    engine::TemplateLoader loader{registry, &resources};
-    engine::SceneManager manager;
-    engine::Scene* scene = nullptr;
-    engine::PhysicsWorld* world = nullptr;
-    BulletManager* bullets = nullptr;
-    Level* level = nullptr;
-    SilentOwner owner;
-    SaveData::CannonLevels cannonLevels{2, 2, 2, 2};
-    PlayerControlSettings control;
+    bench::BenchContent content;
+    bench::BenchLevel bench{content.resources, "Bench", 80};
     double frameClock = 0;
 
     explicit Arena(bool immortal) {
-        RegisterAllTypes(registry, resources, loader);
-        engine::Resources::SetCurrent(&resources);
-
-        scene = manager.CreateScene("Bench");
-        world = scene->AddSystem<engine::PhysicsWorld>();
-        world->SetGravity({0, -9.81f, 0});
-        bullets = scene->CreateNode("Bullets")->AddComponent<BulletManager>();
-        bullets->ManualStart();
-        engine::Node* root = scene->CreateNode("Level");
-        level = root->AddComponent<Level>();
-        engine::Node* floor = root->AddChild("Floor");
-        floor->SetPosition({0, -0.5f, 0});
-        floor->AddComponent<engine::BoxCollider>()->size = {80, 1, 80};
-        if (auto player = resources.Load<engine::Template>("Player/Player"))
-            player->Instantiate(root)->SetLocalPosition({0, 1.2f, 0});
         // A fan ahead of the player, in its aim, far enough that they keep walking in.
         for (int i = 0; i < 8; ++i) {
-            auto t = resources.Load<engine::Template>(std::string("Robots/") + kRobots[i]);
-            if (!t) continue;
-            engine::Node* n = t->Instantiate(root);
             const float a = (static_cast<float>(i) - 3.5f) * 0.12f;
-            n->SetPositionAndRotation({9 * std::sin(a), 0, 9 * std::cos(a)},
-                                      engine::Quaternion::Euler(0, 180 + a * 57.3f, 0));
-            // Nobody dies, so the fire never stops.
-            if (immortal) n->GetComponent<Enemy>()->settings.maxDamage.Multiply(1e6f);
+            bench.AddRobot(kRobots[i], {9 * std::sin(a), 0, 9 * std::cos(a)}, 180 + a * 57.3f, immortal);
         }
-        world->SyncTransforms();
-        level->ManualStart(&owner, nullptr, nullptr, {"CannonDefault", "CannonTwin"},
-                           {&cannonLevels, &cannonLevels}, 1, 10, nullptr);
+        bench.Start();
     }
-    ~Arena() { engine::Resources::SetCurrent(nullptr); }
 
-    void Logic(Orvell::PointerState* pointers = nullptr) {
-        bullets->ManualFixedUpdate(kDt);
-        level->ManualFixedUpdate(kDt, pointers, kFovY, &control, bullets, nullptr);
-    }
-    void Physics() { world->Step(kDt); }
+    void Logic(Orvell::PointerState* pointers = nullptr) { bench.Logic(pointers, kFovY); }
+    void Physics() { bench.Physics(); }
     // The frames that fall in one fixed step at 60 frames per second.
     void Frames() {
         frameClock += kDt;
         while (frameClock >= kFrame) {
             frameClock -= kFrame;
-            bullets->ManualUpdate(kFrame);
-            level->ManualUpdate(kFrame);
+            bench.Frame(kFrame);
         }
     }
 };
@@ -142,9 +100,9 @@ struct Aimer {
     const Enemy* target = nullptr;
 
     explicit Aimer(Arena& arena) {
-        handler = arena.scene->CreateNode("Finger")->AddComponent<Orvell::FullScreenInputHandler>();
-        arena.level->node().GetComponentsInChildren(robots);
-        arena.control.dragFactor = 1;
+        handler = arena.bench.scene->CreateNode("Finger")->AddComponent<Orvell::FullScreenInputHandler>();
+        arena.bench.level->node().GetComponentsInChildren(robots);
+        arena.bench.control.dragFactor = 1;
         pointers.OnDown(kFinger, Centre(), Normalized(Centre()));
     }
     static engine::Vector2 Centre() {
@@ -239,7 +197,7 @@ void BM_LevelStep(benchmark::State& state) {
             ++t.steps;
         }
     }
-    t.shots = static_cast<long>(arena.bullets->Actives().size());
+    t.shots = static_cast<long>(arena.bench.bullets->Actives().size());
     state.counters["logic_over_physics"] = t.physics > 0 ? t.logic / t.physics : 0;
     g_runs.push_back(t);
 }
@@ -271,7 +229,7 @@ void BM_WholeLevel(benchmark::State& state) {
         engine::Random::InitState(static_cast<uint32_t>(g_levels.size()) + 1);
         Arena arena(false);
         std::vector<Enemy*> robots;
-        arena.level->node().GetComponentsInChildren(robots);
+        arena.bench.level->node().GetComponentsInChildren(robots);
         std::vector<long> diedAt(robots.size(), -1);
         Aimer aimer(arena);
         std::chrono::duration<double> spent{};
@@ -280,7 +238,7 @@ void BM_WholeLevel(benchmark::State& state) {
         long stopAt = kLevelStepLimit;
         while (steps < stopAt) {
             const auto a = Clock::now();
-            if (Player* player = arena.level->GetPlayer()) aimer.Step(*player);
+            if (Player* player = arena.bench.level->GetPlayer()) aimer.Step(*player);
             arena.Logic(&aimer.pointers);
             arena.Physics();
             arena.Frames();
@@ -294,8 +252,8 @@ void BM_WholeLevel(benchmark::State& state) {
                     if (!part->IsSleeping()) ++w.awakeParts;
                 }
             }
-            if (!w.cleared && arena.level->End()) {
-                w.cleared = arena.level->Cleared();
+            if (!w.cleared && arena.bench.level->End()) {
+                w.cleared = arena.bench.level->Cleared();
                 w.steps = steps;
                 stopAt = std::min<long>(stopAt, steps + kSettleSteps);
             }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
@@ -72,72 +73,26 @@ engine::Vector3 Spot(int i, float& yawDegrees) {
     }
 }
 
-class SilentOwner final : public ILevelOwner {
-public:
-    void OnEnemyDie(Enemy&) override {}
-    void PlaySe(const std::string&, float, bool, bool, float, float) override {}
-};
-
-struct Content {
-    engine::ComponentRegistry registry;
-    engine::Resources resources{BRAWNFIRE_CONTENT_DIR};
-    engine::TemplateLoader loader{registry, &resources};
-    Content() {
-        RegisterAllTypes(registry, resources, loader);
-        engine::Resources::SetCurrent(&resources);
-    }
-    ~Content() { engine::Resources::SetCurrent(nullptr); }
-};
+using Content = bench::BenchContent;
 
 // ---------------- the game ----------------
 
 struct Arena {
-    Content& content;
-    engine::SceneManager manager;
-    engine::Scene* scene = nullptr;
-    engine::PhysicsWorld* world = nullptr;
-    BulletManager* bullets = nullptr;
-    Level* level = nullptr;
-    SilentOwner owner;
-    SaveData::CannonLevels cannonLevels{2, 2, 2, 2};
-    PlayerControlSettings control;
+    bench::BenchLevel bench;
 
-    Arena(Content& c, int robots) : content(c) {
-        scene = manager.CreateScene("Scale");
-        world = scene->AddSystem<engine::PhysicsWorld>();
-        world->SetGravity({0, -9.81f, 0});
-        bullets = scene->CreateNode("Bullets")->AddComponent<BulletManager>();
-        bullets->ManualStart();
-        engine::Node* root = scene->CreateNode("Level");
-        level = root->AddComponent<Level>();
-        engine::Node* floor = root->AddChild("Floor");
-        floor->SetPosition({0, -0.5f, 0});
-        floor->AddComponent<engine::BoxCollider>()->size = {200, 1, 200};
-        if (auto player = content.resources.Load<engine::Template>("Player/Player"))
-            player->Instantiate(root)->SetLocalPosition({0, 1.2f, 0});
+    Arena(Content& c, int robots) : bench(c.resources, "Scale", 200) {
         for (int i = 0; i < robots; ++i) {
-            auto t =
-                content.resources.Load<engine::Template>(std::string("Robots/") + kKinds[i % kKindCount]);
-            if (!t) continue;
-            engine::Node* n = t->Instantiate(root);
             float yaw = 0;
             const engine::Vector3 p = Spot(i, yaw);
-            n->SetPositionAndRotation(p, engine::Quaternion::Euler(0, yaw, 0));
-            n->GetComponent<Enemy>()->settings.maxDamage.Multiply(1e6f);
+            bench.AddRobot(kKinds[i % kKindCount], p, yaw, true);
         }
-        world->SyncTransforms();
-        level->ManualStart(&owner, nullptr, nullptr, {"CannonDefault", "CannonTwin"},
-                           {&cannonLevels, &cannonLevels}, 1, 10, nullptr);
+        bench.Start();
     }
     void Step() {
-        bullets->ManualFixedUpdate(kDt);
-        level->ManualFixedUpdate(kDt, nullptr, 1.0f, &control, bullets, nullptr);
-        world->Step(kDt);
+        bench.Logic();
+        bench.Physics();
     }
-    void Frame() {
-        bullets->ManualUpdate(kDt);
-        level->ManualUpdate(kDt);
-    }
+    void Frame() { bench.Frame(kDt); }
 };
 
 // ---------------- the reference ----------------
@@ -401,7 +356,7 @@ Figures RunGame(Content& content, int n) {
     engine::Random::InitState(1);
     Arena arena(content, n);
     std::vector<Enemy*> robots;
-    arena.level->node().GetComponentsInChildren(robots);
+    arena.bench.level->node().GetComponentsInChildren(robots);
     std::vector<float> start;
     for (const Enemy* e : robots) start.push_back(e->hips->Position().y);
     std::vector<double> steps;
