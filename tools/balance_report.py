@@ -41,20 +41,25 @@ def _per_level(db, table):
     return out
 
 
-def _plot_per_level(db, tables, path, title, ylabel, value):
-    fig, ax = plt.subplots(figsize=(9, 4))
-    for t in tables:
-        levels = _per_level(db, t)
-        xs = [i for i in levels if value(levels[i]) is not None]
-        ax.plot(xs, [value(levels[i]) for i in xs], marker="o", markersize=3, label=f"table {t}")
+def _finish(fig, ax, path, title, xlabel, ylabel):
+    """Labels, grid and legend of one plot, written to path as PNG."""
     ax.set_title(title)
-    ax.set_xlabel("level index (0-based)")
+    ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
     ax.grid(alpha=0.3)
     ax.legend()
     fig.tight_layout()
     fig.savefig(path, dpi=90)
     plt.close(fig)
+
+
+def _plot_per_level(db, tables, path, title, ylabel, value):
+    fig, ax = plt.subplots(figsize=(9, 4))
+    for t in tables:
+        levels = _per_level(db, t)
+        xs = [i for i in levels if value(levels[i]) is not None]
+        ax.plot(xs, [value(levels[i]) for i in xs], marker="o", markersize=3, label=f"table {t}")
+    _finish(fig, ax, path, title, "level index (0-based)", ylabel)
 
 
 def _plot_runs(db, tables, seeds, path, title, xlabel, ylabel, x_sql, y_sql):
@@ -67,14 +72,7 @@ def _plot_runs(db, tables, seeds, path, title, xlabel, ylabel, x_sql, y_sql):
             if rows:
                 ax.plot([r[0] for r in rows], [r[1] for r in rows], color=colours[k % len(colours)],
                         alpha=0.8, drawstyle="steps-post", label=f"table {t}" if n == 0 else None)
-    ax.set_title(title)
-    ax.set_xlabel(xlabel)
-    ax.set_ylabel(ylabel)
-    ax.grid(alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(path, dpi=90)
-    plt.close(fig)
+    _finish(fig, ax, path, title, xlabel, ylabel)
 
 
 def _worst_levels(db, tables, count=10):
