@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/JsonFields.h"
+#include "engine/storage/SqliteFailures.h"
 
 namespace engine::sdk {
 
@@ -42,22 +43,10 @@ EventLog::~EventLog() {
 
 namespace {
 
-// Failures that say nothing about the file itself.
+// The event log also passes over a read-only file: analytics may simply go unrecorded, while the
+// player's store treats a file it cannot write as one to repair.
 bool IsPassing(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_IOERR:
-        case SQLITE_FULL:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_INTERRUPT:
-        case SQLITE_READONLY:
-            return true;
-        default:
-            return false;
-    }
+    return IsEnvironmentFailure(rc) || (rc & 0xff) == SQLITE_READONLY;
 }
 
 std::string UtcStamp() {

@@ -13,28 +13,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/Persist.h"
+#include "engine/storage/SqliteFailures.h"
 #include "engine/storage/StorePages.h"
 
 namespace engine {
 
 namespace {
-
-// Failures that say nothing about the file itself; anything else means the file is not usable as ours.
-bool IsPassing(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_IOERR:
-        case SQLITE_FULL:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_INTERRUPT:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // A file written by another program may carry triggers or views that run when we read or write.
 void Harden(sqlite3* db) {
@@ -205,12 +189,12 @@ KeyValueStore::OpenResult KeyValueStore::OpenFile(std::string& why) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        return IsPassing(rc) ? OpenResult::Failed : OpenResult::Corrupt;
+        return IsEnvironmentFailure(rc) ? OpenResult::Failed : OpenResult::Corrupt;
     }
     Harden(db_);
     auto failed = [&]() {
         why = sqlite3_errmsg(db_);
-        return IsPassing(sqlite3_errcode(db_)) ? OpenResult::Failed : OpenResult::Corrupt;
+        return IsEnvironmentFailure(sqlite3_errcode(db_)) ? OpenResult::Failed : OpenResult::Corrupt;
     };
     sqlite3_busy_timeout(db_, 2000);
 
