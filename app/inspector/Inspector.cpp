@@ -226,6 +226,8 @@ void Inspector::NodeTree(engine::Node& node) {
 
 void Inspector::SelectedPanel() {
     if (ImGui::Begin("Selected")) {
+        // Room for the fields' names beside them, values first on a narrow phone panel.
+        ImGui::PushItemWidth(-std::min(ImGui::GetFontSize() * 6, ImGui::GetWindowWidth() * 0.3f));
         if (!selected_.Get() && !pickedDefault_) PickDefault();
         if (ImGui::Button("save overrides")) {
             std::string why;
@@ -294,6 +296,7 @@ void Inspector::SelectedPanel() {
                 ImGui::PopID();
             }
         }
+        ImGui::PopItemWidth();
     }
     ImGui::End();
 }
@@ -317,11 +320,15 @@ void Inspector::PickDefault() {
 
 void Inspector::FramePanel() {
     if (ImGui::Begin("Frame")) {
+        // The name goes into the plot: on a narrow phone panel a label beside it is cut off.
         auto plot = [](const char* label, const Series& s, const char* unit) {
-            char overlay[48];
-            std::snprintf(overlay, sizeof(overlay), "%.2f %s", static_cast<double>(s.Last()), unit);
-            ImGui::PlotLines(label, s.values.data(), kSamples, s.next, overlay, 0.0f, FLT_MAX,
+            char overlay[64];
+            std::snprintf(overlay, sizeof(overlay), "%s %.2f %s", label, static_cast<double>(s.Last()), unit);
+            ImGui::SetNextItemWidth(-1);
+            ImGui::PushID(label);
+            ImGui::PlotLines("##plot", s.values.data(), kSamples, s.next, overlay, 0.0f, FLT_MAX,
                              ImVec2(0, 40 * ImGui::GetIO().FontGlobalScale * ImGui::GetFontSize() / 13.0f));
+            ImGui::PopID();
         };
         plot("frame", frameMs_, "ms");
         plot("fixed steps", fixedMs_, "ms");
