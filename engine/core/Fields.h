@@ -25,8 +25,8 @@
 //       return kNames;
 //   }
 //
-// The field still travels as its number; the names go to the visitor's Enum hook.
-// (Enums without names reach the hook with none.)
+// The field still travels as its number; the names go to the visitor's Enum hook (an enum that
+// names none reaches it with an empty list).
 #include <cmath>
 #include <concepts>
 #include <cstddef>
