@@ -93,6 +93,31 @@ void FieldEditor::Range(const char*, double& value, const engine::FieldRange& ra
     Note(edited);
 }
 
+void FieldEditor::Enum(const char*, int32_t& value, engine::EnumNames names) {
+    if (heldKind_ != Kind::Int32 || names.empty()) {
+        Flush();  // the number is drawn while it is still in reach
+        return;
+    }
+    heldKind_ = Kind::None;
+    const char* current = nullptr;
+    for (const engine::EnumName& n : names)
+        if (n.value == value) {
+            current = n.name;
+            break;
+        }
+    const std::string unnamed = std::to_string(value);
+    if (!ImGui::BeginCombo(heldLabel_.c_str(), current ? current : unnamed.c_str())) return;
+    for (const engine::EnumName& n : names) {
+        ImGui::PushID(n.name);
+        if (ImGui::Selectable(n.name, n.value == value) && n.value != value) {
+            value = n.value;
+            Note(true);
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
 void FieldEditor::Field(const char* name, bool& v) {
     Flush();
     Note(ImGui::Checkbox(Label(name).c_str(), &v));

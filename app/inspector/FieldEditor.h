@@ -1,8 +1,9 @@
 #pragma once
 // Draws a component's (or any record's) fields as editing widgets: numbers as drag fields, or
-// sliders where both ends of a declared range are known, booleans as boxes, colours as swatches,
-// vectors as rows of drag fields, references by the name of what they point at. Edits go straight
-// into the fields; Changed() tells whether this pass made any.
+// sliders where both ends of a declared range are known, enums as a choice of their values' names,
+// booleans as boxes, colours as swatches, vectors as rows of drag fields, references by the name
+// of what they point at. Edits go straight into the fields; Changed() tells whether this pass made
+// any.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,8 @@ public:
     void Field(const char* name, engine::ObjectRefField& ref) override;
     void Field(const char* name, engine::AssetRefField& asset) override;
     void Range(const char* name, double& value, const engine::FieldRange& range) override;
+    // Named values as a combo of their names; an enum without names stays a number.
+    void Enum(const char* name, int32_t& value, engine::EnumNames names) override;
     bool BeginRecord(const char* name) override;
     void EndRecord() override;
     bool BeginList(const char* name, size_t& size) override;

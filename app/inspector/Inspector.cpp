@@ -226,6 +226,8 @@ void Inspector::NodeTree(engine::Node& node) {
 
 void Inspector::SelectedPanel() {
     if (ImGui::Begin("Selected")) {
+        // Room for the fields' names beside them, values first on a narrow phone panel.
+        ImGui::PushItemWidth(-std::min(ImGui::GetFontSize() * 6, ImGui::GetWindowWidth() * 0.3f));
         if (!selected_.Get() && !pickedDefault_) PickDefault();
         if (ImGui::Button("save overrides")) {
             std::string why;
@@ -294,6 +296,7 @@ void Inspector::SelectedPanel() {
                 ImGui::PopID();
             }
         }
+        ImGui::PopItemWidth();
     }
     ImGui::End();
 }
@@ -317,11 +320,15 @@ void Inspector::PickDefault() {
 
 void Inspector::FramePanel() {
     if (ImGui::Begin("Frame")) {
+        // The name goes into the plot: on a narrow phone panel a label beside it is cut off.
         auto plot = [](const char* label, const Series& s, const char* unit) {
-            char overlay[48];
-            std::snprintf(overlay, sizeof(overlay), "%.2f %s", static_cast<double>(s.Last()), unit);
-            ImGui::PlotLines(label, s.values.data(), kSamples, s.next, overlay, 0.0f, FLT_MAX,
+            char overlay[64];
+            std::snprintf(overlay, sizeof(overlay), "%s %.2f %s", label, static_cast<double>(s.Last()), unit);
+            ImGui::SetNextItemWidth(-1);
+            ImGui::PushID(label);
+            ImGui::PlotLines("##plot", s.values.data(), kSamples, s.next, overlay, 0.0f, FLT_MAX,
                              ImVec2(0, 40 * ImGui::GetIO().FontGlobalScale * ImGui::GetFontSize() / 13.0f));
+            ImGui::PopID();
         };
         plot("frame", frameMs_, "ms");
         plot("fixed steps", fixedMs_, "ms");
@@ -359,6 +366,16 @@ void Inspector::GamePanel() {
             if (const AbTests* ab = main->GetAbTests()) {
                 ImGui::Text("table %s  lighting %s", ab->LevelTableName().c_str(),
                             ab->LightingName().c_str());
+                LookSwitch(*main, "LevelTable", "level table", ab->LevelTableName(), true,
+                           "Restarts the level from its start with the chosen table: its levels, "
+                           "enemy strength, rewards and prices from then on. The level index stays.");
+                LookSwitch(*main, "Lighting", "lighting", ab->LightingName(), true,
+                           "Restarts the level in the chosen look: its lighting scene (sun, sky, fog) "
+                           "is loaded, or woken if loaded before, and its materials replace the "
+                           "level's. 0 is the game's own lighting.");
+                LookSwitch(*main, "MainUi", "main screen", std::to_string(ab->MainUiVersion()), false,
+                           "Takes effect at once, without a restart: from 13 on the settings button "
+                           "sits in the top-left corner.");
                 if (ImGui::TreeNode("A/B values")) {
                     ImGui::Text("DragReversed %d", ab->DragReversed());
                     ImGui::Text("DragSensitivity %.2f", static_cast<double>(ab->DragSensitivity()));
@@ -429,18 +446,35 @@ void Inspector::AbSwitch(Main& main) {
     if (!values.empty() && ImGui::Button("force for this run"))
         ForceAb(main, name, values[static_cast<size_t>(abValue_)]);
     ImGui::TextDisabled(
-        "controls switch at once, level-end screens and offers when next shown; the "
-        "level table, lighting and main screen are read at start: use --ab");
+        "controls switch at once, level-end screens and offers when next shown, the main "
+        "screen at once; a level table or lighting from the next level on");
 }
 
-bool Inspector::ForceAb(Main& main, const std::string& name, const std::string& value) {
+void Inspector::LookSwitch(Main& main, const char* test, const char* label, const std::string& current,
+                           bool restarts, const char* what) {
+    if (abTests_.empty()) abTests_ = AbTests::ListTests();
+    for (const auto& [name, values] : abTests_) {
+        if (name != test) continue;
+        ImGui::SetNextItemWidth(ImGui::GetFontSize() * 6);
+        if (ImGui::BeginCombo(label, current.c_str())) {
+            for (const std::string& v : values)
+                if (ImGui::Selectable(v.c_str(), v == current) && v != current)
+                    ForceAb(main, name, v, restarts);
+            ImGui::EndCombo();
+        }
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", what);
+    }
+}
+
+bool Inspector::ForceAb(Main& main, const std::string& name, const std::string& value, bool restartLevel) {
     std::string why;
-    if (!main.ForceAbValue(name, value, why)) {
+    if (!main.ForceAbValue(name, value, why, restartLevel)) {
         status_ = why;
         engine::Log::Error("Inspector: " + why);
         return false;
     }
-    engine::Log::Info("Inspector: A/B " + name + " forced to " + value);
+    engine::Log::Info("Inspector: A/B " + name + " forced to " + value +
+                      (restartLevel ? "; the level restarts" : ""));
     return true;
 }
 

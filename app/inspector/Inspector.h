@@ -61,8 +61,9 @@ public:
     bool Select(const std::string& scene, const std::string& path);
     const OverrideRecorder& Recorder() const { return recorder_; }
     bool SaveOverrides(std::string& why) const;
-    // What the game panel's A/B switch does; false (logged) when the name or value is not valid.
-    bool ForceAb(Main& main, const std::string& name, const std::string& value);
+    // What the game panel's A/B switches do; false (logged) when the name or value is not valid.
+    // restartLevel: the current level starts again, with the switched table or look loaded first.
+    bool ForceAb(Main& main, const std::string& name, const std::string& value, bool restartLevel = false);
     // What "give money" adds.
     static constexpr double kGivenMoney = 10000;
 
@@ -89,6 +90,9 @@ private:
     void GamePanel();
     // Picks an A/B test and one of its values and forces it for this run.
     void AbSwitch(Main& main);
+    // A choice of one test's values that forces the chosen one (what says what follows, as a tooltip).
+    void LookSwitch(Main& main, const char* test, const char* label, const std::string& current,
+                    bool restarts, const char* what);
     // The selected node's robot (its Enemy, on it or above): damage, shock, attack, pose errors.
     void RobotPanel();
     // Switches for physics drawn in place, and the drawing itself (colliders and triggers).
@@ -117,8 +121,9 @@ private:
     int abTest_ = 0, abValue_ = 0;
     Series physicsMs_, gameMs_, particleMs_;
     Series fixedMs_, updateMs_, drawMs_, frameMs_, allocations_;
-    std::array<Series, 10> poseErrorDegrees_;  // by robot part index
-    const void* poseRobot_ = nullptr;          // the robot those samples are of
+    std::array<Series, 10> poseErrorDegrees_;   // by robot part index
+    std::array<Series, 10> poseTargetDegrees_;  // the target's pitch, by robot part index
+    const void* poseRobot_ = nullptr;           // the robot those samples are of
     bool showColliders_ = true;
     bool showTriggers_ = true;
     bool showJoints_ = true;

@@ -14,32 +14,67 @@
 #include "engine/scene/Scene.h"
 #include "game/flow/Main.h"
 #include "game/host/GameHost.h"
+#include "kit/rendering/ViewProjector.h"
 
 namespace inspector {
 
 namespace {
 
-// Draws world-space lines over the frame as the camera sees them.
+// Draws world-space lines over the frame where the level's own image shows them: through the
+// wide view's fisheye mapping when the level is drawn that way, else through the screen camera.
 struct Projector {
+    const Orvell::ViewProjector* wide;  // null: camera draws straight to the screen
     const engine::Camera& camera;
     ImDrawList& list;
     float width, height;
+    float farthest;  // radians from forward past which the wide view shows nothing on screen
 
-    ImVec2 ToScreen(engine::Vector3 viewport) const {
-        const engine::Rect r = camera.rect;
-        return ImVec2((r.x + viewport.x * r.width) * width, height - (r.y + viewport.y * r.height) * height);
+    static Projector Make(const Orvell::ViewProjector* wide, const engine::Camera& camera, ImDrawList& list) {
+        const float w = static_cast<float>(engine::Screen::width()),
+                    h = static_cast<float>(engine::Screen::height());
+        float farthest = 0;
+        if (wide) {
+            // The screen's corner, in half heights from the centre, a little beyond.
+            const float corner = std::sqrt((w / h) * (w / h) + 1);
+            farthest = std::min(wide->RadianPerScreenCoord() * corner * 1.05f, 3.0f);
+        }
+        return {wide, camera, list, w, h, farthest};
     }
-    // The part of the segment in front of the near plane (depth is affine along a segment).
+
+    ImVec2 ToScreen(engine::Vector3 pixels) const { return ImVec2(pixels.x, height - pixels.y); }
+
     void Line(engine::Vector3 a, engine::Vector3 b, ImU32 colour) const {
+        if (wide) {
+            WideLine(a, b, colour);
+            return;
+        }
+        // The part of the segment in front of the near plane (depth is affine along a segment).
         const float nearZ = camera.nearClipPlane;
-        engine::Vector3 va = camera.WorldToViewportPoint(a), vb = camera.WorldToViewportPoint(b);
+        engine::Vector3 va = camera.WorldToScreenPoint(a), vb = camera.WorldToScreenPoint(b);
         if (va.z < nearZ && vb.z < nearZ) return;
         if (va.z < nearZ || vb.z < nearZ) {
             const float t = (nearZ - va.z) / (vb.z - va.z);
-            const engine::Vector3 cut = camera.WorldToViewportPoint(a + (b - a) * t);
+            const engine::Vector3 cut = camera.WorldToScreenPoint(a + (b - a) * t);
             (va.z < nearZ ? va : vb) = cut;
         }
         list.AddLine(ToScreen(va), ToScreen(vb), colour, 1.5f);
+    }
+    // The fisheye bends straight lines: pieces of a few degrees each follow the curve.
+    void WideLine(engine::Vector3 a, engine::Vector3 b, ImU32 colour) const {
+        const engine::Vector3 eye = camera.node().Position();
+        const engine::Vector3 da = (a - eye).Normalized(), db = (b - eye).Normalized();
+        const float turn = std::acos(std::clamp(engine::Vector3::Dot(da, db), -1.0f, 1.0f));
+        constexpr float kPiece = 0.035f;  // radians
+        const int pieces = std::clamp(static_cast<int>(std::ceil(turn / kPiece)), 1, 48);
+        engine::Vector3 prev = wide->WorldToScreenPoint(a);
+        for (int i = 1; i <= pieces; ++i) {
+            const engine::Vector3 next =
+                wide->WorldToScreenPoint(a + (b - a) * (static_cast<float>(i) / static_cast<float>(pieces)));
+            // Behind the eye the mapping folds over: such pieces are off the screen anyway.
+            if (prev.z < farthest && next.z < farthest)
+                list.AddLine(ToScreen(prev), ToScreen(next), colour, 1.5f);
+            prev = next;
+        }
     }
     // A circle of radius r round centre, in the plane of the two unit axes u and v.
     void Circle(engine::Vector3 centre, engine::Vector3 u, engine::Vector3 v, float r, ImU32 colour) const {
@@ -169,11 +204,14 @@ void Inspector::PhysicsView() {
     ImGui::End();
     if (!showColliders_ && !showTriggers_ && !showJoints_ && !showContacts_ && !showLockOn_) return;
     Main* main = host_.GetMain();
+    // The level is drawn by the two wide-view cameras and remapped to the screen; overlays follow
+    // that mapping (the upper camera alone sees only half of it, squeezed into its texture).
+    const Orvell::ViewProjector* wide = main ? main->viewProjector.Get() : nullptr;
+    if (wide && !wide->enabled) wide = nullptr;
     const engine::Camera* camera = main ? main->upperCamera.Get() : nullptr;
     engine::Scene* scene = host_.MainScene();
     if (!camera || !scene) return;
-    const Projector p{*camera, *ImGui::GetBackgroundDrawList(), static_cast<float>(engine::Screen::width()),
-                      static_cast<float>(engine::Screen::height())};
+    const Projector p = Projector::Make(wide, *camera, *ImGui::GetBackgroundDrawList());
     const engine::Vector3 eye = camera->node().Position();
     colliders_.clear();
     for (size_t i = 0; i < scene->RootCount(); ++i) {

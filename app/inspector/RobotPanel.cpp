@@ -1,7 +1,9 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/inspector/Inspector.h"
 #include "engine/scene/Node.h"
@@ -40,6 +42,34 @@ const char* AttackName(Enemy::AttackType t) {
     return "unknown";
 }
 
+// Two series of the last seconds in one frame, oldest on the left: the target and the error, in
+// degrees from -90 to 90 round a zero line.
+void TargetAndError(const char* label, const Inspector::Series& target, const Inspector::Series& error) {
+    constexpr float kLo = -90, kHi = 90;
+    const ImU32 targetColour = IM_COL32(255, 220, 60, 255), errorColour = IM_COL32(255, 80, 80, 255);
+    const float width = ImGui::GetContentRegionAvail().x, height = ImGui::GetFontSize() * 3;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList& list = *ImGui::GetWindowDrawList();
+    list.AddRectFilled(at, ImVec2(at.x + width, at.y + height), ImGui::GetColorU32(ImGuiCol_FrameBg));
+    auto y = [&](float v) { return at.y + height * (kHi - std::clamp(v, kLo, kHi)) / (kHi - kLo); };
+    list.AddLine(ImVec2(at.x, y(0)), ImVec2(at.x + width, y(0)), IM_COL32(255, 255, 255, 60));
+    const float step = width / static_cast<float>(Inspector::kSamples - 1);
+    for (const auto& [series, colour] : {std::pair{&target, targetColour}, std::pair{&error, errorColour}}) {
+        ImVec2 prev;
+        for (int i = 0; i < Inspector::kSamples; ++i) {
+            const float v = series->values[static_cast<size_t>((series->next + i) % Inspector::kSamples)];
+            const ImVec2 p(at.x + step * static_cast<float>(i), y(v));
+            if (i > 0) list.AddLine(prev, p, colour, 1.5f);
+            prev = p;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s  target %.0f  error %.0f", label,
+                  static_cast<double>(target.Last()), static_cast<double>(error.Last()));
+    list.AddText(ImVec2(at.x + 4, at.y + 2), ImGui::GetColorU32(ImGuiCol_Text), text);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
 }  // namespace
 
 void Inspector::RobotPanel() {
@@ -56,6 +86,7 @@ void Inspector::RobotPanel() {
     }
     if (poseRobot_ != enemy) {
         poseErrorDegrees_ = {};
+        poseTargetDegrees_ = {};
         poseRobot_ = enemy;
     }
     ImGui::Text("%s%s%s", enemy->node().name.c_str(), enemy->Dead() ? "  dead" : "",
@@ -74,20 +105,25 @@ void Inspector::RobotPanel() {
         ImGui::ProgressBar(l > 0 ? std::min(1.0f, d / l) : 0.0f, ImVec2(-1, 0), overlay);
     }
     ImGui::Separator();
-    ImGui::TextDisabled("pose error (degrees), last seconds; target as world angles");
+    ImGui::TextDisabled("pose controllers, last seconds (degrees):");
+    ImGui::SameLine();
+    ImGui::TextColored(ImVec4(1, 0.86f, 0.24f, 1), "target");
+    ImGui::SameLine();
+    ImGui::TextColored(ImVec4(1, 0.31f, 0.31f, 1), "error");
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip(
+            "target: how far the goal orientation's forward axis points above the horizon (down "
+            "negative); error: the controller's angle from the part's orientation to the goal");
     for (int i = 0; i < Enemy::kPartCount; ++i) {
         const Orvell::PidControllerRotation* pid = enemy->PoseController(i);
         if (!pid) continue;
         const engine::Vector3 e = pid->PrevError();
-        Series& s = poseErrorDegrees_[static_cast<size_t>(i)];
-        s.Push(std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) * 57.29578f);
-        char overlay[48];
-        std::snprintf(overlay, sizeof(overlay), "%s %.1f", Enemy::PartName(i), static_cast<double>(s.Last()));
-        ImGui::PlotLines(Enemy::PartName(i), s.values.data(), kSamples, s.next, overlay, 0.0f, 90.0f,
-                         ImVec2(0, ImGui::GetFontSize() * 2.5f));
-        const engine::Vector3 goal = pid->LastGoal().EulerAngles();
-        ImGui::TextDisabled("  target %.1f %.1f %.1f", static_cast<double>(goal.x),
-                            static_cast<double>(goal.y), static_cast<double>(goal.z));
+        Series& error = poseErrorDegrees_[static_cast<size_t>(i)];
+        error.Push(std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z) * 57.29578f);
+        const engine::Vector3 forward = pid->LastGoal() * engine::Vector3(0, 0, 1);
+        Series& target = poseTargetDegrees_[static_cast<size_t>(i)];
+        target.Push(std::asin(std::clamp(forward.y, -1.0f, 1.0f)) * 57.29578f);
+        TargetAndError(Enemy::PartName(i), target, error);
     }
     ImGui::End();
 }

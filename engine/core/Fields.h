@@ -15,9 +15,23 @@
 //
 // Readers that check content report values outside it; validation (CheckRanges) puts the fallback
 // in place of a value outside it.
+//
+// An enum may name its values for tools that show them, by a function beside the enum that
+// argument lookup finds (a friend inside the class for an enum declared in one):
+//
+//   enum class LightShadows { None, Hard, Soft };
+//   inline EnumNames FieldEnumNames(LightShadows) {
+//       static constexpr EnumName kNames[] = {{LightShadows::None, "None"}, ...};
+//       return kNames;
+//   }
+//
+// The field still travels as its number; the names go to the visitor's Enum hook (an enum that
+// names none reaches it with an empty list).
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -56,6 +70,16 @@ struct FieldRange {
     double Fix(double v) const;
 };
 
+// One named value of an enum.
+struct EnumName {
+    template <class E>
+    requires std::is_enum_v<E>
+    constexpr EnumName(E e, const char* n) : value(static_cast<int32_t>(e)), name(n) {}
+    int32_t value;
+    const char* name;
+};
+using EnumNames = std::span<const EnumName>;
+
 class FieldVisitor {
 public:
     virtual ~FieldVisitor() = default;
@@ -79,6 +103,9 @@ public:
     virtual void Field(const char* /*name*/, AssetRefField&) {}
     // Called right after a number field with a declared range was visited; most visitors ignore it.
     virtual void Range(const char* /*name*/, double& /*value*/, const FieldRange&) {}
+    // Called right after every enum field was visited as its number, with its named values (empty
+    // when the enum names none); value may be rewritten.
+    virtual void Enum(const char* /*name*/, int32_t& /*value*/, EnumNames) {}
 
     // Nested record; false means skip it (absent from the source).
     virtual bool BeginRecord(const char* name) = 0;
@@ -120,6 +147,10 @@ concept HasVisitField = requires(T& t, FieldVisitor& v, const char* n) {
     t.VisitField(v, n);
 };
 template <class T>
+concept HasEnumNames = std::is_enum_v<T> && requires(T t) {
+    { FieldEnumNames(t) } -> std::convertible_to<EnumNames>;
+};
+template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
@@ -139,7 +170,11 @@ void Visit(FieldVisitor& v, const char* name, T& value) {
     } else if constexpr (std::is_enum_v<T>) {
         auto raw = static_cast<int32_t>(value);
         v.Field(name, raw);
-        if (v.IsReading()) value = static_cast<T>(raw);
+        if constexpr (detail::HasEnumNames<T>)
+            v.Enum(name, raw, FieldEnumNames(value));
+        else
+            v.Enum(name, raw, {});
+        if (v.IsReading() || raw != static_cast<int32_t>(value)) value = static_cast<T>(raw);
     } else if constexpr (std::is_integral_v<T>) {
         auto raw = static_cast<int64_t>(value);
         v.Field(name, raw);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/Color.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/core/Ray.h"
 #include "engine/core/Rect.h"
@@ -21,6 +22,13 @@ enum class CameraClearFlags {
     Depth,       // keep colour, clear depth
     Nothing,
 };
+inline EnumNames FieldEnumNames(CameraClearFlags) {
+    static constexpr EnumName kNames[] = {{CameraClearFlags::Skybox, "Skybox"},
+                                          {CameraClearFlags::SolidColor, "SolidColor"},
+                                          {CameraClearFlags::Depth, "Depth"},
+                                          {CameraClearFlags::Nothing, "Nothing"}};
+    return kNames;
+}
 
 class Camera final : public RenderComponent {
     ENGINE_COMPONENT(Camera)

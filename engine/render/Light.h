@@ -3,12 +3,18 @@
 // first enabled one of the active scene, else the first of all (scene order, then the order the
 // lights woke in), and gives it a shadow map when `shadows` is not None.
 #include "engine/core/Color.h"
+#include "engine/core/Fields.h"
 #include "engine/render/RenderComponent.h"
 
 namespace engine {
 
 enum class LightType { Directional };
 enum class LightShadows { None, Hard, Soft };
+inline EnumNames FieldEnumNames(LightShadows) {
+    static constexpr EnumName kNames[] = {
+        {LightShadows::None, "None"}, {LightShadows::Hard, "Hard"}, {LightShadows::Soft, "Soft"}};
+    return kNames;
+}
 
 class Light final : public RenderComponent {
     ENGINE_COMPONENT(Light)

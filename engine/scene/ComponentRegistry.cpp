@@ -17,6 +17,13 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
     return nullptr;
 }
 
+std::vector<std::string> ComponentRegistry::Names() const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& e : entries_) names.push_back(e.name);
+    return names;
+}
+
 bool ComponentRegistry::Has(std::string_view name) const {
     for (auto& e : entries_)
         if (e.name == name) return true;

@@ -25,6 +25,8 @@ public:
     // nullptr for an unknown name.
     std::unique_ptr<Component> Create(std::string_view name) const;
     bool Has(std::string_view name) const;
+    // Every registered name, in registration order (tools and checks that walk all types).
+    std::vector<std::string> Names() const;
 
 private:
     struct Entry {

@@ -33,6 +33,16 @@ class Canvas final : public Component {
         ScreenSpaceCamera = 1,   // drawn only when a camera pass asks for it (e.g. into a texture)
     };
     enum class ScaleMode : int32_t { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+    friend EnumNames FieldEnumNames(RenderMode) {
+        static constexpr EnumName kNames[] = {{RenderMode::ScreenSpaceOverlay, "ScreenSpaceOverlay"},
+                                              {RenderMode::ScreenSpaceCamera, "ScreenSpaceCamera"}};
+        return kNames;
+    }
+    friend EnumNames FieldEnumNames(ScaleMode) {
+        static constexpr EnumName kNames[] = {{ScaleMode::ConstantPixelSize, "ConstantPixelSize"},
+                                              {ScaleMode::ScaleWithScreenSize, "ScaleWithScreenSize"}};
+        return kNames;
+    }
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int32_t sortingOrder = 0;  // overlay canvases draw and take touches in this order (higher on top)

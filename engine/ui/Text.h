@@ -22,6 +22,15 @@ class Text final : public Graphic {
         LowerCenter,
         LowerRight,
     };
+    friend EnumNames FieldEnumNames(Alignment) {
+        static constexpr EnumName kNames[] = {
+            {Alignment::UpperLeft, "UpperLeft"},       {Alignment::UpperCenter, "UpperCenter"},
+            {Alignment::UpperRight, "UpperRight"},     {Alignment::MiddleLeft, "MiddleLeft"},
+            {Alignment::MiddleCenter, "MiddleCenter"}, {Alignment::MiddleRight, "MiddleRight"},
+            {Alignment::LowerLeft, "LowerLeft"},       {Alignment::LowerCenter, "LowerCenter"},
+            {Alignment::LowerRight, "LowerRight"}};
+        return kNames;
+    }
 
     std::string text;
     float fontSize = 32;

@@ -10,6 +10,16 @@ class UiImage final : public Graphic {
 
     enum class Type : int32_t { Simple = 0, Filled = 1 };
     enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+    friend EnumNames FieldEnumNames(Type) {
+        static constexpr EnumName kNames[] = {{Type::Simple, "Simple"}, {Type::Filled, "Filled"}};
+        return kNames;
+    }
+    friend EnumNames FieldEnumNames(FillMethod) {
+        static constexpr EnumName kNames[] = {{FillMethod::Horizontal, "Horizontal"},
+                                              {FillMethod::Vertical, "Vertical"},
+                                              {FillMethod::Radial360, "Radial360"}};
+        return kNames;
+    }
     // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom, 1 right, 2 top,
     // 3 left (where the filled part starts).
     // Not "type": templates use that key for the component's own type name.

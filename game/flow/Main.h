@@ -58,6 +58,11 @@ struct MainRunningState {
     // A cleared level not yet counted in saveData_ (that waits for the offers after it); every save
     // writes it already counted.
     bool clearedLevelPending_ = false;
+    // The level table and lighting look in use, by A/B value; a switched value is loaded when the
+    // next level starts.
+    std::string levelTableInUse_;
+    std::string lightingInUse_;
+    engine::Scene* activeWithoutLook_ = nullptr;  // the active scene before any look was loaded
     LightingScene* lightingScene_ = nullptr;
     std::unique_ptr<Orvell::PointerState> pointerState_;
     int64_t clearedCount_ = 0;
@@ -132,9 +137,11 @@ class Main : public engine::Behaviour,
     // Tool: adds money to the record and saves it.
     void GiveMoney(double amount);
     // Tool: forces an A/B value for this run as --ab does (false with the reason when the name or
-    // value is not valid). Controls follow at once, what is read when shown when next shown; the
-    // level table, lighting and main screen are read at start and keep theirs.
-    bool ForceAbValue(const std::string& name, const std::string& value, std::string& why);
+    // value is not valid). Controls follow at once, what is read when shown when next shown, the
+    // main screen's layout at once; a level table or lighting look is loaded when the next level
+    // starts (restartLevel restarts the current one for it, as a level move does).
+    bool ForceAbValue(const std::string& name, const std::string& value, std::string& why,
+                      bool restartLevel = false);
 
     // Where the last frame's time went (seconds): the fixed steps' physics and game code summed,
     // and the particle job (queuing it plus waiting for it).
@@ -165,6 +172,10 @@ private:
     // Steepest the control camera looks up or down while it rides the player.
     static constexpr float kMaxViewPitch = Player::kMaxAimPitchDegrees;
     engine::Routine CoGameLoop();
+    // Loads the level table and lighting look the A/B values now name, when they differ from those
+    // in use.
+    engine::Routine CoFollowLooks();
+    void LoadLevelTable();
     engine::Routine CoLevel();
     engine::Routine CoSettings();
     engine::Routine CoCheckItemUnlockState();

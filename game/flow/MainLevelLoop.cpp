@@ -11,14 +11,44 @@
 using engine::Log;
 using engine::Vector3;
 
-engine::Routine Main::CoGameLoop() {
-    Log::Info("LightingName: " + abTests_->LightingName());
-    if (abTests_->LightingName() != "0") {
+engine::Routine Main::CoFollowLooks() {
+    if (abTests_->LevelTableName() != levelTableInUse_) {
+        LoadLevelTable();
+        levelTable_->ApplyCannonsToSaveData(saveData_, defaultCannonName);
+        Log::Info("Main: level table " + levelTableInUse_ + " from the next level on");
+    }
+    const std::string name = abTests_->LightingName();
+    if (name == lightingInUse_) co_return;
+    const bool first = lightingInUse_.empty();
+    lightingInUse_ = name;
+    Log::Info("LightingName: " + name);
+    engine::SceneLoader* loader = engine::SceneLoader::Current();
+    if (first && loader) activeWithoutLook_ = loader->Scenes().GetActiveScene();
+    // A look switched while running: the old one's scene stays loaded (the settings scene may hold
+    // it) but goes dark, and a look loaded before is woken again instead of loaded twice.
+    if (!first && loader) {
+        if (lightingScene_)
+            if (engine::Scene* old = lightingScene_->node().GetScene())
+                for (size_t i = 0; i < old->RootCount(); ++i) old->Root(i)->SetActive(false);
+        lightingScene_ = nullptr;
+        loader->Scenes().SetActiveScene(activeWithoutLook_);
+        if (engine::Scene* loaded = loader->Scenes().FindScene("Lighting" + name)) {
+            for (size_t i = 0; i < loaded->RootCount(); ++i) loaded->Root(i)->SetActive(true);
+            loader->Scenes().SetActiveScene(loaded);
+            lightingScene_ = engine::FindOnRoots<LightingScene>(*loaded);
+            co_return;
+        }
+    }
+    if (name != "0") {
         auto result = std::make_shared<LightingScene::LoadResult<LightingScene>>();
-        co_await LightingScene::CoLoad<LightingScene>(abTests_->LightingName(), result);
+        co_await LightingScene::CoLoad<LightingScene>(name, result);
         if (result->value) lightingScene_ = result->value;
     }
+}
+
+engine::Routine Main::CoGameLoop() {
     for (;;) {
+        co_await CoFollowLooks();
         if (levelTable_->Count() == 0) {
             Log::Error("Main: the level table lists no levels; the level loop stops");
             co_return;

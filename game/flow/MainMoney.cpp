@@ -33,7 +33,8 @@ void Main::GiveMoney(double amount) {
     engine::Log::Info("Main: given money " + engine::Format::Str(amount));
 }
 
-bool Main::ForceAbValue(const std::string& name, const std::string& value, std::string& why) {
+bool Main::ForceAbValue(const std::string& name, const std::string& value, std::string& why,
+                        bool restartLevel) {
     if (!AbTests::IsValidForcedValue(name, value, why)) return false;
     Orvell::HyperCasual::SystemService* service = systemService.Get();
     if (!abTests_ || !service) {
@@ -49,5 +50,7 @@ bool Main::ForceAbValue(const std::string& name, const std::string& value, std::
     if (!replaced) abForced_.emplace_back(name, value);
     abTests_->SetForcedValues(abForced_);
     abTests_->FetchAssigned(*service);
+    if (mainUi) mainUi->PlaceSettingsButton(abTests_->MainUiVersion());
+    if (restartLevel && level_) levelMoveRequest_ = 0;
     return true;
 }

@@ -68,19 +68,7 @@ void Main::Start() {
     if (bluredScreenRenderer && viewProjector)
         bluredScreenRenderer->ManualStart(viewProjector->projectionCamera.Get());
 
-    engine::Resources* resources = context_ ? context_->resources : nullptr;
-    if (resources) {
-        levelTable_ = LevelTable::Load(abTests_->LevelTableName(), *resources);
-        if (!levelTable_) {
-            levelTable_ = LevelTable::Load(defaultLevelTableName, *resources);
-            Log::Info("LevelTable (" + abTests_->LevelTableName() + ") not found. Use default: 16");
-        }
-    }
-    if (!levelTable_) {
-        // Even the default table is missing: play on with an empty one so the services still run.
-        Log::Error("Main: LevelTable 16 could not be loaded either; no levels can be played");
-        levelTable_ = std::make_unique<LevelTable>();
-    }
+    LoadLevelTable();
 
     bool hadUserData = service && service->HasUserData();
     saveData_ = service ? service->LoadUserData<SaveData>() : SaveData{};
@@ -105,6 +93,29 @@ void Main::Start() {
 
     if (soundManager) soundManager->ManualStart();
     if (context_ && context_->app) context_->app->StartRoutine(CoGameLoop(), Watch());
+}
+
+void Main::LoadLevelTable() {
+    levelTableInUse_ = abTests_->LevelTableName();
+    std::unique_ptr<LevelTable> table;
+    engine::Resources* resources = context_ ? context_->resources : nullptr;
+    if (resources) {
+        table = LevelTable::Load(abTests_->LevelTableName(), *resources);
+        if (!table) {
+            table = LevelTable::Load(defaultLevelTableName, *resources);
+            Log::Info("LevelTable (" + abTests_->LevelTableName() + ") not found. Use default: 16");
+        }
+    }
+    if (!table) {
+        // Even the default table is missing: play on with an empty one so the services still run.
+        Log::Error("Main: LevelTable 16 could not be loaded either; no levels can be played");
+        table = std::make_unique<LevelTable>();
+    }
+    // Replaced in place: the settings scene keeps a pointer to the table.
+    if (levelTable_)
+        *levelTable_ = std::move(*table);
+    else
+        levelTable_ = std::move(table);
 }
 
 void Main::OnDestroy() {

@@ -30,12 +30,24 @@ void MainUi::ManualStart(int version, int levelCompleteVersion, double moneyAmou
         levelComplete->animationEnabled = true;
         levelComplete->node().SetLocalScale({1.25f, 1.25f, 1});
     }
-    if (settingsButton && settingsButton->baseImage && version >= kSettingsTopLeftVersion)
-        if (auto* rt = settingsButton->baseImage->GetComponent<engine::RectTransform>()) {
-            rt->anchorMin = rt->anchorMax = {0, 1};
-            rt->anchoredPosition = {58, -200};
-        }
+    PlaceSettingsButton(version);
     FitScreen();
+}
+
+void MainUi::PlaceSettingsButton(int version) {
+    if (!settingsButton || !settingsButton->baseImage) return;
+    auto* rt = settingsButton->baseImage->GetComponent<engine::RectTransform>();
+    if (!rt) return;
+    ButtonPlace& place = settingsPlace_.value;
+    if (!place.kept) place = {true, rt->anchorMin, rt->anchorMax, rt->anchoredPosition};
+    if (version >= kSettingsTopLeftVersion) {
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        rt->anchoredPosition = {58, -200};
+    } else {
+        rt->anchorMin = place.anchorMin;
+        rt->anchorMax = place.anchorMax;
+        rt->anchoredPosition = place.anchoredPosition;
+    }
 }
 
 void MainUi::ManualUpdate(float deltaTime, float energyRatio, bool lockingOn) {

@@ -43,6 +43,9 @@ class MainUi : public engine::Component {
 
     void ManualStart(int version, int levelCompleteVersion, double moneyAmount, bool showMoney,
                      float targetSightScale);
+    // Puts the settings button where the HUD version has it (a switch of version at run time moves
+    // it back and forth).
+    void PlaceSettingsButton(int version);
     void ManualUpdate(float deltaTime, float energyRatio, bool lockingOn);
     void OnLevelStart(bool levelIndexViewEnabled, const SaveData& saveData, bool settingsBudgeSuspended,
                       bool levelMoveEnabled);
@@ -73,4 +76,10 @@ private:
     void FitScreen();
 
     engine::RuntimeOnly<bool> moneyShown_;  // money is part of this game mode
+    // The settings button's place in the template, kept when a version moves it.
+    struct ButtonPlace {
+        bool kept = false;
+        engine::Vector2 anchorMin, anchorMax, anchoredPosition;
+    };
+    engine::RuntimeOnly<ButtonPlace> settingsPlace_;
 };

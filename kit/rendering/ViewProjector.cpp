@@ -1,5 +1,6 @@
 #include "kit/rendering/ViewProjector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -127,10 +128,7 @@ void ViewProjector::ManualUpdate() {
     for (engine::Camera* cam : {upperCamera.Get(), lowerCamera.Get()})
         if (cam) cam->fieldOfView = fieldOfViewY * 0.5f;
     if (!material.value) return;
-    const float radianPerScreenCoord = forceOutputFieldOfViewY > 0
-                                           ? forceOutputFieldOfViewY * 0.5f * kPi / 180.0f
-                                           : CalcMaxOutputHalfFieldOfViewYRadian();
-    material.value->SetFloat("_RadianPerScreenCoord", radianPerScreenCoord);
+    material.value->SetFloat("_RadianPerScreenCoord", RadianPerScreenCoord());
     material.value->SetFloat("_SinFovY_4", std::sin(fieldOfViewY * kPi / 180.0f / 4));
     material.value->SetFloat("_CosFovY_4", std::cos(fieldOfViewY * kPi / 180.0f / 4));
 }
@@ -145,6 +143,39 @@ void ViewProjector::ManualFixedUpdate() {
         upper->node().SetRotation(engine::Quaternion::AngleAxis(fieldOfViewY * 0.25f, right) * r);
     if (engine::Camera* lower = lowerCamera.Get())
         lower->node().SetRotation(engine::Quaternion::AngleAxis(-fieldOfViewY * 0.25f, right) * r);
+}
+
+float ViewProjector::RadianPerScreenCoord() const {
+    return forceOutputFieldOfViewY > 0 ? forceOutputFieldOfViewY * 0.5f * kPi / 180.0f
+                                       : CalcMaxOutputHalfFieldOfViewYRadian();
+}
+
+engine::Vector3 ViewProjector::WorldToScreenPoint(engine::Vector3 world) const {
+    // The view the texture shows: the upper camera's, pitched back up by the quarter angle (it
+    // follows the logical camera at each fixed step, so a frame drawn between steps matches it).
+    engine::Vector3 eye;
+    engine::Quaternion view = engine::Quaternion::Identity();
+    if (const engine::Camera* upper = upperCamera.Get()) {
+        const engine::Quaternion r = upper->node().Rotation();
+        eye = upper->node().Position();
+        view = engine::Quaternion::AngleAxis(-fieldOfViewY * 0.25f, r * engine::Vector3(1, 0, 0)) * r;
+    } else if (const engine::Node* logical = logicalCameraTransform.Get()) {
+        eye = logical->Position();
+        view = logical->Rotation();
+    }
+    engine::Vector3 d = engine::Quaternion::Inverse(view) * (world - eye);
+    const float length = d.Magnitude();
+    const float w = static_cast<float>(engine::Screen::width()),
+                h = static_cast<float>(engine::Screen::height());
+    if (length < 1e-6f) return {w * 0.5f, h * 0.5f, 0};
+    d = d / length;
+    // Azimuthal equidistant, as the fisheye shader maps the grid: the angle from forward grows
+    // by RadianPerScreenCoord per half screen height.
+    const float theta = std::acos(std::clamp(d.z, -1.0f, 1.0f));
+    const float side = std::sqrt(d.x * d.x + d.y * d.y);
+    const float reach = theta / RadianPerScreenCoord();  // half screen heights from the centre
+    const float px = side > 1e-6f ? reach * d.x / side : 0, py = side > 1e-6f ? reach * d.y / side : 0;
+    return {w * 0.5f + px * h * 0.5f, h * 0.5f + py * h * 0.5f, theta};
 }
 
 float ViewProjector::CalcMaxOutputHalfFieldOfViewYRadian() const {

@@ -45,6 +45,12 @@ class ViewProjector : public engine::Component {
     // The output's half vertical field of view when it is not forced: the largest angle per half
     // screen height that keeps the whole middle row of the screen inside the rendered image.
     float CalcMaxOutputHalfFieldOfViewYRadian() const;
+    // The radians from the forward axis per half screen height the output uses.
+    float RadianPerScreenCoord() const;
+    // Where the output shows a world point: screen pixels (origin lower left), with z the angle in
+    // radians between the point and the view's forward axis (the screen's edge is near
+    // RadianPerScreenCoord() half heights out). The view is the one the two cameras last drew from.
+    engine::Vector3 WorldToScreenPoint(engine::Vector3 world) const;
 
     const std::shared_ptr<engine::RenderTexture>& GetRenderTexture() const { return renderTexture.value; }
     const std::shared_ptr<engine::Mesh>& GetMesh() const { return mesh.value; }

@@ -45,8 +45,9 @@ inline std::string TableJson(const std::string& levelNames, const std::string& e
 }
 
 struct GameContent {
-    std::string table;                          // LevelTables/16; empty: no file
-    std::map<std::string, std::string> levels;  // Levels/Test/<name>
+    std::string table;                            // LevelTables/16; empty: no file
+    std::map<std::string, std::string> levels;    // Levels/Test/<name>
+    std::map<std::string, std::string> tables{};  // more of LevelTables/<name>
 };
 
 class FlowHarness {
@@ -63,6 +64,8 @@ public:
         fs::create_directories(content_.Path() / "LevelTables");
         fs::create_directories(content_.Path() / "Levels/Test");
         if (!content.table.empty()) std::ofstream(content_.Path() / "LevelTables/16.json") << content.table;
+        for (auto& [name, json] : content.tables)
+            std::ofstream(content_.Path() / "LevelTables" / (name + ".json")) << json;
         for (auto& [name, json] : content.levels)
             std::ofstream(content_.Path() / "Levels/Test" / (name + ".json")) << json;
 

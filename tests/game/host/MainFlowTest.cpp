@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/physics/Rigidbody.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/combat/Player.h"
 #include "game/config/AbTests.h"
@@ -171,6 +172,38 @@ TEST(MainFlow, UnreadableGameRecordStartsFreshAsVersionZeroAndIsReplaced) {
         game.host().Store().GetString(Orvell::HyperCasual::SystemService::playerPrefsSaveDataKey);
     EXPECT_EQ(record.find("this is not json"), std::string::npos);
     EXPECT_NE(record.find("\\\"version\\\":19"), std::string::npos) << record;
+}
+
+TEST(MainFlow, ASwitchedLevelTableAndLightingRestartTheLevelWithThem) {
+    TempDir data;
+    GameContent content{TableJson(R"("A", "B")"),
+                        {{"A", LevelJson("A", 1)}, {"B", LevelJson("B", 1)}, {"C", LevelJson("C", 1)}},
+                        {{"28", TableJson(R"("C")")}}};
+    // Table 25 is not in this content: the default table plays.
+    FlowHarness game(content, data.Path(), {{"LevelTable", "25"}, {"Lighting", "0"}});
+    ASSERT_TRUE(game.WaitForLevel());
+    EXPECT_EQ(game.main().CurrentLevel()->node().name, "A");
+    engine::SceneManager& scenes = engine::SceneLoader::Current()->Scenes();
+    const engine::Scene* gameScene = scenes.GetActiveScene();
+    std::string why;
+    ASSERT_TRUE(game.main().ForceAbValue("LevelTable", "28", why, true)) << why;
+    ASSERT_TRUE(game.main().ForceAbValue("Lighting", "28", why, true)) << why;
+    auto playing = [&](const char* name) {
+        const Level* level = game.main().CurrentLevel();
+        return level && !level->End() && level->node().name == name;
+    };
+    ASSERT_TRUE(game.RunUntil([&] { return playing("C"); }, 600));
+    EXPECT_EQ(game.main().GetLevelTable()->Count(), 1);
+    EXPECT_EQ(game.save().levelIndex, 0);  // a restart, not a move
+    ASSERT_TRUE(scenes.GetActiveScene());
+    EXPECT_EQ(scenes.GetActiveScene()->Name(), "Lighting28");
+
+    // Back to the game's own lighting: the look's scene goes dark, the scene active before it is again.
+    ASSERT_TRUE(game.main().ForceAbValue("Lighting", "0", why, true)) << why;
+    ASSERT_TRUE(game.RunUntil([&] { return scenes.GetActiveScene() == gameScene && playing("C"); }, 600));
+    const engine::Scene* look = scenes.FindScene("Lighting28");
+    ASSERT_TRUE(look);
+    for (size_t i = 0; i < look->RootCount(); ++i) EXPECT_FALSE(look->Root(i)->ActiveSelf());
 }
 
 }  // namespace

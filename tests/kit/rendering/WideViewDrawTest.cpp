@@ -1,6 +1,7 @@
 // The fisheye view and the particle triangles as the GPU draws them: objects at known angles from
 // the logical camera land where the equidistant mapping puts them, in both halves of the texture,
-// and a particle shows as a disc of its colour around its centre.
+// and a particle shows as a disc of its colour around its centre. WorldToScreenPoint finds the
+// same pixels, far from the centre too, where no single camera's projection would.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@ using engine::Vector3;
 constexpr int kW = 120, kH = 240;
 constexpr int kViewLayer = 5;
 const Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255};
+const Color32 kCyan{0, 255, 255, 255}, kMagenta{255, 0, 255, 255};
 
 class WideViewDrawTest : public engine::test::GlTest {
 protected:
@@ -45,15 +47,18 @@ protected:
         return cam;
     }
     // A cube of the colour at the given elevation (degrees, up positive) and azimuth (right positive).
-    void AddCube(float elevation, float azimuth, Color32 color) {
+    Vector3 AddCube(float elevation, float azimuth, Color32 color) {
         const float e = elevation * engine::Mathf::Deg2Rad, a = azimuth * engine::Mathf::Deg2Rad;
         engine::Node* n = scene->CreateNode("Cube");
-        n->SetPosition(Vector3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)) * 10.0f);
+        const Vector3 centre =
+            Vector3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)) * 10.0f;
+        n->SetPosition(centre);
         n->SetLocalScale({2, 2, 2});
         n->AddComponent<engine::MeshFilter>()->mesh = engine::SharedPrimitive(engine::PrimitiveType::Box);
         auto m = std::make_shared<engine::Material>("unlit");
         m->SetColor(color.ToColor());
         n->AddComponent<engine::MeshRenderer>()->materials.push_back(m);
+        return centre;
     }
     // Where the equidistant mapping shows a direction straight up or down from the centre.
     int RowAt(float elevation) const {
@@ -83,6 +88,11 @@ TEST_F(WideViewDrawTest, FisheyeAndParticlesLandWhereTheMappingSays) {
     AddCube(0, 0, kRed);
     AddCube(55, 0, kGreen);
     AddCube(-55, 0, kBlue);
+    struct Placed {
+        Vector3 centre;
+        Color32 color;
+    };
+    const Placed offAxis[] = {{AddCube(35, 28, kCyan), kCyan}, {AddCube(-42, -22, kMagenta), kMagenta}};
 
     engine::Node* trail = scene->CreateNode("Trail");
     auto* particles = trail->AddComponent<Orvell::TriangleParticleRenderer>();
@@ -117,6 +127,15 @@ TEST_F(WideViewDrawTest, FisheyeAndParticlesLandWhereTheMappingSays) {
     const int column = static_cast<int>(std::lround(kW * 0.5f - 0.5236f / k * kH * 0.5f));
     EXPECT_TRUE(engine::test::Near(img.Pixel(column, kH / 2), kYellow, 24)) << "column " << column;
     EXPECT_TRUE(engine::test::Near(img.Pixel(column - 12, kH / 2), {0, 0, 0, 255}, 8));
+    // What overlays drawn over the view use to find a world point.
+    for (const Placed& p : offAxis) {
+        const Vector3 at = projector->WorldToScreenPoint(p.centre);
+        const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+        EXPECT_TRUE(engine::test::Near(img.Pixel(x, y), p.color, 8)) << "at " << x << ", " << y;
+    }
+    const Vector3 centre = projector->WorldToScreenPoint({0, 0, 10});
+    EXPECT_NEAR(centre.x, kW * 0.5f, 0.01f);
+    EXPECT_NEAR(centre.y, kH * 0.5f, 0.01f);
 }
 
 }  // namespace
