@@ -216,11 +216,12 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
     for (Rigidbody* part : {hips.Get(), upperArmL.Get(), upperArmR.Get(), head.Get(), lowerLegL.Get(),
                             lowerLegR.Get(), upperLegL.Get(), upperLegR.Get()})
         part->maxAngularVelocity = kMaxAngularVelocity;
+    // Scaled for this level in the running state; the settings stay as loaded.
     const float massScale = settings.scale * enemyMultiplier;
-    for (int i = 0; i < kPartCount; ++i) Part(i)->mass *= massScale;
-
-    settings.maxDamage.Multiply(enemyMultiplier);
-    settings.shockFactor /= enemyMultiplier;
+    for (int i = 0; i < kPartCount; ++i) Part(i)->SetLiveMass(Part(i)->mass * massScale);
+    s.maxDamage = settings.maxDamage;
+    s.maxDamage.Multiply(enemyMultiplier);
+    s.shockFactor = settings.shockFactor / enemyMultiplier;
 
     s.attackTimer = engine::Random::Range(settings.attackIntervalMin, settings.attackIntervalMax);
     s.attackTypes.clear();
@@ -264,7 +265,7 @@ Vector3 Enemy::GetVelocityBeforeHit(const Rigidbody* body) const {
 }
 
 float Enemy::CalcShockFactor() const {
-    return std::exp(-state_.damage.shock * settings.shockFactor);
+    return std::exp(-state_.damage.shock * state_.shockFactor);
 }
 
 void Enemy::ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
@@ -275,7 +276,7 @@ void Enemy::ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bu
     for (BodyVelocity& e : s.velocitiesBeforeHit) {
         Rigidbody* b = e.body.Get();
         if (!b) continue;
-        if (IsConnected(b)) massSum += b->mass;
+        if (IsConnected(b)) massSum += b->LiveMass();
         e.velocity.value = b->Velocity();
     }
     Move(player, deltaTime, CalcShockFactor(), massSum);
@@ -496,7 +497,7 @@ bool Enemy::Cut(Rigidbody* body) {
 void Enemy::OnDamage(Rigidbody* hitBody, float damageAmount) {
     if (!IsConnected(hitBody)) return;
     Damage& d = state_.damage;
-    const Damage& limit = settings.maxDamage;
+    const Damage& limit = state_.maxDamage;
     float extra = 0;
     // An upper limb takes its lower part with it; that part's damage then counts to main too.
     auto upper = [&](Rigidbody* lower, float& upperValue, float upperLimit, float& lowerValue) {
@@ -550,7 +551,7 @@ void Enemy::RecoverDamage(float& value, float limit, float rate, float deltaTime
 
 void Enemy::RecoverDamages(float deltaTime) {
     Damage& d = state_.damage;
-    const Damage& m = settings.maxDamage;
+    const Damage& m = state_.maxDamage;
     const float r = settings.damageRecovery;
     RecoverDamage(d.main, m.main, r, deltaTime);
     RecoverDamage(d.head, m.head, r, deltaTime);
@@ -619,7 +620,7 @@ void Enemy::TryAttack15(float deltaTime, const Player& player) {
     const Vector3 goal = origin + (player.Position() - origin).Normalized() * (reach * settings.scale);
     const Vector3 v = s.attackPid->Update(lower->WorldCenterOfMass(), goal, deltaTime);
     lower->AddForce(v * strength, ForceMode::Acceleration);
-    hips->AddForce(v * (-strength * lower->mass), ForceMode::Force);
+    hips->AddForce(v * (-strength * lower->LiveMass()), ForceMode::Force);
 }
 
 void Enemy::TryAttack0(float deltaTime, const Player& player) {

@@ -157,6 +157,8 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     float EnemyMultiplier() const { return state_.enemyMultiplier; }
     bool Broken() const { return state_.broken; }
     const Damage& GetDamage() const { return state_.damage; }
+    // The damage limits in play: settings.maxDamage scaled by the level's multiplier at start.
+    const Damage& MaxDamage() const { return state_.maxDamage; }
     Damage& MutableDamage() { return state_.damage; }
     engine::Quaternion MovePose() const { return state_.movePose; }
     AttackType CurrentAttackType() const { return state_.currentAttackType; }
@@ -194,6 +196,9 @@ private:
         std::vector<AttackType> attackTypes;
         std::vector<BodyVelocity> velocitiesBeforeHit;  // one entry per body, updated in place
         Damage damage;
+        // The limits and shock factor scaled by the level's multiplier.
+        Damage maxDamage;
+        float shockFactor = 1;
         bool dead = false;
         bool broken = false;
         AttackType currentAttackType = AttackType::None;

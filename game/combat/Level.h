@@ -74,26 +74,30 @@ class Level : public engine::Component {
     // Tool: the player dies, so the level fails at its next update.
     void ForceFail();
 
-    bool End() const { return cleared_ || failed_; }
-    bool Cleared() const { return cleared_; }
-    bool Failed() const { return failed_; }
-    bool ForceCleared() const { return forceCleared_; }
-    Player* GetPlayer() const { return player_.Get(); }
+    bool End() const { return state_.cleared || state_.failed; }
+    bool Cleared() const { return state_.cleared; }
+    bool Failed() const { return state_.failed; }
+    bool ForceCleared() const { return state_.forceCleared; }
+    Player* GetPlayer() const { return state_.player.Get(); }
     float ShadowDistanceOverride() const { return shadowDistanceOverride; }
-    engine::Node* BulletRoot() const { return bulletRoot_.Get(); }
-    const std::vector<engine::Ref<Enemy>>& Enemies() const { return enemies_; }
+    engine::Node* BulletRoot() const { return state_.bulletRoot.Get(); }
+    const std::vector<engine::Ref<Enemy>>& Enemies() const { return state_.enemies; }
 
 private:
-    ILevelOwner* main_ = nullptr;
-    std::shared_ptr<engine::Template> hitEffectTemplate_;
-    std::shared_ptr<engine::Template> groundHitEffectTemplate_;
-    std::vector<engine::Ref<engine::ParticleEffect>> hitEffects_;
-    std::vector<engine::Ref<engine::ParticleEffect>> groundHitEffects_;
-    engine::Ref<engine::Node> bulletRoot_;
-    engine::Ref<Player> player_;
-    std::vector<engine::Ref<Enemy>> enemies_;
-    std::vector<engine::Ref<DynamicObject>> dynamicObjects_;
-    bool cleared_ = false;
-    bool failed_ = false;
-    bool forceCleared_ = false;
+    // Everything that changes while playing: a copy starts it afresh.
+    struct Running {
+        ILevelOwner* main = nullptr;
+        std::shared_ptr<engine::Template> hitEffectTemplate;
+        std::shared_ptr<engine::Template> groundHitEffectTemplate;
+        std::vector<engine::Ref<engine::ParticleEffect>> hitEffects;
+        std::vector<engine::Ref<engine::ParticleEffect>> groundHitEffects;
+        engine::Ref<engine::Node> bulletRoot;
+        engine::Ref<Player> player;
+        std::vector<engine::Ref<Enemy>> enemies;
+        std::vector<engine::Ref<DynamicObject>> dynamicObjects;
+        bool cleared = false;
+        bool failed = false;
+        bool forceCleared = false;
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };
