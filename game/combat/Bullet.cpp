@@ -71,18 +71,21 @@ void Bullet::ManualStart(const Bullet* bulletTemplate, ParticleRenderer* particl
     if (renderer) state_.initialRendererScale = renderer->node().LocalScale();
 }
 
-Vector3 Bullet::Fire(engine::Component* owner, Vector3 direction, Vector3 cannonToTarget, Vector3 position,
-                     engine::Rigidbody* target, Vector3 localPoint,
-                     const SaveData::CannonLevels* cannonLevels, float energy) {
+Vector3 Bullet::Fire(const FireRequest& shot) {
+    engine::Component* owner = shot.cannon;
+    const Vector3 direction = shot.direction;
+    const Vector3 position = shot.position;
+    const SaveData::CannonLevels* cannonLevels = shot.cannonLevels;
+    const float energy = shot.energy;
     state_.owner = owner;
     state_.ownerEffects = dynamic_cast<IEffectPlayer*>(owner);
     state_.playerSide = owner && !OwnerOf<Enemy>(owner->GetNode());
-    state_.target = target;
-    state_.localPoint = localPoint;
+    state_.target = shot.target;
+    state_.localPoint = shot.localPoint;
     state_.cannonLevels = cannonLevels ? std::optional<SaveData::CannonLevels>(*cannonLevels) : std::nullopt;
     state_.energy = energy;
     state_.hit = false;
-    state_.cannonToTarget = cannonToTarget.Normalized();
+    state_.cannonToTarget = shot.cannonToTarget.Normalized();
     state_.firePosition = position;
 
     const float guideFactor = LevelFactor(state_.cannonLevels, &SaveData::CannonLevels::Guide);

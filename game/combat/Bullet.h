@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "game/combat/BulletExplosion.h"
+#include "game/combat/FireRequest.h"
 #include "game/combat/ShootTarget.h"
 #include "game/effects/SphereParticleEmitter.h"
 #include "game/rules/EffectPlayer.h"
@@ -48,10 +49,9 @@ class Bullet : public ShootTarget {
     // --- driven by the bullet manager ---
     void ManualStart(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer,
                      BulletManager* manager);
-    // owner: the firing cannon; its IEffectPlayer gets this bullet's effects. Returns the recoil impulse.
-    engine::Vector3 Fire(engine::Component* owner, engine::Vector3 direction, engine::Vector3 cannonToTarget,
-                         engine::Vector3 position, engine::Rigidbody* target, engine::Vector3 localPoint,
-                         const SaveData::CannonLevels* cannonLevels, float energy);
+    // Flies the shot (its template and particle renderer are the pool's business). Returns the recoil
+    // impulse.
+    engine::Vector3 Fire(const FireRequest& shot);
     void ManualFixedUpdate(float deltaTime);
     void ManualUpdate(float deltaTime);
 

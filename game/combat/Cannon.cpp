@@ -203,8 +203,16 @@ void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 t
     if (!prototype || !bulletManager || !muzzle) return;
     engine::Rigidbody* owner = state_.ownerBody.Get();
     Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
-    Vector3 recoil = bulletManager->Fire(prototype, this, particleRenderer, muzzle->Forward(), lineOfSight,
-                                         muzzle->Position(), newTarget, targetLocalPoint, Levels(), e);
+    const Vector3 recoil = bulletManager->Fire({.bulletTemplate = prototype,
+                                                .cannon = this,
+                                                .particleRenderer = particleRenderer,
+                                                .direction = muzzle->Forward(),
+                                                .cannonToTarget = lineOfSight,
+                                                .position = muzzle->Position(),
+                                                .target = newTarget,
+                                                .localPoint = targetLocalPoint,
+                                                .cannonLevels = Levels(),
+                                                .energy = e});
     if (owner) owner->AddForce(recoil * settings.recoilFactor, engine::ForceMode::Impulse);
     PlayFireSound(recoil);
 }

@@ -137,12 +137,19 @@ class SettingsScene012 : public MultiPhysicsScene,
     void ManualStart(Orvell::FullScreenInputHandler* inputHandler, Orvell::SoundManager* soundManager,
                      Orvell::HyperCasual::SystemService* systemService, const LevelTable* levelTable,
                      LightingScene* lightingScene);
-    // Shows the scene in a mode and ends once it has closed. cannonName is the offered cannon
-    // (Unveil, Unlock, Upgrade); upgradeTo the offered levels (Upgrade).
-    engine::Routine CoShow(std::shared_ptr<engine::Texture> backgroundTexture, SaveData* saveData, Mode mode,
-                           std::string cannonName, int32_t levelMoveVersion,
-                           std::optional<SaveData::CannonLevels> upgradeTo, double upgradePriceTotal,
-                           bool upgradeByRewarded);
+    // One showing: what it is drawn over, the record it works on, and what it offers.
+    struct ShowRequest {
+        std::shared_ptr<engine::Texture> background{};
+        SaveData* saveData = nullptr;
+        Mode mode = Mode::Settings;
+        std::string cannonName{};  // the offered cannon (Unveil, Unlock, Upgrade)
+        int32_t levelMoveVersion = 0;
+        std::optional<SaveData::CannonLevels> upgradeTo{};  // the offered levels (Upgrade)
+        double upgradePriceTotal = 0;
+        bool upgradeByRewarded = false;
+    };
+    // Shows the scene as asked and ends once it has closed (one showing at a time).
+    engine::Routine CoShow(const ShowRequest& request);
     void ManualUpdate(float deltaTime, bool rewardedReady);
     void ManualFixedUpdate(float deltaTime) override;
 
@@ -193,6 +200,10 @@ class SettingsScene012 : public MultiPhysicsScene,
                                           const SaveData::CannonLevels& to);
 
 private:
+    // The showing CoShow was asked for, read when its routine starts.
+    engine::Routine CoShowing();
+    ShowRequest request_;
+
     Mode mode_ = Mode::Settings;
 
     void Hide();

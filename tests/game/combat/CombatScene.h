@@ -163,8 +163,16 @@ struct CombatScene {
                  engine::Rigidbody* target = nullptr, float energy = 1,
                  const SaveData::CannonLevels* levels = nullptr, engine::Component* firingCannon = nullptr,
                  ParticleRenderer* trails = nullptr) {
-        bullets->Fire(bulletTemplate, firingCannon ? firingCannon : cannon, trails, direction, direction,
-                      position, target, {}, levels, energy);
+        FireRequest shot;
+        shot.bulletTemplate = bulletTemplate;
+        shot.cannon = firingCannon ? firingCannon : cannon;
+        shot.particleRenderer = trails;
+        shot.direction = shot.cannonToTarget = direction;
+        shot.position = position;
+        shot.target = target;
+        shot.cannonLevels = levels;
+        shot.energy = energy;
+        bullets->Fire(shot);
         return bullets->Actives().back();
     }
 

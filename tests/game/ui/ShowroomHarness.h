@@ -144,8 +144,13 @@ protected:
     // Starts a showing; it runs as frames pass.
     void Show(Mode mode, const std::string& cannonName = {}, std::optional<Levels> upgradeTo = {},
               double price = 0, bool byRewarded = false) {
-        showing = routines.StartRoutine(
-            scene->CoShow(nullptr, &save, mode, cannonName, 19, upgradeTo, price, byRewarded));
+        showing = routines.StartRoutine(scene->CoShow({.saveData = &save,
+                                                       .mode = mode,
+                                                       .cannonName = cannonName,
+                                                       .levelMoveVersion = 19,
+                                                       .upgradeTo = upgradeTo,
+                                                       .upgradePriceTotal = price,
+                                                       .upgradeByRewarded = byRewarded}));
     }
     bool ShowingRuns() const { return routines.IsRunning(showing); }
 
