@@ -36,6 +36,7 @@ struct BenchContent {
 class SilentOwner final : public ILevelOwner {
 public:
     void OnEnemyDie(Enemy&) override {}
+    bool SoundOn() const override { return false; }
     void PlaySe(const std::string&, float, bool, bool, float, float) override {}
 };
 

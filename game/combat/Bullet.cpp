@@ -78,7 +78,7 @@ Vector3 Bullet::Fire(const FireRequest& shot) {
     const SaveData::CannonLevels* cannonLevels = shot.cannonLevels;
     const float energy = shot.energy;
     state_.owner = owner;
-    state_.ownerEffects = dynamic_cast<IEffectPlayer*>(owner);
+    state_.ownerEffects = shot.effects;
     state_.playerSide = owner && !OwnerOf<Enemy>(owner->GetNode());
     state_.target = shot.target;
     state_.localPoint = shot.localPoint;

@@ -123,7 +123,7 @@ private:
         engine::Ref<engine::Rigidbody> target;
         engine::Vector3 localPoint;
         engine::Ref<engine::Component> owner;
-        IEffectPlayer* ownerEffects = nullptr;  // owner as an effect player; used only while owner lives
+        IEffectPlayer* ownerEffects = nullptr;  // the shot's effect player; used only while owner lives
         int32_t fixedFrame = 0;
         int32_t explodeFrame = 0;
         float time = 0;

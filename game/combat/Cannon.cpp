@@ -205,6 +205,7 @@ void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 t
     Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
     const Vector3 recoil = bulletManager->Fire({.bulletTemplate = prototype,
                                                 .cannon = this,
+                                                .effects = state_.effectPlayer,
                                                 .particleRenderer = particleRenderer,
                                                 .direction = muzzle->Forward(),
                                                 .cannonToTarget = lineOfSight,
@@ -225,12 +226,12 @@ Cannon::FireSound Cannon::ChooseFireSound(float p) {
 }
 
 void Cannon::PlayFireSound(Vector3 recoil) const {
-    Orvell::SoundManager* sound = GameSounds();
-    if (!sound) return;
+    IEffectPlayer* effects = state_.effectPlayer;
+    if (!effects || !effects->SoundOn()) return;
     float p = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f)) / GetFireInterval();
     FireSound s = ChooseFireSound(p);
     float volume = 5 * std::log10(recoil.Magnitude()) - 20;
-    sound->PlaySe(*s.name, volume, false, false, s.pitch, 0);
+    effects->PlaySe(*s.name, volume, false, false, s.pitch, 0);
 }
 
 void Cannon::UpdateGunDirection(Vector3 localPoint, float deltaTime, Quaternion ownerRotation) {
@@ -291,8 +292,4 @@ void Cannon::ManualUpdate(float deltaTime) {
 void Cannon::Detach() {
     if (engine::Joint* j = joint.Get()) engine::Destroy(j);
     if (engine::Rigidbody* g = gun.Get()) g->node().SetActive(false);
-}
-
-void Cannon::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
-    if (state_.effectPlayer) state_.effectPlayer->PlayEffect(type, point, strength);
 }

@@ -31,7 +31,7 @@ namespace engine {
 class Resources;
 }
 
-class Cannon : public engine::Component, public IEffectPlayer {
+class Cannon : public engine::Component {
     ENGINE_COMPONENT(Cannon)
 
     struct Settings {
@@ -91,9 +91,6 @@ class Cannon : public engine::Component, public IEffectPlayer {
     void ForceReload() { state_.energy = static_cast<float>(settings.fireUnit); }
     // Lets go of the owner and stops taking part: the joint goes, the gun body is deactivated.
     void Detach();
-
-    // Bullets and explosions of this cannon report their effects here.
-    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
 
     float GetFireInterval() const;
     float GetReloadInterval() const;

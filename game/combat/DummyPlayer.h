@@ -27,8 +27,10 @@ class DummyPlayer : public engine::Component {
 
     void Fields(engine::FieldVisitor& v) override;
 
+    // effects: where its cannon's sounds play (the showroom shows no hit effects); none is silent.
     void ManualStart(const std::string& cannonName, engine::Node* bulletRoot,
-                     const SaveData::CannonLevels* cannonLevels, LightingScene* lightingScene);
+                     const SaveData::CannonLevels* cannonLevels, LightingScene* lightingScene,
+                     IEffectPlayer* effects = nullptr);
     void ManualFixedUpdate(float deltaTime, BulletManager* bulletManager, ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
     void SetTarget(engine::Rigidbody* t) { target = t; }

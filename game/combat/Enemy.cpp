@@ -241,7 +241,7 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
     // Each part draws its own rigid mesh, so there are no deforming bounds to widen here.
     if (Cannon* gun = cannon.Get()) {
         static const SaveData::CannonLevels kNoLevels;
-        gun->ManualStart(this, hips.Get(), bulletRoot, "EnemyCannon", &kNoLevels);
+        gun->ManualStart(level, hips.Get(), bulletRoot, "EnemyCannon", &kNoLevels);
     }
     if (lightingScene && deadMaterial)
         if (std::shared_ptr<engine::Material> m = lightingScene->FindMaterial(deadMaterial->name))
@@ -534,14 +534,14 @@ void Enemy::OnDamage(Rigidbody* hitBody, float damageAmount) {
 }
 
 void Enemy::PlayHitSound(const Rigidbody& hitBody, float damageAmount) const {
-    Orvell::SoundManager* sound = GameSounds();
-    if (!sound) return;
-    Player* player = state_.level ? state_.level->GetPlayer() : nullptr;
+    Level* level = state_.level;
+    if (!level || !level->SoundOn()) return;
+    Player* player = level->GetPlayer();
     float distance = player ? Vector3::Distance(player->Position(), hitBody.WorldCenterOfMass()) : 1.0f;
     static const std::string kName = kHitSe;
     float volume = -6 - 10 * std::log10(distance) + 10 * std::log10(damageAmount / 100);
     float pitch = std::pow(2.0f, engine::Random::Range(-0.5f, 0.5f));
-    sound->PlaySe(kName, volume, false, false, pitch, 0);
+    level->PlaySe(kName, volume, false, false, pitch, 0);
 }
 
 void Enemy::RecoverDamage(float& value, float limit, float rate, float deltaTime) {
@@ -674,10 +674,6 @@ void Enemy::Die() {
             if (engine::MeshRenderer* r = ref.Get()) r->SetSharedMaterial(m);
     }
     if (s.level) s.level->OnEnemyDie(*this);
-}
-
-void Enemy::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
-    if (state_.level) state_.level->PlayEffect(type, point, strength);
 }
 
 const Orvell::PidControllerRotation* Enemy::PoseController(int index) const {

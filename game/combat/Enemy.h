@@ -31,7 +31,7 @@ class Player;
 class BulletManager;
 class ParticleRenderer;
 
-class Enemy : public ShootTarget, public IEffectPlayer {
+class Enemy : public ShootTarget {
     ENGINE_COMPONENT(Enemy)
 
     struct Damage {
@@ -132,7 +132,6 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     void ManualUpdate(float deltaTime);
     // Dies once: turns to the dead material and the level pays the reward. Later calls do nothing.
     void Die();
-    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
 
     // Contacts of its parts, passed on by their CollisionDetector.
     void HandleCollisionEnter(const engine::Collision& collision);

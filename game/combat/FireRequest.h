@@ -8,11 +8,14 @@ class Component;
 class Rigidbody;
 }  // namespace engine
 class Bullet;
+class IEffectPlayer;
 class ParticleRenderer;
 
 struct FireRequest {
     const Bullet* bulletTemplate = nullptr;  // the template's Bullet (Bullet::FromTemplate), the pool's key
-    engine::Component* cannon = nullptr;     // the firing cannon; its IEffectPlayer gets the bullet's effects
+    engine::Component* cannon = nullptr;     // the firing cannon; effects stop once it is gone
+    IEffectPlayer* effects = nullptr;  // where the bullet's hit effects play (the cannon's)     // the firing
+                                       // cannon; its IEffectPlayer gets the bullet's effects
     ParticleRenderer* particleRenderer = nullptr;          // draws the trails of bullets made for this shot
     engine::Vector3 direction{};                           // unit muzzle direction
     engine::Vector3 cannonToTarget{};                      // the line of sight the bullet falls back to

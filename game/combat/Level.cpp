@@ -129,7 +129,16 @@ void Level::PlayEffect(engine::Vector3 point, const engine::Template* effectTemp
     float d = player ? engine::Vector3::Distance(player->Position(), point) : 1.0f;
     float volume = baseSeVolume - 10.0f * std::log10(d) + 10.0f * std::log10(strength);
     float pitch = std::pow(2.0f, engine::Random::Range(-0.5f, 0.5f));
-    if (state_.main) state_.main->PlaySe(seName, volume, false, true, pitch, 0);
+    PlaySe(seName, volume, false, true, pitch, 0);
+}
+
+bool Level::SoundOn() const {
+    return state_.main && state_.main->SoundOn();
+}
+
+void Level::PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
+                   float delay) {
+    if (state_.main) state_.main->PlaySe(name, volume, loop, stopSame, pitch, delay);
 }
 
 void Level::OnEnemyDie(Enemy& enemy) {

@@ -33,12 +33,15 @@ class ILevelOwner {
 public:
     virtual ~ILevelOwner() = default;
     virtual void OnEnemyDie(Enemy& enemy) = 0;
-    // Plays a sound effect through the controller's sound manager (volume in decibels).
+    // Whether the controller has a sound output; its sound effects (volume in decibels).
+    virtual bool SoundOn() const = 0;
     virtual void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
                         float delay) = 0;
 };
 
-class Level : public engine::Component {
+// The effect player of everything in it: hit effects and sounds of its player, robots, cannons and
+// bullets play here and reach the controller's sounds.
+class Level : public engine::Component, public IEffectPlayer {
     ENGINE_COMPONENT(Level)
 
     // A copy of the table's level template at index under parent, or none (logged) when it is
@@ -65,7 +68,10 @@ class Level : public engine::Component {
                            ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
 
-    void PlayEffect(EffectType type, engine::Vector3 point, float strength);
+    void PlayEffect(EffectType type, engine::Vector3 point, float strength) override;
+    bool SoundOn() const override;
+    void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
+                float delay) override;
     void PlayEffect(engine::Vector3 point, const engine::Template* effectTemplate,
                     std::vector<engine::Ref<engine::ParticleEffect>>* instances, const std::string& seName,
                     float baseSeVolume, float strength);

@@ -116,7 +116,7 @@ void Player::ChangeCannon(int index, const std::string& name, const SaveData::Ca
     std::vector<engine::MeshRenderer*> renderers;
     cannon->node().GetComponentsInChildren(renderers, true);
     for (engine::MeshRenderer* r : renderers) r->castShadows = false;
-    cannon->ManualStart(this, body.Get(), state_.bulletRoot.Get(), name, cannonLevels);
+    cannon->ManualStart(state_.level, body.Get(), state_.bulletRoot.Get(), name, cannonLevels);
 }
 
 void Player::ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState,
@@ -337,11 +337,11 @@ void Player::OnCollisionEnter(const engine::Collision& collision) {
 }
 
 void Player::TakeDamage(float d) {
-    if (Orvell::SoundManager* sound = GameSounds()) {
+    if (Level* level = state_.level; level && level->SoundOn()) {
         static const std::string kName = kHitSe;
         float volume = std::min(0.0f, 5 * std::log10(d) - 20);
         float pitch = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f));
-        sound->PlaySe(kName, volume, false, true, pitch, 0);
+        level->PlaySe(kName, volume, false, true, pitch, 0);
     }
     state_.damage += d;
     state_.shock += d;
@@ -394,8 +394,4 @@ float Player::GetCannonEnergyRatio() const {
 
 engine::Vector3 Player::GetVelocityBeforeHit(const engine::Rigidbody* rb) const {
     return rb && rb == body.Get() ? state_.velocityBeforeHit : Vector3();
-}
-
-void Player::PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) {
-    if (state_.level) state_.level->PlayEffect(type, point, strength);
 }

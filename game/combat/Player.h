@@ -37,7 +37,7 @@ struct PlayerControlSettings {
     bool forceLockOnPointEnabled = false;
 };
 
-class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
+class Player : public BodyWithVelocityBeforeHit {
     ENGINE_COMPONENT(Player)
     using ControlSettings = PlayerControlSettings;
 
@@ -90,7 +90,6 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     float GetCannonEnergyRatio() const;
 
     engine::Vector3 GetVelocityBeforeHit(const engine::Rigidbody* rb) const override;
-    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
     void OnCollisionEnter(const engine::Collision& collision) override;
 
     // Takes damage d as from a collision (sound, weakening, death at the limit).

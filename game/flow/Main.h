@@ -124,6 +124,7 @@ class Main : public engine::Behaviour,
 
     // ILevelOwner
     void OnEnemyDie(Enemy& enemy) override;
+    bool SoundOn() const override { return soundManager.Get() != nullptr; }
     void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
                 float delay) override;
 

@@ -53,9 +53,11 @@ void SettingsScene012::Awake() {
     node().SetActive(false);
 }
 
-void SettingsScene012::ManualStart(Orvell::FullScreenInputHandler* inputHandler, Orvell::SoundManager*,
+void SettingsScene012::ManualStart(Orvell::FullScreenInputHandler* inputHandler,
+                                   Orvell::SoundManager* soundManager,
                                    Orvell::HyperCasual::SystemService* systemService,
                                    const LevelTable* levelTable, LightingScene* lightingScene) {
+    cannonSounds_ = SoundOnlyEffectPlayer(soundManager);
     systemService_ = systemService;
     inputHandler_ = inputHandler;
     levelTable_ = levelTable;

@@ -32,6 +32,7 @@
 #include "game/combat/TestTarget.h"
 #include "game/effects/MultiPhysicsScene.h"
 #include "game/rules/SaveData.h"
+#include "game/rules/SoundOnlyEffectPlayer.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
 #include "game/ui/LevelController.h"
@@ -75,6 +76,7 @@ struct SettingsScene012State {
     Orvell::FullScreenInputHandler* inputHandler_ = nullptr;
     const LevelTable* levelTable_ = nullptr;
     LightingScene* lightingScene_ = nullptr;
+    SoundOnlyEffectPlayer cannonSounds_;  // the showroom cannons' shots are heard, their hits show nothing
     engine::Vector3 targetInitialPosition_;
     double upgradePriceTotal_ = 0;
     bool upgradeByRewarded_ = false;

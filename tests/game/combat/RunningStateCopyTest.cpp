@@ -22,6 +22,7 @@ constexpr float kDt = 0.02f;
 class QuietOwner final : public ILevelOwner {
 public:
     void OnEnemyDie(Enemy&) override {}
+    bool SoundOn() const override { return false; }
     void PlaySe(const std::string&, float, bool, bool, float, float) override {}
 };
 
