@@ -15,6 +15,7 @@
 #include "engine/scene/Node.h"
 #include "game/combat/BodyWithVelocityBeforeHit.h"
 #include "game/combat/Cannon.h"
+#include "game/effects/LightingScene.h"
 #include "game/rules/EffectPlayer.h"
 #include "game/rules/SaveData.h"
 #include "kit/pid/PidController3.h"
@@ -22,7 +23,7 @@
 #include "kit/pid/PidSettings.h"
 
 class Level;
-class LightingScene;
+
 namespace Orvell {
 class PointerState;
 }
@@ -173,8 +174,8 @@ private:
         std::vector<std::string> cannonNames;
         engine::Ref<engine::Node> bulletRoot;
         float lockOnRadiusAngle = 0;
-        LightingScene* lightingScene = nullptr;
-        std::vector<engine::RaycastHit> hits;  // reused by every cast
+        engine::Ref<LightingScene> lightingScene;  // an additive scene: reads empty once unloaded
+        std::vector<engine::RaycastHit> hits;      // reused by every cast
         LockOnTrace lockOn;
     };
 

@@ -23,6 +23,7 @@
 #include "game/rules/LevelTable.h"
 #include "game/rules/SaveData.h"
 #include "game/ui/MainUi.h"
+#include "game/ui/SettingsScene012.h"
 
 namespace engine {
 class Texture;
@@ -40,7 +41,6 @@ class SystemService;
 }  // namespace HyperCasual
 }  // namespace Orvell
 class AbTests;
-class SettingsScene012;
 
 // What Main builds and changes while it runs; a copy of Main starts without it.
 struct MainRunningState {
@@ -53,12 +53,13 @@ struct MainRunningState {
     std::unique_ptr<Orvell::SimpleThreadPool> threadPool_;
     engine::Vector3 deathCameraForward_;
     float deathCameraTime_ = -1;
-    SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
+    // Components of the additive scenes once loaded; they read empty if their scene is unloaded.
+    engine::Ref<SettingsScene012> settingsScene_;
     bool settingsBudgeSuspended_ = false;
     // A cleared level not yet counted in saveData_ (that waits for the offers after it); every save
     // writes it already counted.
     bool clearedLevelPending_ = false;
-    LightingScene* lightingScene_ = nullptr;
+    engine::Ref<LightingScene> lightingScene_;
     std::unique_ptr<Orvell::PointerState> pointerState_;
     int64_t clearedCount_ = 0;
     int64_t failedCount_ = 0;
@@ -152,7 +153,7 @@ class Main : public engine::Behaviour,
     int64_t LevelEndCount() const { return levelEndCount_; }
     void RequestLevelMove(int delta) { levelMoveRequest_ = delta; }
     // The settings scene once loaded, else none.
-    SettingsScene012* GetSettingsScene() const { return settingsScene_; }
+    SettingsScene012* GetSettingsScene() const { return settingsScene_.Get(); }
 
 private:
     void ModifyMoney(double amount);

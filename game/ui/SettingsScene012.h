@@ -30,6 +30,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
+#include "game/effects/LightingScene.h"
 #include "game/effects/MultiPhysicsScene.h"
 #include "game/rules/SaveData.h"
 #include "game/rules/SoundOnlyEffectPlayer.h"
@@ -52,7 +53,6 @@ class SystemService;
 }
 }  // namespace Orvell
 class LevelTable;
-class LightingScene;
 
 // What one showing changes as it runs; a copy of the scene starts without it.
 struct SettingsScene012State {
@@ -75,7 +75,7 @@ struct SettingsScene012State {
     Orvell::HyperCasual::SystemService* systemService_ = nullptr;
     Orvell::FullScreenInputHandler* inputHandler_ = nullptr;
     const LevelTable* levelTable_ = nullptr;
-    LightingScene* lightingScene_ = nullptr;
+    engine::Ref<LightingScene> lightingScene_;  // an additive scene: reads empty once unloaded
     SoundOnlyEffectPlayer cannonSounds_;  // the showroom cannons' shots are heard, their hits show nothing
     engine::Vector3 targetInitialPosition_;
     double upgradePriceTotal_ = 0;
