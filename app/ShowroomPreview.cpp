@@ -78,8 +78,8 @@ engine::Routine ShowroomPreview::CoRun() {
         co_return;
     }
     scene_ = result->value;
-    scene_->ManualStart(main->inputHandler.Get(), main->soundManager.Get(), main->systemService.Get(), &table,
-                        nullptr);
+    scene_->ManualStart(main->inputHandler.Get(), main->soundManager.Get(), main->systemService.Get(),
+                        &table);
 
     std::shared_ptr<engine::Texture> background;
     if (Orvell::BluredScreenRenderer* blur = main->bluredScreenRenderer.Get()) {

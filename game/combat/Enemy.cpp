@@ -15,7 +15,6 @@
 #include "game/combat/Cannon.h"
 #include "game/combat/Level.h"
 #include "game/combat/Player.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/GameServices.h"
 #include "kit/math/QuaternionUtility.h"
 #include "kit/sound/SoundManager.h"
@@ -180,8 +179,7 @@ bool Enemy::Validate(const std::string& source) const {
     return ok;
 }
 
-void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
-                        LightingScene* lightingScene) {
+void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier) {
     Running& s = state_;
     s.level = level;
     s.enemyMultiplier = enemyMultiplier;
@@ -243,9 +241,6 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
         static const SaveData::CannonLevels kNoLevels;
         gun->ManualStart(level, hips.Get(), bulletRoot, "EnemyCannon", &kNoLevels);
     }
-    if (lightingScene && deadMaterial)
-        if (std::shared_ptr<engine::Material> m = lightingScene->FindMaterial(deadMaterial->name))
-            deadMaterial.Set(std::move(m));
 }
 
 bool Enemy::IsConnected(const Rigidbody* body) const {

@@ -26,7 +26,6 @@
 #include "kit/pid/PidSettings.h"
 
 class Level;
-class LightingScene;
 class Player;
 class BulletManager;
 class ParticleRenderer;
@@ -125,8 +124,7 @@ class Enemy : public ShootTarget {
     void Fields(engine::FieldVisitor& v) override;
 
     // A robot whose template is broken (logged) takes no part: it counts as dead and pays nothing.
-    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
-                     LightingScene* lightingScene);
+    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier);
     void ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
                            ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);

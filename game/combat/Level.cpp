@@ -7,14 +7,13 @@
 #include "engine/core/Random.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/Node.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/LevelTable.h"
 
 void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
                         std::shared_ptr<engine::Template> groundHitEffectTemplate,
                         const std::vector<std::string>& cannonNames,
                         const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
-                        float lockOnRadiusAngle, LightingScene* lightingScene) {
+                        float lockOnRadiusAngle) {
     engine::Log::Info("Level.ManualStart enemyMul=" + engine::Format::Str(enemyMultiplier));
     state_.main = main;
     state_.hitEffectTemplate = std::move(hitEffectTemplate);
@@ -23,20 +22,18 @@ void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hit
     engine::Node* root = node().AddChild("BulletRoot");  // local placement at identity
     state_.bulletRoot = root;
 
-    if (lightingScene) lightingScene->ReplaceMaterials(node());
-
     Player* player = node().GetComponentInChildren<Player>();
     state_.player = player;
     if (player) {
         engine::Node& pn = player->node();
         pn.SetPosition(pn.Position() + pn.Rotation() * engine::Vector3(0, 0.2f, 0));
-        player->ManualStart(this, root, cannonNames, cannonLevels, lockOnRadiusAngle, lightingScene);
+        player->ManualStart(this, root, cannonNames, cannonLevels, lockOnRadiusAngle);
     }
 
     std::vector<Enemy*> found;
     node().GetComponentsInChildren(found);
     state_.enemies.assign(found.begin(), found.end());
-    for (auto& e : state_.enemies) e->ManualStart(this, root, enemyMultiplier, lightingScene);
+    for (auto& e : state_.enemies) e->ManualStart(this, root, enemyMultiplier);
 
     std::vector<DynamicObject*> props;
     node().GetComponentsInChildren(props);

@@ -18,7 +18,6 @@
 namespace Orvell {
 class PointerState;
 }  // namespace Orvell
-class LightingScene;
 class BulletManager;
 class ParticleRenderer;
 struct PlayerControlSettings;
@@ -62,7 +61,7 @@ class Level : public engine::Component, public IEffectPlayer {
                      std::shared_ptr<engine::Template> groundHitEffectTemplate,
                      const std::vector<std::string>& cannonNames,
                      const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
-                     float lockOnRadiusAngle, LightingScene* lightingScene);
+                     float lockOnRadiusAngle);
     void ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
                            PlayerControlSettings* controlSettings, BulletManager* bulletManager,
                            ParticleRenderer* particleRenderer);

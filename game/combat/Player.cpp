@@ -15,7 +15,6 @@
 #include "game/combat/Cannon.h"
 #include "game/combat/Level.h"
 #include "game/combat/ShootTarget.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/GameServices.h"
 #include "kit/input/PointerState.h"
 #include "kit/math/QuaternionUtility.h"
@@ -50,7 +49,7 @@ bool Player::ValidateSettings(const std::string& source) {
 
 void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
                          const std::vector<const SaveData::CannonLevels*>& cannonLevels,
-                         float lockOnRadiusAngle, LightingScene* lightingScene) {
+                         float lockOnRadiusAngle) {
     const std::string source = (level ? level->node().name : node().Root()->name) + "/" + node().name;
     ValidateSettings(source);
     if (!body) engine::Log::Error(source + ": Player.body is not set; the player can neither move nor aim");
@@ -58,7 +57,6 @@ void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vect
     state_.level = level;
     state_.bulletRoot = bulletRoot;
     state_.lockOnRadiusAngle = lockOnRadiusAngle;
-    state_.lightingScene = lightingScene;
     state_.cannons.assign(cannonRoots.size(), engine::Ref<Cannon>());
     state_.cannonNames.assign(cannonRoots.size(), std::string());
     state_.hits.reserve(kHitCapacity);
@@ -110,7 +108,6 @@ void Player::ChangeCannon(int index, const std::string& name, const SaveData::Ca
     if (!cannon) return;  // logged by Load; the slot stays empty
     state_.cannons[i] = cannon;
     state_.cannonNames[i] = name;
-    if (state_.lightingScene) state_.lightingScene->ReplaceMaterials(cannon->node());
     // The view rides inside the body: the cannons' shadow on the ground below, with no body over it,
     // reads as a dark smudge at the foot of every frame.
     std::vector<engine::MeshRenderer*> renderers;

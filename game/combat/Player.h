@@ -15,7 +15,6 @@
 #include "engine/scene/Node.h"
 #include "game/combat/BodyWithVelocityBeforeHit.h"
 #include "game/combat/Cannon.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/EffectPlayer.h"
 #include "game/rules/SaveData.h"
 #include "kit/pid/PidController3.h"
@@ -77,8 +76,7 @@ class Player : public BodyWithVelocityBeforeHit {
     void Fields(engine::FieldVisitor& v) override;
 
     void ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
-                     const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle,
-                     LightingScene* lightingScene);
+                     const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle);
     void ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState,
                            float projectedFovYRadian, const ControlSettings* controlSettings,
                            BulletManager* bulletManager, ParticleRenderer* particleRenderer);
@@ -174,8 +172,7 @@ private:
         std::vector<std::string> cannonNames;
         engine::Ref<engine::Node> bulletRoot;
         float lockOnRadiusAngle = 0;
-        engine::Ref<LightingScene> lightingScene;  // an additive scene: reads empty once unloaded
-        std::vector<engine::RaycastHit> hits;      // reused by every cast
+        std::vector<engine::RaycastHit> hits;  // reused by every cast
         LockOnTrace lockOn;
     };
 

@@ -93,7 +93,7 @@ void Main::LoadLevel() {
     float lockOnRadiusAngle = sight * (2 * halfFov * 57.29578f);
 
     level->ManualStart(this, hitEffectTemplate.Shared(), groundHitEffectTemplate.Shared(), names, levels,
-                       multiplier, lockOnRadiusAngle, lightingScene_.Get());
+                       multiplier, lockOnRadiusAngle);
 
     if (cpiTestKit) cpiTestKit->OnLevelStart();
     if (systemService) systemService->OnLevelStart(true);

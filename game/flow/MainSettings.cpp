@@ -37,7 +37,7 @@ engine::Routine Main::CoLoadSettings() {
     settingsScene_ = result->value;
     settingsScene_->SetSaveHandler([this] { SaveUserData(); });
     settingsScene_->ManualStart(inputHandler.Get(), soundManager.Get(), systemService.Get(),
-                                levelTable_.get(), lightingScene_.Get());
+                                levelTable_.get());
 }
 
 void Main::SetGameCamerasEnabled(bool on) {

@@ -30,7 +30,6 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
-#include "game/effects/LightingScene.h"
 #include "game/effects/MultiPhysicsScene.h"
 #include "game/rules/SaveData.h"
 #include "game/rules/SoundOnlyEffectPlayer.h"
@@ -75,7 +74,6 @@ struct SettingsScene012State {
     Orvell::HyperCasual::SystemService* systemService_ = nullptr;
     Orvell::FullScreenInputHandler* inputHandler_ = nullptr;
     const LevelTable* levelTable_ = nullptr;
-    engine::Ref<LightingScene> lightingScene_;  // an additive scene: reads empty once unloaded
     SoundOnlyEffectPlayer cannonSounds_;  // the showroom cannons' shots are heard, their hits show nothing
     engine::Vector3 targetInitialPosition_;
     double upgradePriceTotal_ = 0;
@@ -137,8 +135,7 @@ class SettingsScene012 : public MultiPhysicsScene,
     void Awake() override;
 
     void ManualStart(Orvell::FullScreenInputHandler* inputHandler, Orvell::SoundManager* soundManager,
-                     Orvell::HyperCasual::SystemService* systemService, const LevelTable* levelTable,
-                     LightingScene* lightingScene);
+                     Orvell::HyperCasual::SystemService* systemService, const LevelTable* levelTable);
     // One showing: what it is drawn over, the record it works on, and what it offers.
     struct ShowRequest {
         std::shared_ptr<engine::Texture> background{};

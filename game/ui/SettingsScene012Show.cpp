@@ -224,7 +224,7 @@ void SettingsScene012::SpawnEntries(const std::vector<std::string>& names) {
         d->node().SetLocalPosition({cannonInterval * static_cast<float>(i), 0, 0});
         const SaveData::CannonLevels* levels = save.GetCannonLevels(name);
         if (mode_ == Mode::Upgrade && i == 1 && upgradeTo_) levels = &*upgradeTo_;
-        d->ManualStart(name, bulletsRoot.Get(), levels, lightingScene_.Get(), &cannonSounds_);
+        d->ManualStart(name, bulletsRoot.Get(), levels, &cannonSounds_);
         players_.emplace_back(d);
         if (activePlayerIndex_ < 0 && name == slotName) activePlayerIndex_ = static_cast<int32_t>(i);
     }

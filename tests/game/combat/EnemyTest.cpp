@@ -167,7 +167,7 @@ TEST(Enemy, AttackPidKpZeroSelectsImpulseAttacksOtherwiseTimedSwings) {
         e->settings.kickForce = 0;
         e->settings.attackIntervalMin = e->settings.attackIntervalMax = 0.5f;
         e->settings.attackDuration = 0.2f;
-        e->ManualStart(nullptr, nullptr, 1, nullptr);
+        e->ManualStart(nullptr, nullptr, 1);
         s.enemies.push_back(e);
         float biggestJump = 0;
         bool swung = false;
@@ -278,7 +278,7 @@ TEST(Enemy, ABrokenTemplateIsLoggedByNameAndFieldAndLeftOut) {
         auto t = content.Load("Robots/Broken");
         ASSERT_NE(t, nullptr);
         Enemy* e = t->Instantiate(scene)->GetComponent<Enemy>();
-        e->ManualStart(nullptr, nullptr, 1, nullptr);
+        e->ManualStart(nullptr, nullptr, 1);
         EXPECT_TRUE(log.Contains(engine::LogType::Error, "Broken")) << c.field;
         EXPECT_TRUE(log.Contains(c.field));
         EXPECT_TRUE(e->Dead());

@@ -48,7 +48,7 @@ protected:
         return level;
     }
     void Start(Level* level, std::shared_ptr<engine::Template> hit = nullptr) {
-        level->ManualStart(&owner, hit, nullptr, {"CannonDefault"}, {nullptr}, 1.5f, 10, nullptr);
+        level->ManualStart(&owner, hit, nullptr, {"CannonDefault"}, {nullptr}, 1.5f, 10);
     }
 
     robots_test::Content content;

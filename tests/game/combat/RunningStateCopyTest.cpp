@@ -64,7 +64,7 @@ struct Fight : test_support::GameScene {
         if (!robots.empty()) loadedRobot = robots[0]->settings;
         world->SyncTransforms();
         level->ManualStart(&owner, nullptr, nullptr, {"CannonDefault", "CannonTwin"}, {&levels, &levels}, 2,
-                           10, nullptr);
+                           10);
     }
 
     void Run(int steps) {

@@ -138,7 +138,7 @@ protected:
         ASSERT_NE(scene, nullptr);
         for (auto* c : {root->GetComponentInChildren<engine::Canvas>(true)})
             if (c) c->SetScreenSize({1080, 1920});
-        scene->ManualStart(inputHandler, nullptr, service, table.get(), nullptr);
+        scene->ManualStart(inputHandler, nullptr, service, table.get());
     }
 
     // Starts a showing; it runs as frames pass.
