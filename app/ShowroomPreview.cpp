@@ -78,8 +78,8 @@ engine::Routine ShowroomPreview::CoRun() {
         co_return;
     }
     scene_ = result->value;
-    scene_->ManualStart(main->inputHandler.Get(), main->soundManager.Get(), main->systemService.Get(), &table,
-                        nullptr);
+    scene_->ManualStart(main->inputHandler.Get(), main->soundManager.Get(), main->systemService.Get(),
+                        &table);
 
     std::shared_ptr<engine::Texture> background;
     if (Orvell::BluredScreenRenderer* blur = main->bluredScreenRenderer.Get()) {
@@ -98,8 +98,14 @@ engine::Routine ShowroomPreview::CoRun() {
     std::string cannon = PrepareOffer(table, upgradeTo, price);
     engine::Log::Info("ShowroomPreview: mode " + std::to_string(static_cast<int>(mode_)) +
                       " cannon=" + cannon);
-    co_await scene_->CoShow(background, &save_, mode_, cannon, main->GetAbTests()->LevelMoveVersion(),
-                            upgradeTo, price, false);
+    const SettingsScene012::ShowRequest show{.background = background,
+                                             .saveData = &save_,
+                                             .mode = mode_,
+                                             .cannonName = cannon,
+                                             .levelMoveVersion = main->GetAbTests()->LevelMoveVersion(),
+                                             .upgradeTo = upgradeTo,
+                                             .upgradePriceTotal = price};
+    co_await scene_->CoShow(show);
 }
 
 void ShowroomPreview::FixedStep(float dt) {

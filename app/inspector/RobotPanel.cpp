@@ -92,7 +92,7 @@ void Inspector::RobotPanel() {
     ImGui::Text("%s%s%s", enemy->node().name.c_str(), enemy->Dead() ? "  dead" : "",
                 enemy->Broken() ? "  broken" : "");
     const Enemy::Damage& damage = enemy->GetDamage();
-    const Enemy::Damage& limit = enemy->settings.maxDamage;
+    const Enemy::Damage& limit = enemy->MaxDamage();
     ImGui::Text("attack %s  timer %.2f", AttackName(enemy->CurrentAttackType()),
                 static_cast<double>(enemy->AttackTimer()));
     ImGui::Text("shock %.2f  factor %.2f", static_cast<double>(damage.shock),

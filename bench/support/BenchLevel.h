@@ -36,6 +36,7 @@ struct BenchContent {
 class SilentOwner final : public ILevelOwner {
 public:
     void OnEnemyDie(Enemy&) override {}
+    bool SoundOn() const override { return false; }
     void PlaySe(const std::string&, float, bool, bool, float, float) override {}
 };
 
@@ -86,7 +87,7 @@ struct BenchLevel {
     void Start() {
         world->SyncTransforms();
         level->ManualStart(&owner, nullptr, nullptr, {"CannonDefault", "CannonTwin"},
-                           {&cannonLevels, &cannonLevels}, 1, 10, nullptr);
+                           {&cannonLevels, &cannonLevels}, 1, 10);
     }
 
     // The fixed step's game logic, then the physics step, as the game orders them.

@@ -5,13 +5,16 @@
 // Settings are plain fields read by the physics world at every step:
 //   drag              velocity *= 1 / (1 + dt * drag) each step (angularDrag likewise for spin)
 //   maxAngularVelocity spin is clamped to this (rad/s) before and after each step
-//   mass              a change rescales the inertia; a mass that is not positive is refused (logged)
+//   mass              a change rescales the inertia; a mass that is not positive is refused (logged).
+//                     SetLiveMass overrides it for this instance while it plays (a copy has mass)
 //   rollingFriction   resists rolling on what it touches (metres of lever; 0 none)
 //   sleepThreshold    below this speed (m/s, and rad/s of spin) for sleepDelay seconds the body may
 //   sleepDelay        sleep (with everything it touches); sleepDelay is at most 2
 // Forces added between steps act on the next step; velocities set directly take effect at once.
 // Velocity and force calls follow isKinematic as it is set now, even before the next step applies
 // it: a kinematic body ignores them, and a body just made dynamic keeps what it was given.
+#include <optional>
+
 #include "engine/core/Quaternion.h"
 #include "engine/core/Vector3.h"
 #include "engine/physics/ForceMode.h"
@@ -66,6 +69,11 @@ public:
     // The force at a world point: the same push as AddForce plus the torque about the centre of mass.
     void AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode = ForceMode::Force);
 
+    // The mass the world uses: mass, unless SetLiveMass gave this instance one of its own. An owner
+    // that scales its bodies while playing sets it here, so the setting stays as loaded.
+    float LiveMass() const { return liveMass_.value ? *liveMass_.value : mass; }
+    void SetLiveMass(float m) { liveMass_.value = m; }
+
     // The world this body is registered with (null outside a scene with a PhysicsWorld).
     PhysicsWorld* World() const { return world_.value; }
 
@@ -76,6 +84,7 @@ private:
     // Held until the body joins a world; copies start at rest.
     RuntimeOnly<Vector3> pendingVelocity_;
     RuntimeOnly<Vector3> pendingAngularVelocity_;
+    RuntimeOnly<std::optional<float>> liveMass_;
 };
 
 }  // namespace engine

@@ -85,27 +85,28 @@ void PhysicsWorld::Impl::SyncBodySettings() {
     for (auto& up : bodies) {
         ActorRec& a = *up;
         Rigidbody& rb = *a.rb;
-        bool massOk = std::isfinite(rb.mass) && rb.mass > 0;
+        const float mass = rb.LiveMass();
+        bool massOk = std::isfinite(mass) && mass > 0;
         if (!massOk) {
-            uint32_t bits = BitCast<uint32_t>(rb.mass);
+            uint32_t bits = BitCast<uint32_t>(mass);
             if (!a.badMassWasLogged || BitCast<uint32_t>(a.badMassLogged) != bits) {
                 a.badMassWasLogged = true;
-                a.badMassLogged = rb.mass;
+                a.badMassLogged = mass;
                 if (a.everValid)
-                    Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) +
-                               " is not positive; keeping " + FormatFloat(a.mass));
+                    Log::Error(Describe(rb) + ": mass " + FormatFloat(mass) + " is not positive; keeping " +
+                               FormatFloat(a.mass));
                 else
-                    Log::Error(Describe(rb) + ": mass " + FormatFloat(rb.mass) +
+                    Log::Error(Describe(rb) + ": mass " + FormatFloat(mass) +
                                " is not positive; the body and its colliders are skipped");
             }
         } else {
             a.badMassWasLogged = false;
             if (!a.everValid) {
                 a.everValid = true;
-                a.mass = rb.mass;
+                a.mass = mass;
                 a.dirty = anyDirty = true;
-            } else if (rb.mass != a.mass) {
-                a.mass = rb.mass;
+            } else if (mass != a.mass) {
+                a.mass = mass;
                 UpdateMass(a);
             }
         }

@@ -141,8 +141,61 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_vi
     if (!loader) return nullptr;
     std::string key(path);
     if (auto it = cache_.find({type, key}); it != cache_.end()) return it->second;
+    if (const std::string overlay = OverlayPath(type, path); !overlay.empty()) {
+        FileRead read = ReadFirst(root_, overlay, loader->extensions);
+        if (read.status == FileRead::Status::Found)
+            return DecodeOverlay(type, *loader, key, overlay, read, ifMissing);
+    }
     FileRead read = ReadFirst(root_, path, loader->extensions);
     return Decode(type, *loader, key, read, ifMissing);
+}
+
+void Resources::SetOverlayErased(std::type_index type, std::string folder) {
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (folder == OverlayOf(type)) return;
+    for (auto it = overlayAliases_.begin(); it != overlayAliases_.end();) {
+        if (it->first == type) {
+            cache_.erase(*it);
+            it = overlayAliases_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (folder.empty())
+        overlays_.erase(type);
+    else
+        overlays_[type] = std::move(folder);
+}
+
+const std::string& Resources::OverlayOf(std::type_index type) const {
+    static const std::string kNone;
+    auto it = overlays_.find(type);
+    return it == overlays_.end() ? kNone : it->second;
+}
+
+std::string Resources::OverlayPath(std::type_index type, std::string_view path) const {
+    const std::string& folder = OverlayOf(type);
+    if (folder.empty()) return {};
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::string overlay = folder + "/" + std::string(name);
+    if (overlay == path || !Accept(overlay, false)) return {};
+    return overlay;
+}
+
+std::shared_ptr<void> Resources::DecodeOverlay(std::type_index type, const LoaderEntry& loader,
+                                               const std::string& path, const std::string& overlayPath,
+                                               FileRead& read, IfMissing ifMissing) {
+    std::shared_ptr<void> value;
+    if (auto it = cache_.find({type, overlayPath}); it != cache_.end())
+        value = it->second;
+    else
+        value = Decode(type, loader, overlayPath, read, ifMissing);
+    if (value) {
+        cache_[{type, path}] = value;
+        overlayAliases_.insert({type, path});
+    }
+    return value;
 }
 
 void Resources::SubmitErased(std::type_index type, std::string_view path, IfMissing ifMissing,
@@ -153,6 +206,7 @@ void Resources::SubmitErased(std::type_index type, std::string_view path, IfMiss
     if (request->accepted) {
         if (const LoaderEntry* loader = FindLoader(type, path)) {
             request->extensions = loader->extensions;
+            request->overlayPath = OverlayPath(type, path);
         } else {
             request->accepted = false;
         }
@@ -162,6 +216,8 @@ void Resources::SubmitErased(std::type_index type, std::string_view path, IfMiss
         if (auto it = cache_.find({type, r.path}); it != cache_.end()) return finish(it->second);
         auto entry = loaders_.find(type);
         if (entry == loaders_.end()) return finish(nullptr);  // unregistered meanwhile
+        if (!r.overlayPath.empty() && r.read.file.starts_with(r.overlayPath))
+            return finish(DecodeOverlay(type, entry->second, r.path, r.overlayPath, r.read, ifMissing));
         finish(Decode(type, entry->second, r.path, r.read, ifMissing));
     };
     Submit(std::move(request));
@@ -172,7 +228,10 @@ void Resources::Submit(std::shared_ptr<Request> request) {
         if (!loader_) loader_ = std::make_unique<LoaderThread>();
         const fs::path* root = &root_;
         Request* r = request.get();  // kept alive by pending_ until published
-        loader_->Submit([root, r] { r->read = ReadFirst(*root, r->path, r->extensions); });
+        loader_->Submit([root, r] {
+            if (!r->overlayPath.empty()) r->read = ReadFirst(*root, r->overlayPath, r->extensions);
+            if (r->read.status != FileRead::Status::Found) r->read = ReadFirst(*root, r->path, r->extensions);
+        });
     }
     pending_.push_back(std::move(request));
 }

@@ -17,6 +17,9 @@
 // every run (Poll waits for the loader thread when it is behind). Loader functions always run on
 // the main thread, inside Load or Poll, so they need not be thread-safe.
 //
+// A variant overlay (SetOverlay) puts one folder over every load of a type: a load of ".../<name>"
+// takes "<folder>/<name>" when that file exists, as the same object a load of that path gives.
+//
 // The app owns the Resources and hands a pointer to whoever loads. For code far from any owner one
 // instance may be made the current one (SetCurrent); it stays so until replaced or destroyed.
 // Main-thread only, except for the loader thread's file reads.
@@ -26,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -103,6 +107,20 @@ public:
     // Resource paths of the files directly in a folder ("" is the root), sorted, extensions removed.
     std::vector<std::string> ListFolder(std::string_view folder);
 
+    // Puts folder over the loads of type T from now on: a load of a path whose last part is <name>
+    // reads "<folder>/<name>" instead when that exists (cached under both paths). An empty folder
+    // takes the overlay away. What was loaded before keeps what it was given; a changed overlay
+    // forgets the plain paths the old one answered for.
+    template <class T>
+    void SetOverlay(std::string folder) {
+        SetOverlayErased(typeid(T), std::move(folder));
+    }
+    // The overlay folder of type T; empty when there is none.
+    template <class T>
+    const std::string& Overlay() const {
+        return OverlayOf(typeid(T));
+    }
+
     void ClearCache() { cache_.clear(); }
     // Paths of the cached assets of type T, sorted.
     template <class T>
@@ -137,6 +155,7 @@ private:
         std::string path;
         bool accepted = false;
         std::vector<std::string> extensions;  // a copy: the loader thread reads it
+        std::string overlayPath;              // tried first when not empty
         FileRead read;
         std::function<void(Request&)> publish;
     };
@@ -151,11 +170,23 @@ private:
     bool Accept(std::string_view path, bool folder) const;
     const LoaderEntry* FindLoader(std::type_index type, std::string_view path) const;
     void Submit(std::shared_ptr<Request> request);
+    void SetOverlayErased(std::type_index type, std::string folder);
+    const std::string& OverlayOf(std::type_index type) const;
+    // "<overlay>/<last part of path>", or empty without an overlay or for a path inside it.
+    std::string OverlayPath(std::type_index type, std::string_view path) const;
+    // The asset read from overlayPath, cached under it and under path too.
+    std::shared_ptr<void> DecodeOverlay(std::type_index type, const LoaderEntry& loader,
+                                        const std::string& path, const std::string& overlayPath,
+                                        FileRead& read, IfMissing ifMissing);
 
     std::filesystem::path root_;
     std::vector<std::string> textExtensions_{".json", ".txt", ".bytes", ""};
     std::map<std::type_index, LoaderEntry> loaders_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
+    std::map<std::type_index, std::string> overlays_;
+    // Plain paths cached as an overlay's object: they go when the overlay changes, so a later load
+    // of the path reads whatever the new overlay (or none) gives.
+    std::set<std::pair<std::type_index, std::string>> overlayAliases_;
     std::vector<std::shared_ptr<Request>> pending_;
     std::vector<std::shared_ptr<Request>> publishing_;
     bool polling_ = false;

@@ -63,36 +63,39 @@ const Bullet* Bullet::FromTemplate(const engine::Template& bulletTemplate) {
 
 void Bullet::ManualStart(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer,
                          BulletManager* manager) {
-    template_ = bulletTemplate;
-    particleRenderer_ = particleRenderer;
-    manager_ = manager;
+    state_.prototype = bulletTemplate;
+    state_.particleRenderer = particleRenderer;
+    state_.manager = manager;
     if (explosion) explosion->ManualStart(collider ? collider->radius : 0);
     if (particleEmitter) particleEmitter->ManualStart();
-    if (renderer) initialRendererScale_ = renderer->node().LocalScale();
+    if (renderer) state_.initialRendererScale = renderer->node().LocalScale();
 }
 
-Vector3 Bullet::Fire(engine::Component* owner, Vector3 direction, Vector3 cannonToTarget, Vector3 position,
-                     engine::Rigidbody* target, Vector3 localPoint,
-                     const SaveData::CannonLevels* cannonLevels, float energy) {
-    owner_ = owner;
-    ownerEffects_ = dynamic_cast<IEffectPlayer*>(owner);
-    playerSide_ = owner && !OwnerOf<Enemy>(owner->GetNode());
-    target_ = target;
-    localPoint_ = localPoint;
-    cannonLevels_ = cannonLevels ? std::optional<SaveData::CannonLevels>(*cannonLevels) : std::nullopt;
-    energy_ = energy;
-    hit_ = false;
-    cannonToTarget_ = cannonToTarget.Normalized();
-    firePosition_ = position;
+Vector3 Bullet::Fire(const FireRequest& shot) {
+    engine::Component* owner = shot.cannon;
+    const Vector3 direction = shot.direction;
+    const Vector3 position = shot.position;
+    const SaveData::CannonLevels* cannonLevels = shot.cannonLevels;
+    const float energy = shot.energy;
+    state_.owner = owner;
+    state_.ownerEffects = shot.effects;
+    state_.playerSide = owner && !OwnerOf<Enemy>(owner->GetNode());
+    state_.target = shot.target;
+    state_.localPoint = shot.localPoint;
+    state_.cannonLevels = cannonLevels ? std::optional<SaveData::CannonLevels>(*cannonLevels) : std::nullopt;
+    state_.energy = energy;
+    state_.hit = false;
+    state_.cannonToTarget = shot.cannonToTarget.Normalized();
+    state_.firePosition = position;
 
-    const float guideFactor = LevelFactor(cannonLevels_, &SaveData::CannonLevels::Guide);
-    const float speedFactor = LevelFactor(cannonLevels_, &SaveData::CannonLevels::Speed);
-    actualGuide_ = guide * guideFactor * energy;
+    const float guideFactor = LevelFactor(state_.cannonLevels, &SaveData::CannonLevels::Guide);
+    const float speedFactor = LevelFactor(state_.cannonLevels, &SaveData::CannonLevels::Speed);
+    state_.actualGuide = guide * guideFactor * energy;
 
     if (collider) collider->enabled = true;
     if (renderer) {
         renderer->enabled = true;
-        renderer->node().SetLocalScale(initialRendererScale_ * std::sqrt(energy));
+        renderer->node().SetLocalScale(state_.initialRendererScale * std::sqrt(energy));
     }
 
     Vector3 v = direction * (speed * std::sqrt(speedFactor) * std::sqrt(energy));
@@ -102,12 +105,12 @@ Vector3 Bullet::Fire(engine::Component* owner, Vector3 direction, Vector3 cannon
         body->SetPosition(position);
         body->SetVelocity(v);
         body->SetAngularVelocity({});
-        mass = body->mass;
+        mass = body->LiveMass();
     }
     // A bullet fired after the pool's fixed step meets the physics step before its own first step.
-    velocityBeforeHit_ = v;
+    state_.velocityBeforeHit = v;
 
-    time_ = 0;
+    state_.time = 0;
     if (explosion) explosion->Reset();
     // Faster upgraded bullets kick less than their momentum.
     return -v * mass * std::pow(speedFactor, -0.25f);
@@ -119,34 +122,34 @@ Vector3 Bullet::WorldGravity() const {
 }
 
 bool Bullet::TargetLive() const {
-    engine::Rigidbody* t = target_.Get();
+    engine::Rigidbody* t = state_.target.Get();
     if (!t) return false;
     ShootTarget* owner = OwnerOf<ShootTarget>(t->GetNode());
     return !owner || !owner->Dead();
 }
 
 void Bullet::ManualFixedUpdate(float deltaTime) {
-    ++fixedFrame_;
-    time_ += deltaTime;
+    ++state_.fixedFrame;
+    state_.time += deltaTime;
     engine::Rigidbody* b = body.Get();
     if (!b) return;
-    velocityBeforeHit_ = b->Velocity();
+    state_.velocityBeforeHit = b->Velocity();
     if (explosion) explosion->ManualFixedUpdate(deltaTime);
-    if (hit_ || (explosion && explosion->Exploded())) return;
+    if (state_.hit || (explosion && explosion->Exploded())) return;
 
     const Vector3 v = b->Velocity();
     Vector3 a;
-    if (actualGuide_ > 0) {
+    if (state_.actualGuide > 0) {
         const Vector3 g = WorldGravity();
         const float gLength = g.Magnitude();
         const Vector3 gDir = gLength > 0 ? g / gLength : Vector3();
-        const Vector3 n = cannonToTarget_;
+        const Vector3 n = state_.cannonToTarget;
         const Vector3 c = b->WorldCenterOfMass();
-        const Vector3 fromFire = c - firePosition_;
+        const Vector3 fromFire = c - state_.firePosition;
         // How far below its line of sight the bullet has dropped, and how fast it sinks, along gravity.
         const float h = Vector3::Dot(gDir, fromFire - n * Vector3::Dot(fromFire, n));
         const float hv = Vector3::Dot(gDir, v - n * Vector3::Dot(v, n));
-        float remaining = actualGuide_;
+        float remaining = state_.actualGuide;
         if (!TargetLive()) {
             if (h > 0 && hv > 0) {
                 float m = std::min(remaining, gLength);
@@ -155,8 +158,8 @@ void Bullet::ManualFixedUpdate(float deltaTime) {
             }
             a += n * remaining;
         } else {
-            engine::Rigidbody* t = target_.Get();
-            const Vector3 p = t->node().TransformPoint(localPoint_);
+            engine::Rigidbody* t = state_.target.Get();
+            const Vector3 p = t->node().TransformPoint(state_.localPoint);
             float nearestT = 0;
             Vector3 e = CalcError(nearestT, c, v, p, t->Velocity(), 0, g);
             if (hv > 0 && Vector3::Dot(gDir, e) < 0) {
@@ -173,7 +176,7 @@ void Bullet::ManualFixedUpdate(float deltaTime) {
                 a += e.Normalized() * remaining;
         }
     }
-    b->AddForce(a * b->mass - v * (v.Magnitude() * airResistance), engine::ForceMode::Force);
+    b->AddForce(a * b->LiveMass() - v * (v.Magnitude() * airResistance), engine::ForceMode::Force);
 }
 
 Vector3 Bullet::CalcError(float& nearestT, Vector3 bulletPosition, Vector3 bulletVelocity,
@@ -283,8 +286,8 @@ Vector3 Bullet::Center() const {
 void Bullet::ManualUpdate(float deltaTime) {
     if (explosion && explosion->Exploded()) return;
     engine::Rigidbody* b = body.Get();
-    if (particleRenderer_ && particleEmitter && b)
-        particleEmitter->ManualUpdate(deltaTime, particleRenderer_, b->WorldCenterOfMass(), Vector3());
+    if (state_.particleRenderer && particleEmitter && b)
+        particleEmitter->ManualUpdate(deltaTime, state_.particleRenderer, b->WorldCenterOfMass(), Vector3());
     if (orientation && b) {
         Vector3 v = b->Velocity();
         if (v.SqrMagnitude() > 0.01f)
@@ -293,7 +296,7 @@ void Bullet::ManualUpdate(float deltaTime) {
 }
 
 Vector3 Bullet::GetVelocityBeforeHit(const engine::Rigidbody* b) const {
-    return b && b == body.Get() ? velocityBeforeHit_ : Vector3();
+    return b && b == body.Get() ? state_.velocityBeforeHit : Vector3();
 }
 
 float Bullet::OnBulletHit(engine::Rigidbody*, Bullet&, const engine::Collision&) {
@@ -306,32 +309,32 @@ float Bullet::OnExplosionHit(engine::Rigidbody* struckBody, Bullet& bullet,
     float damage = 0;
     bullet.CalcExplosionForceAndDamage(force, damage, hitCenter, struckBody, targetCollider);
     if (struckBody) struckBody->AddForceAtPosition(force, hitCenter, engine::ForceMode::Force);
-    hit_ = true;
+    state_.hit = true;
     // An enemy missile caught in the player's blast detonates.
     if (enemySide != bullet.enemySide && explosion && !explosion->Exploded()) Explode();
     return 0;
 }
 
 void Bullet::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
-    if (owner_ && ownerEffects_) ownerEffects_->PlayEffect(type, point, strength);
+    if (state_.owner && state_.ownerEffects) state_.ownerEffects->PlayEffect(type, point, strength);
 }
 
 void Bullet::CountHit(float damage) {
-    if (damage > 0 && playerSide_ && manager_) manager_->CountHit();
+    if (damage > 0 && state_.playerSide && state_.manager) state_.manager->CountHit();
 }
 
 void Bullet::OnCollisionEnter(const engine::Collision& collision) {
     if (explosion) {
         if (!explosion->Exploded()) {
             Explode();
-        } else if (fixedFrame_ != explodeFrame_) {
+        } else if (state_.fixedFrame != state_.explodeFrame) {
             // Late contacts after the explosion step do nothing more.
-            hit_ = true;
+            state_.hit = true;
             return;
         }
     }
     DirectAttack(collision);
-    hit_ = true;
+    state_.hit = true;
 }
 
 void Bullet::DirectAttack(const engine::Collision& collision) {
@@ -375,7 +378,7 @@ void Bullet::Explode() {
     if (body) body->isKinematic = true;
     if (renderer) renderer->enabled = false;
     if (collider) collider->enabled = false;
-    explosion->Explode(cannonLevels_, energy_);
-    explodeFrame_ = fixedFrame_;
+    explosion->Explode(state_.cannonLevels, state_.energy);
+    state_.explodeFrame = state_.fixedFrame;
     PlayEffect(LevelEffectType::Explosion, Center(), explosion->CurrentPower() / 10000);
 }

@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "game/combat/BulletExplosion.h"
+#include "game/combat/FireRequest.h"
 #include "game/combat/ShootTarget.h"
 #include "game/effects/SphereParticleEmitter.h"
 #include "game/rules/EffectPlayer.h"
@@ -48,10 +49,9 @@ class Bullet : public ShootTarget {
     // --- driven by the bullet manager ---
     void ManualStart(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer,
                      BulletManager* manager);
-    // owner: the firing cannon; its IEffectPlayer gets this bullet's effects. Returns the recoil impulse.
-    engine::Vector3 Fire(engine::Component* owner, engine::Vector3 direction, engine::Vector3 cannonToTarget,
-                         engine::Vector3 position, engine::Rigidbody* target, engine::Vector3 localPoint,
-                         const SaveData::CannonLevels* cannonLevels, float energy);
+    // Flies the shot (its template and particle renderer are the pool's business). Returns the recoil
+    // impulse.
+    engine::Vector3 Fire(const FireRequest& shot);
     void ManualFixedUpdate(float deltaTime);
     void ManualUpdate(float deltaTime);
 
@@ -82,7 +82,7 @@ class Bullet : public ShootTarget {
                       const engine::Collision& collision) override;
     float OnExplosionHit(engine::Rigidbody* struckBody, Bullet& bullet,
                          engine::Collider& targetCollider) override;
-    bool Dead() const override { return Expired() || hit_; }
+    bool Dead() const override { return Expired() || state_.hit; }
     bool NonTargetable() const override { return !enemySide; }
 
     // --- physics reports ---
@@ -94,18 +94,18 @@ class Bullet : public ShootTarget {
     float BaseGuide() const { return guide; }
     engine::Vector3 Center() const;
     float ExplosionRadius() const { return explosion ? explosion->Radius() : 0; }
-    bool Expired() const { return time_ >= life; }
+    bool Expired() const { return state_.time >= life; }
     engine::Rigidbody* Body() const { return body.Get(); }
     bool EnemySide() const { return enemySide; }
-    engine::Vector3 VelocityBeforeHit() const { return velocityBeforeHit_; }
-    const Bullet* Template() const { return template_; }
-    bool Hit() const { return hit_; }
-    float Time() const { return time_; }
-    float ActualGuide() const { return actualGuide_; }
-    float Energy() const { return energy_; }
-    int32_t FixedFrame() const { return fixedFrame_; }
+    engine::Vector3 VelocityBeforeHit() const { return state_.velocityBeforeHit; }
+    const Bullet* Template() const { return state_.prototype; }
+    bool Hit() const { return state_.hit; }
+    float Time() const { return state_.time; }
+    float ActualGuide() const { return state_.actualGuide; }
+    float Energy() const { return state_.energy; }
+    int32_t FixedFrame() const { return state_.fixedFrame; }
     // Fired by a cannon whose owner is not an enemy.
-    bool PlayerSide() const { return playerSide_; }
+    bool PlayerSide() const { return state_.playerSide; }
 
     void Explode();
 
@@ -116,23 +116,27 @@ private:
     engine::Vector3 WorldGravity() const;
     bool TargetLive() const;
 
-    engine::Vector3 velocityBeforeHit_;
-    const Bullet* template_ = nullptr;
-    engine::Ref<engine::Rigidbody> target_;
-    engine::Vector3 localPoint_;
-    engine::Ref<engine::Component> owner_;
-    IEffectPlayer* ownerEffects_ = nullptr;  // owner_ as an effect player; used only while owner_ lives
-    int32_t fixedFrame_ = 0;
-    int32_t explodeFrame_ = 0;
-    float time_ = 0;
-    ParticleRenderer* particleRenderer_ = nullptr;
-    BulletManager* manager_ = nullptr;
-    std::optional<SaveData::CannonLevels> cannonLevels_;  // none: template values apply
-    float energy_ = 1;
-    engine::Vector3 initialRendererScale_{1, 1, 1};
-    bool hit_ = false;
-    float actualGuide_ = 0;
-    engine::Vector3 cannonToTarget_;
-    engine::Vector3 firePosition_;
-    bool playerSide_ = false;
+    // Everything that changes while flying: a copy (a new pooled bullet) starts it afresh.
+    struct Running {
+        engine::Vector3 velocityBeforeHit;
+        const Bullet* prototype = nullptr;
+        engine::Ref<engine::Rigidbody> target;
+        engine::Vector3 localPoint;
+        engine::Ref<engine::Component> owner;
+        IEffectPlayer* ownerEffects = nullptr;  // the shot's effect player; used only while owner lives
+        int32_t fixedFrame = 0;
+        int32_t explodeFrame = 0;
+        float time = 0;
+        ParticleRenderer* particleRenderer = nullptr;
+        BulletManager* manager = nullptr;
+        std::optional<SaveData::CannonLevels> cannonLevels;  // none: template values apply
+        float energy = 1;
+        engine::Vector3 initialRendererScale{1, 1, 1};
+        bool hit = false;
+        float actualGuide = 0;
+        engine::Vector3 cannonToTarget;
+        engine::Vector3 firePosition;
+        bool playerSide = false;
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };

@@ -89,7 +89,7 @@ void BulletExplosion::Fields(engine::FieldVisitor& v) {
 }
 
 void BulletExplosion::ManualStart(float bulletRadius) {
-    bulletRadius_ = bulletRadius;
+    state_.bulletRadius = bulletRadius;
     if (renderer) {
         // Each explosion fades its own glow.
         engine::Material* shared = renderer->sharedMaterial();
@@ -101,16 +101,16 @@ void BulletExplosion::ManualStart(float bulletRadius) {
             copy->SetColor("_Color", renderer->color);
         }
         renderer->SetSharedMaterial(copy);
-        originalEmission_ = copy->GetColor(kEmission);
-        materialCopied_.value = std::move(copy);
+        state_.originalEmission = copy->GetColor(kEmission);
+        state_.materialCopied = std::move(copy);
     }
     if (trigger) trigger->enabled = false;
 }
 
 void BulletExplosion::Reset() {
-    radiusScale_ = 1;
-    exploded_ = false;
-    blastActive_ = false;
+    state_.radiusScale = 1;
+    state_.exploded = false;
+    state_.blastActive = false;
     if (trigger) {
         trigger->enabled = true;
         trigger->radius = fuseRadius;
@@ -119,50 +119,53 @@ void BulletExplosion::Reset() {
 }
 
 void BulletExplosion::Explode(const std::optional<SaveData::CannonLevels>& cannonLevels, float energy) {
-    cannonLevels_ = cannonLevels;
-    energy_ = energy;
-    exploded_ = true;
-    currentPower_ = initialPower_ = GetInitialPower();
+    state_.cannonLevels = cannonLevels;
+    state_.energy = energy;
+    state_.exploded = true;
+    state_.currentPower = state_.initialPower = GetInitialPower();
     if (renderer) {
         renderer->enabled = true;
         // Until the first blast step the glow starts from the bullet's size, not the last blast's.
         renderer->node().SetLocalScale(engine::Vector3::One() * (2 * Radius()));
     }
-    if (engine::Material* m = materialCopied_.value.get()) m->SetColor(kEmission, originalEmission_);
-    blastActive_ = true;
-    actualMaxRadius_ = GetMaxRadius();
+    if (engine::Material* m = state_.materialCopied.get()) m->SetColor(kEmission, state_.originalEmission);
+    state_.blastActive = true;
+    state_.actualMaxRadius = GetMaxRadius();
 }
 
 float BulletExplosion::GetInitialPower() const {
-    float f =
-        cannonLevels_ ? LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Explosion())) : 1;
-    return power * f * f * energy_;
+    float f = state_.cannonLevels
+                  ? LevelTable::CalcCannonLevelFactor(static_cast<float>(state_.cannonLevels->Explosion()))
+                  : 1;
+    return power * f * f * state_.energy;
 }
 
 float BulletExplosion::GetMaxRadius() const {
-    float f =
-        cannonLevels_ ? LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Explosion())) : 1;
+    float f = state_.cannonLevels
+                  ? LevelTable::CalcCannonLevelFactor(static_cast<float>(state_.cannonLevels->Explosion()))
+                  : 1;
     return maxRadius * f;
 }
 
 void BulletExplosion::ManualFixedUpdate(float deltaTime) {
-    if (!exploded_ || !blastActive_) return;
-    float r = radiusScale_ * bulletRadius_;
-    float grown = r + (actualMaxRadius_ - r) * (1 - std::exp(-speed * deltaTime));
-    radiusScale_ = bulletRadius_ > 0 ? grown / bulletRadius_ : 0;
-    currentPower_ = currentPower_ + (0 - currentPower_) * (1 - std::exp(-powerDecay * deltaTime));
+    if (!state_.exploded || !state_.blastActive) return;
+    float r = state_.radiusScale * state_.bulletRadius;
+    float grown = r + (state_.actualMaxRadius - r) * (1 - std::exp(-speed * deltaTime));
+    state_.radiusScale = state_.bulletRadius > 0 ? grown / state_.bulletRadius : 0;
+    state_.currentPower =
+        state_.currentPower + (0 - state_.currentPower) * (1 - std::exp(-powerDecay * deltaTime));
     if (trigger) trigger->radius = grown;
     if (renderer) renderer->node().SetLocalScale(Vector3::One() * (2 * grown));
-    float q = initialPower_ != 0 ? currentPower_ / initialPower_ : 0;
-    if (engine::Material* m = materialCopied_.value.get()) {
-        float k = radiusScale_ > 0 ? q / (radiusScale_ * radiusScale_) : 0;
-        engine::Color c = originalEmission_;
+    float q = state_.initialPower != 0 ? state_.currentPower / state_.initialPower : 0;
+    if (engine::Material* m = state_.materialCopied.get()) {
+        float k = state_.radiusScale > 0 ? q / (state_.radiusScale * state_.radiusScale) : 0;
+        engine::Color c = state_.originalEmission;
         m->SetColor(kEmission, {c.r * k, c.g * k, c.b * k, c.a});
     }
     if (q < 0.01f) {
         if (trigger) trigger->enabled = false;
         if (renderer) renderer->enabled = false;
-        blastActive_ = false;
+        state_.blastActive = false;
     }
 }
 
@@ -199,7 +202,7 @@ void BulletExplosion::CalcForceAndDamage(Vector3& force, float& damage, Vector3&
     float x = (r * r - effectiveRadius * effectiveRadius + dEff * dEff) / (2 * dEff);
     float u2 = std::max(0.0f, r * r - x * x);
     hitCenter = p + unit * x;
-    float f = (u2 * kPi) / (effectiveRadius * (effectiveRadius * kFourPi)) * 4 * currentPower_;
+    float f = (u2 * kPi) / (effectiveRadius * (effectiveRadius * kFourPi)) * 4 * state_.currentPower;
     force = unit * -f;
     damage = f * damageFactor;
 }

@@ -48,23 +48,27 @@ class BulletExplosion : public engine::Component {
     float GetInitialPower() const;
     float GetMaxRadius() const;
 
-    bool Exploded() const { return exploded_; }
-    float Radius() const { return radiusScale_ * bulletRadius_; }
-    float CurrentPower() const { return currentPower_; }
+    bool Exploded() const { return state_.exploded; }
+    float Radius() const { return state_.radiusScale * state_.bulletRadius; }
+    float CurrentPower() const { return state_.currentPower; }
     // The glow: shown from the explosion until the blast is over.
-    bool BlastActive() const { return blastActive_; }
-    engine::Material* CopiedMaterial() const { return materialCopied_.value.get(); }
+    bool BlastActive() const { return state_.blastActive; }
+    engine::Material* CopiedMaterial() const { return state_.materialCopied.get(); }
 
 private:
-    bool exploded_ = false;
-    bool blastActive_ = false;  // from the explosion until the power has faded (the model is shown)
-    engine::RuntimeOnly<std::shared_ptr<engine::Material>> materialCopied_;
-    engine::Color originalEmission_;
-    float currentPower_ = 0;
-    float initialPower_ = 0;
-    float actualMaxRadius_ = 0;
-    float radiusScale_ = 1;
-    float bulletRadius_ = 0;
-    std::optional<SaveData::CannonLevels> cannonLevels_;  // none: template values apply
-    float energy_ = 1;
+    // Everything that changes while playing: a copy starts it afresh.
+    struct Running {
+        bool exploded = false;
+        bool blastActive = false;  // from the explosion until the power has faded (the model is shown)
+        std::shared_ptr<engine::Material> materialCopied;
+        engine::Color originalEmission;
+        float currentPower = 0;
+        float initialPower = 0;
+        float actualMaxRadius = 0;
+        float radiusScale = 1;
+        float bulletRadius = 0;
+        std::optional<SaveData::CannonLevels> cannonLevels;  // none: template values apply
+        float energy = 1;
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };

@@ -93,11 +93,8 @@ void BulletManager::GiveBack() {
     }
 }
 
-engine::Vector3 BulletManager::Fire(const Bullet* bulletTemplate, engine::Component* cannon,
-                                    ParticleRenderer* particleRenderer, engine::Vector3 direction,
-                                    engine::Vector3 cannonToTarget, engine::Vector3 position,
-                                    engine::Rigidbody* target, engine::Vector3 localPoint,
-                                    const SaveData::CannonLevels* cannonLevels, float energy) {
+engine::Vector3 BulletManager::Fire(const FireRequest& shot) {
+    const Bullet* bulletTemplate = shot.bulletTemplate;
     if (!started_) ManualStart();
     if (!Usable(bulletTemplate)) {
         // Bullet::FromTemplate names the file; this only keeps a bad caller from crashing the level.
@@ -110,7 +107,7 @@ engine::Vector3 BulletManager::Fire(const Bullet* bulletTemplate, engine::Compon
     std::vector<Bullet*>& list = pool.idle;
     Bullet* bullet = nullptr;
     if (list.empty()) {
-        bullet = Make(bulletTemplate, particleRenderer, pool);
+        bullet = Make(bulletTemplate, shot.particleRenderer, pool);
         if (!bullet) return {};
     } else {
         bullet = list.back();
@@ -118,8 +115,7 @@ engine::Vector3 BulletManager::Fire(const Bullet* bulletTemplate, engine::Compon
     }
     bullet->node().SetActive(true);
     actives_.push_back(bullet);
-    engine::Vector3 recoil =
-        bullet->Fire(cannon, direction, cannonToTarget, position, target, localPoint, cannonLevels, energy);
+    engine::Vector3 recoil = bullet->Fire(shot);
     if (bullet->PlayerSide()) ++shotCount_;
     return recoil;
 }

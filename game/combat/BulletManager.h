@@ -9,6 +9,7 @@
 
 #include "engine/core/Vector3.h"
 #include "engine/scene/Component.h"
+#include "game/combat/FireRequest.h"
 #include "game/rules/SaveData.h"
 
 namespace engine {
@@ -24,13 +25,9 @@ class BulletManager : public engine::Component {
     BulletManager(const BulletManager& o) : Component(o) {}
 
     void ManualStart();
-    // bulletTemplate: the template's Bullet (Bullet::FromTemplate), the pool's key. cannon: the firing
-    // cannon, an IEffectPlayer. Returns the recoil impulse (zero when nothing could be fired).
-    engine::Vector3 Fire(const Bullet* bulletTemplate, engine::Component* cannon,
-                         ParticleRenderer* particleRenderer, engine::Vector3 direction,
-                         engine::Vector3 cannonToTarget, engine::Vector3 position, engine::Rigidbody* target,
-                         engine::Vector3 localPoint, const SaveData::CannonLevels* cannonLevels,
-                         float energy);
+    // Fires a bullet of the request's template from the pool. Returns the recoil impulse (zero when
+    // nothing could be fired).
+    engine::Vector3 Fire(const FireRequest& shot);
     // Makes bullets of this template ahead of need, so that `count` of them can fly at once without the
     // pool growing mid-level. The reservation is the cannon's (a second call replaces it) and lasts
     // while the cannon lives; a template's pool holds what its live cannons reserved together, so

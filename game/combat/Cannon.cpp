@@ -84,20 +84,20 @@ bool Cannon::ValidateSettings(const std::string& source) {
 void Cannon::ManualStart(IEffectPlayer* effectPlayer, engine::Rigidbody* ownerBody, engine::Node* bulletRoot,
                          const std::string& cannonName, const SaveData::CannonLevels* cannonLevels) {
     if (cannonLevels)
-        cannonLevels_ = *cannonLevels;
+        state_.cannonLevels = *cannonLevels;
     else
-        cannonLevels_.reset();
-    cannonName_ = cannonName;
-    effectPlayer_ = effectPlayer;
-    ownerBody_ = ownerBody;
-    bulletRoot_ = bulletRoot;
+        state_.cannonLevels.reset();
+    state_.cannonName = cannonName;
+    state_.effectPlayer = effectPlayer;
+    state_.ownerBody = ownerBody;
+    state_.bulletRoot = bulletRoot;
     // Checked once here (a broken template is logged by FromTemplate, naming its file).
-    bullet_ = bulletTemplate ? Bullet::FromTemplate(*bulletTemplate.Get()) : nullptr;
+    state_.bullet = bulletTemplate ? Bullet::FromTemplate(*bulletTemplate.Get()) : nullptr;
 
     engine::Rigidbody* gunBody = gun.Get();
     if (ownerBody != gunBody)
         if (engine::Joint* j = joint.Get()) j->connectedBody = ownerBody;
-    gunPid_->emplace(settings.rotationPid);
+    state_.gunPid.emplace(settings.rotationPid);
     if (gunBody) gunBody->maxAngularVelocity = kMaxAngularVelocity;
 
     if (gunMaterial) {
@@ -105,27 +105,27 @@ void Cannon::ManualStart(IEffectPlayer* effectPlayer, engine::Rigidbody* ownerBo
         copy->name = "GunMaterialInstanced";
         // The glow is written every step; the property exists from here on so that costs nothing.
         copy->SetColor("_EmissionColor", engine::Color(0, 0, 0, 0));
-        gunMaterialInstanced_.value = copy;
+        state_.gunMaterialInstanced = copy;
         for (auto& r : gunRenderers)
             if (engine::MeshRenderer* renderer = r.Get()) renderer->SetSharedMaterial(copy);
     }
     if (CannonView* v = view.Get()) v->ManualStart();
 
-    firing_ = false;
-    energy_ = static_cast<float>(settings.fireUnit) * 0.5f;
-    gunGoal_ = gunPoint ? gunPoint->Rotation() : node().Rotation();
+    state_.firing = false;
+    state_.energy = static_cast<float>(settings.fireUnit) * 0.5f;
+    state_.gunGoal = gunPoint ? gunPoint->Rotation() : node().Rotation();
 }
 
 float Cannon::GetFireInterval() const {
-    if (!cannonLevels_) return settings.fireInterval;
+    if (!state_.cannonLevels) return settings.fireInterval;
     return settings.fireInterval /
-           LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
+           LevelTable::CalcCannonLevelFactor(static_cast<float>(state_.cannonLevels->Reload()));
 }
 
 float Cannon::GetReloadInterval() const {
-    if (!cannonLevels_) return settings.reloadInterval;
+    if (!state_.cannonLevels) return settings.reloadInterval;
     return settings.reloadInterval /
-           LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Reload()));
+           LevelTable::CalcCannonLevelFactor(static_cast<float>(state_.cannonLevels->Reload()));
 }
 
 size_t Cannon::BulletsInFlight() const {
@@ -140,7 +140,7 @@ size_t Cannon::BulletsInFlight() const {
 }
 
 const Bullet* Cannon::BulletPrototype() const {
-    return bullet_;
+    return state_.bullet;
 }
 
 bool Cannon::UseGravity() const {
@@ -151,20 +151,21 @@ bool Cannon::UseGravity() const {
 void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbody* newTarget,
                                Vector3 targetLocalPoint, Quaternion ownerRotation,
                                BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
-    if (bulletManager && reservedWith_->Get() != bulletManager) {
+    if (bulletManager && state_.reservedWith.Get() != bulletManager) {
         // Once per pool, at the start: made here, the bullets never grow the pool mid-level.
-        reservedWith_.value = bulletManager;
+        state_.reservedWith = bulletManager;
         if (const Bullet* prototype = BulletPrototype())
             bulletManager->Reserve(prototype, particleRenderer, BulletsInFlight(), this);
     }
     const float unit = static_cast<float>(settings.fireUnit);
-    if (firing_)
-        fireTimer_ -= chargeRatio_ * deltaTime;
+    if (state_.firing)
+        state_.fireTimer -= state_.chargeRatio * deltaTime;
     else
-        energy_ = std::min(energy_ + chargeRatio_ * unit * deltaTime / GetReloadInterval(), unit);
+        state_.energy =
+            std::min(state_.energy + state_.chargeRatio * unit * deltaTime / GetReloadInterval(), unit);
 
-    if (engine::Material* m = gunMaterialInstanced_->get()) {
-        float x = energy_ / unit;
+    if (engine::Material* m = state_.gunMaterialInstanced.get()) {
+        float x = state_.energy / unit;
         float x4 = x * x * x * x;
         m->SetColor("_EmissionColor", engine::Color(gunEmission.r * x4, gunEmission.g * x4,
                                                     gunEmission.b * x4, gunEmission.a * x4));
@@ -172,8 +173,8 @@ void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbod
 
     Fire(deltaTime, triggered, newTarget, targetLocalPoint, bulletManager, particleRenderer);
 
-    if (target_.Get() != newTarget && gunPid_.value) gunPid_.value->Reset();
-    target_ = newTarget;
+    if (state_.target.Get() != newTarget && state_.gunPid) state_.gunPid->Reset();
+    state_.target = newTarget;
 
     UpdateGunDirection(targetLocalPoint, deltaTime, ownerRotation);
 }
@@ -181,29 +182,38 @@ void Cannon::ManualFixedUpdate(float deltaTime, bool triggered, engine::Rigidbod
 void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 targetLocalPoint,
                   BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
     bool shot = false;
-    if (!firing_ && triggered) {
-        firing_ = true;
-        fireTimer_ = 0;
+    if (!state_.firing && triggered) {
+        state_.firing = true;
+        state_.fireTimer = 0;
         shot = true;
-    } else if (firing_ && fireTimer_ <= 0) {
+    } else if (state_.firing && state_.fireTimer <= 0) {
         shot = true;
     }
     float e = 0;
     if (shot) {
-        fireTimer_ += GetFireInterval();
-        e = std::min(energy_, 1.0f);
-        energy_ -= e;
+        state_.fireTimer += GetFireInterval();
+        e = std::min(state_.energy, 1.0f);
+        state_.energy -= e;
     }
-    if (energy_ <= 0) firing_ = false;
+    if (state_.energy <= 0) state_.firing = false;
     if (!(e > 0)) return;
 
     const Bullet* prototype = BulletPrototype();
     engine::Node* muzzle = gunPoint.Get();
     if (!prototype || !bulletManager || !muzzle) return;
-    engine::Rigidbody* owner = ownerBody_.Get();
+    engine::Rigidbody* owner = state_.ownerBody.Get();
     Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
-    Vector3 recoil = bulletManager->Fire(prototype, this, particleRenderer, muzzle->Forward(), lineOfSight,
-                                         muzzle->Position(), newTarget, targetLocalPoint, Levels(), e);
+    const Vector3 recoil = bulletManager->Fire({.bulletTemplate = prototype,
+                                                .cannon = this,
+                                                .effects = state_.effectPlayer,
+                                                .particleRenderer = particleRenderer,
+                                                .direction = muzzle->Forward(),
+                                                .cannonToTarget = lineOfSight,
+                                                .position = muzzle->Position(),
+                                                .target = newTarget,
+                                                .localPoint = targetLocalPoint,
+                                                .cannonLevels = Levels(),
+                                                .energy = e});
     if (owner) owner->AddForce(recoil * settings.recoilFactor, engine::ForceMode::Impulse);
     PlayFireSound(recoil);
 }
@@ -216,28 +226,29 @@ Cannon::FireSound Cannon::ChooseFireSound(float p) {
 }
 
 void Cannon::PlayFireSound(Vector3 recoil) const {
-    Orvell::SoundManager* sound = GameSounds();
-    if (!sound) return;
+    IEffectPlayer* effects = state_.effectPlayer;
+    if (!effects || !effects->SoundOn()) return;
     float p = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f)) / GetFireInterval();
     FireSound s = ChooseFireSound(p);
     float volume = 5 * std::log10(recoil.Magnitude()) - 20;
-    sound->PlaySe(*s.name, volume, false, false, s.pitch, 0);
+    effects->PlaySe(*s.name, volume, false, false, s.pitch, 0);
 }
 
 void Cannon::UpdateGunDirection(Vector3 localPoint, float deltaTime, Quaternion ownerRotation) {
     const Vector3 right = Orvell::QuaternionUtility::Right(ownerRotation);
-    gunError_ = Vector3(kFloatMax, kFloatMax, kFloatMax);
+    state_.gunError = Vector3(kFloatMax, kFloatMax, kFloatMax);
     engine::Node* muzzle = gunPoint.Get();
     const Bullet* prototype = BulletPrototype();
-    engine::Rigidbody* targetBody = target_.Get();
+    engine::Rigidbody* targetBody = state_.target.Get();
 
     if (targetBody && muzzle && prototype) {
         Vector3 p = targetBody->node().TransformPoint(localPoint);
         float s = prototype->speed;
         float g = prototype->guide;
-        if (cannonLevels_) {
-            s *= std::sqrt(LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Speed())));
-            g *= LevelTable::CalcCannonLevelFactor(static_cast<float>(cannonLevels_->Guide()));
+        if (state_.cannonLevels) {
+            s *= std::sqrt(
+                LevelTable::CalcCannonLevelFactor(static_cast<float>(state_.cannonLevels->Speed())));
+            g *= LevelTable::CalcCannonLevelFactor(static_cast<float>(state_.cannonLevels->Guide()));
         }
         engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node());
         float gravity = world ? world->Gravity().Magnitude() : 9.81f;
@@ -255,18 +266,18 @@ void Cannon::UpdateGunDirection(Vector3 localPoint, float deltaTime, Quaternion 
         Vector3 e1 = prototype->CalcError(nearestT, muzzlePosition, Orvell::QuaternionUtility::Forward(q) * s,
                                           p, targetVelocity, antiGravity);
         if (e1.Magnitude() < e0.Magnitude()) {
-            gunGoal_ = q;
-            gunError_ = e1;
+            state_.gunGoal = q;
+            state_.gunError = e1;
         } else {
-            gunError_ = e0;
+            state_.gunError = e0;
         }
     } else {
-        gunGoal_ = Quaternion::AngleAxis(UseGravity() ? -22.5f : 0.0f, right) * ownerRotation;
+        state_.gunGoal = Quaternion::AngleAxis(UseGravity() ? -22.5f : 0.0f, right) * ownerRotation;
     }
 
     engine::Rigidbody* gunBody = gun.Get();
-    if (!gunBody || !muzzle || !gunPid_.value) return;
-    Vector3 torque = gunPid_.value->Update(muzzle->Rotation(), gunGoal_, deltaTime, 1);
+    if (!gunBody || !muzzle || !state_.gunPid) return;
+    Vector3 torque = state_.gunPid->Update(muzzle->Rotation(), state_.gunGoal, deltaTime, 1);
     gunBody->AddTorque(torque, engine::ForceMode::Acceleration);
 }
 
@@ -274,15 +285,11 @@ void Cannon::ManualUpdate(float deltaTime) {
     CannonView* v = view.Get();
     if (!v) return;
     const float unit = static_cast<float>(settings.fireUnit);
-    float r = energy_ >= 1 ? 1.0f : energy_ / unit;
+    float r = state_.energy >= 1 ? 1.0f : state_.energy / unit;
     v->ManualUpdate(deltaTime, r);
 }
 
 void Cannon::Detach() {
     if (engine::Joint* j = joint.Get()) engine::Destroy(j);
     if (engine::Rigidbody* g = gun.Get()) g->node().SetActive(false);
-}
-
-void Cannon::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
-    if (effectPlayer_) effectPlayer_->PlayEffect(type, point, strength);
 }

@@ -31,7 +31,7 @@ namespace engine {
 class Resources;
 }
 
-class Cannon : public engine::Component, public IEffectPlayer {
+class Cannon : public engine::Component {
     ENGINE_COMPONENT(Cannon)
 
     struct Settings {
@@ -86,14 +86,11 @@ class Cannon : public engine::Component, public IEffectPlayer {
                            BulletManager* bulletManager, ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
 
-    void SetChargeRatio(float ratio) { chargeRatio_ = ratio; }
-    void StopFire() { firing_ = false; }
-    void ForceReload() { energy_ = static_cast<float>(settings.fireUnit); }
+    void SetChargeRatio(float ratio) { state_.chargeRatio = ratio; }
+    void StopFire() { state_.firing = false; }
+    void ForceReload() { state_.energy = static_cast<float>(settings.fireUnit); }
     // Lets go of the owner and stops taking part: the joint goes, the gun body is deactivated.
     void Detach();
-
-    // Bullets and explosions of this cannon report their effects here.
-    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
 
     float GetFireInterval() const;
     float GetReloadInterval() const;
@@ -102,22 +99,24 @@ class Cannon : public engine::Component, public IEffectPlayer {
     // The clip and pitch of a shot whose raw pitch (2^u / fire interval) is p.
     static FireSound ChooseFireSound(float p);
 
-    const std::string& CannonName() const { return cannonName_; }
-    bool EnergyFull() const { return energy_ >= static_cast<float>(settings.fireUnit); }
-    float EnergyRatio() const { return energy_ / static_cast<float>(settings.fireUnit); }
-    float Energy() const { return energy_; }
-    bool HasTarget() const { return target_.Get() != nullptr; }
-    bool Firing() const { return firing_; }
-    float ChargeRatio() const { return chargeRatio_; }
+    const std::string& CannonName() const { return state_.cannonName; }
+    bool EnergyFull() const { return state_.energy >= static_cast<float>(settings.fireUnit); }
+    float EnergyRatio() const { return state_.energy / static_cast<float>(settings.fireUnit); }
+    float Energy() const { return state_.energy; }
+    bool HasTarget() const { return state_.target.Get() != nullptr; }
+    bool Firing() const { return state_.firing; }
+    float ChargeRatio() const { return state_.chargeRatio; }
     // The bullet template's body falls under gravity.
     bool UseGravity() const;
     const Bullet* BulletPrototype() const;
-    engine::Quaternion GunGoal() const { return gunGoal_; }
-    engine::Vector3 GunError() const { return gunError_; }
-    engine::Material* GunMaterialInstanced() const { return gunMaterialInstanced_->get(); }
-    IEffectPlayer* GetEffectPlayer() const { return effectPlayer_; }
-    engine::Rigidbody* OwnerBody() const { return ownerBody_.Get(); }
-    const SaveData::CannonLevels* Levels() const { return cannonLevels_ ? &*cannonLevels_ : nullptr; }
+    engine::Quaternion GunGoal() const { return state_.gunGoal; }
+    engine::Vector3 GunError() const { return state_.gunError; }
+    engine::Material* GunMaterialInstanced() const { return state_.gunMaterialInstanced.get(); }
+    IEffectPlayer* GetEffectPlayer() const { return state_.effectPlayer; }
+    engine::Rigidbody* OwnerBody() const { return state_.ownerBody.Get(); }
+    const SaveData::CannonLevels* Levels() const {
+        return state_.cannonLevels ? &*state_.cannonLevels : nullptr;
+    }
 
     // Corrects settings no cannon can work with (logged, naming source and field); false when any was wrong.
     bool ValidateSettings(const std::string& source);
@@ -128,21 +127,24 @@ private:
     void UpdateGunDirection(engine::Vector3 localPoint, float deltaTime, engine::Quaternion ownerRotation);
     void PlayFireSound(engine::Vector3 recoil) const;
 
-    std::string cannonName_;
-    IEffectPlayer* effectPlayer_ = nullptr;
-    engine::Ref<engine::Rigidbody> ownerBody_;
-    engine::Ref<engine::Node> bulletRoot_;
-    engine::RuntimeOnly<std::optional<Orvell::PidControllerRotation>> gunPid_;
-    engine::Quaternion gunGoal_;
-    engine::Ref<engine::Rigidbody> target_;
-    // The pool that holds this cannon's reservation.
-    engine::RuntimeOnly<engine::Ref<BulletManager>> reservedWith_;
-    float fireTimer_ = 0;
-    float energy_ = 0;
-    bool firing_ = false;
-    engine::RuntimeOnly<std::shared_ptr<engine::Material>> gunMaterialInstanced_;
-    std::optional<SaveData::CannonLevels> cannonLevels_;
-    engine::Vector3 gunError_;
-    float chargeRatio_ = 1;
-    const Bullet* bullet_ = nullptr;  // the bullet template's Bullet, the pool's key
+    // Everything that changes while playing: a copy starts it afresh.
+    struct Running {
+        std::string cannonName;
+        IEffectPlayer* effectPlayer = nullptr;
+        engine::Ref<engine::Rigidbody> ownerBody;
+        engine::Ref<engine::Node> bulletRoot;
+        std::optional<Orvell::PidControllerRotation> gunPid;
+        engine::Quaternion gunGoal;
+        engine::Ref<engine::Rigidbody> target;
+        engine::Ref<BulletManager> reservedWith;  // the pool that holds this cannon's reservation
+        float fireTimer = 0;
+        float energy = 0;
+        bool firing = false;
+        std::shared_ptr<engine::Material> gunMaterialInstanced;
+        std::optional<SaveData::CannonLevels> cannonLevels;
+        engine::Vector3 gunError;
+        float chargeRatio = 1;
+        const Bullet* bullet = nullptr;  // the bullet template's Bullet, the pool's key
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };

@@ -4,8 +4,8 @@
 #include "game/rules/GameServices.h"
 
 Enemy* CollisionDetector::FindOwner() {
-    if (!owner_) owner_ = OwnerOf<Enemy>(GetNode());
-    return owner_.Get();
+    if (!owner_.value) owner_.value = OwnerOf<Enemy>(GetNode());
+    return owner_.value.Get();
 }
 
 void CollisionDetector::OnCollisionEnter(const engine::Collision& collision) {

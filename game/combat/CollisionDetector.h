@@ -11,10 +11,10 @@ class CollisionDetector : public engine::Component {
     void OnCollisionStay(const engine::Collision& collision) override;
 
     // Found on the first contact; none when no ancestor is an enemy.
-    Enemy* Owner() const { return owner_.Get(); }
+    Enemy* Owner() const { return owner_.value.Get(); }
 
 private:
     Enemy* FindOwner();
 
-    engine::Ref<Enemy> owner_;
+    engine::RuntimeOnly<engine::Ref<Enemy>> owner_;  // found on first use
 };

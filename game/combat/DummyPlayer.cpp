@@ -2,7 +2,6 @@
 
 #include "engine/core/Quaternion.h"
 #include "game/combat/Cannon.h"
-#include "game/effects/LightingScene.h"
 
 void DummyPlayer::Fields(engine::FieldVisitor& v) {
     Component::Fields(v);
@@ -14,11 +13,10 @@ void DummyPlayer::Fields(engine::FieldVisitor& v) {
 }
 
 void DummyPlayer::ManualStart(const std::string& cannonName, engine::Node* bulletRoot,
-                              const SaveData::CannonLevels* cannonLevels, LightingScene* lightingScene) {
+                              const SaveData::CannonLevels* cannonLevels, IEffectPlayer* effects) {
     cannon = cannonRoot ? Cannon::Load(cannonName, cannonRoot.Get()) : nullptr;
     if (Cannon* c = cannon.Get()) {
-        if (lightingScene) lightingScene->ReplaceMaterials(c->node());
-        c->ManualStart(nullptr, body.Get(), bulletRoot, cannonName, cannonLevels);
+        c->ManualStart(effects, body.Get(), bulletRoot, cannonName, cannonLevels);
     }
     bodyPidController_->emplace(bodyPid);
 }

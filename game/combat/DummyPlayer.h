@@ -13,7 +13,6 @@
 #include "kit/pid/PidSettings.h"
 
 class BulletManager;
-class LightingScene;
 class ParticleRenderer;
 
 class DummyPlayer : public engine::Component {
@@ -27,8 +26,9 @@ class DummyPlayer : public engine::Component {
 
     void Fields(engine::FieldVisitor& v) override;
 
+    // effects: where its cannon's sounds play (the showroom shows no hit effects); none is silent.
     void ManualStart(const std::string& cannonName, engine::Node* bulletRoot,
-                     const SaveData::CannonLevels* cannonLevels, LightingScene* lightingScene);
+                     const SaveData::CannonLevels* cannonLevels, IEffectPlayer* effects = nullptr);
     void ManualFixedUpdate(float deltaTime, BulletManager* bulletManager, ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
     void SetTarget(engine::Rigidbody* t) { target = t; }

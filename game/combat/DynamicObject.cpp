@@ -23,7 +23,7 @@ void DynamicObject::Fields(engine::FieldVisitor& v) {
 }
 
 void DynamicObject::ManualFixedUpdate(float /*deltaTime*/) {
-    if (body) velocityBeforeHit_ = body->Velocity();
+    if (body) velocityBeforeHit_.value = body->Velocity();
 }
 
 void DynamicObject::BreakJoints() {
@@ -38,7 +38,7 @@ void DynamicObject::BreakJoints() {
 }
 
 engine::Vector3 DynamicObject::GetVelocityBeforeHit(const engine::Rigidbody* b) const {
-    return b && b == body.Get() ? velocityBeforeHit_ : engine::Vector3();
+    return b && b == body.Get() ? velocityBeforeHit_.value : engine::Vector3();
 }
 
 float DynamicObject::OnBulletHit(engine::Rigidbody* /*hitBody*/, Bullet& bullet,

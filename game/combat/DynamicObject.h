@@ -28,5 +28,5 @@ class DynamicObject : public ShootTarget {
     bool LockOnPointEnabled() const override { return lockOnPointEnabled; }
 
 private:
-    engine::Vector3 velocityBeforeHit_;
+    engine::RuntimeOnly<engine::Vector3> velocityBeforeHit_;
 };

@@ -15,7 +15,6 @@
 #include "game/combat/Cannon.h"
 #include "game/combat/Level.h"
 #include "game/combat/Player.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/GameServices.h"
 #include "kit/math/QuaternionUtility.h"
 #include "kit/sound/SoundManager.h"
@@ -180,8 +179,7 @@ bool Enemy::Validate(const std::string& source) const {
     return ok;
 }
 
-void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
-                        LightingScene* lightingScene) {
+void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier) {
     Running& s = state_;
     s.level = level;
     s.enemyMultiplier = enemyMultiplier;
@@ -216,11 +214,12 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
     for (Rigidbody* part : {hips.Get(), upperArmL.Get(), upperArmR.Get(), head.Get(), lowerLegL.Get(),
                             lowerLegR.Get(), upperLegL.Get(), upperLegR.Get()})
         part->maxAngularVelocity = kMaxAngularVelocity;
+    // Scaled for this level in the running state; the settings stay as loaded.
     const float massScale = settings.scale * enemyMultiplier;
-    for (int i = 0; i < kPartCount; ++i) Part(i)->mass *= massScale;
-
-    settings.maxDamage.Multiply(enemyMultiplier);
-    settings.shockFactor /= enemyMultiplier;
+    for (int i = 0; i < kPartCount; ++i) Part(i)->SetLiveMass(Part(i)->mass * massScale);
+    s.maxDamage = settings.maxDamage;
+    s.maxDamage.Multiply(enemyMultiplier);
+    s.shockFactor = settings.shockFactor / enemyMultiplier;
 
     s.attackTimer = engine::Random::Range(settings.attackIntervalMin, settings.attackIntervalMax);
     s.attackTypes.clear();
@@ -240,11 +239,8 @@ void Enemy::ManualStart(Level* level, engine::Node* bulletRoot, float enemyMulti
     // Each part draws its own rigid mesh, so there are no deforming bounds to widen here.
     if (Cannon* gun = cannon.Get()) {
         static const SaveData::CannonLevels kNoLevels;
-        gun->ManualStart(this, hips.Get(), bulletRoot, "EnemyCannon", &kNoLevels);
+        gun->ManualStart(level, hips.Get(), bulletRoot, "EnemyCannon", &kNoLevels);
     }
-    if (lightingScene && deadMaterial)
-        if (std::shared_ptr<engine::Material> m = lightingScene->FindMaterial(deadMaterial->name))
-            deadMaterial.Set(std::move(m));
 }
 
 bool Enemy::IsConnected(const Rigidbody* body) const {
@@ -264,7 +260,7 @@ Vector3 Enemy::GetVelocityBeforeHit(const Rigidbody* body) const {
 }
 
 float Enemy::CalcShockFactor() const {
-    return std::exp(-state_.damage.shock * settings.shockFactor);
+    return std::exp(-state_.damage.shock * state_.shockFactor);
 }
 
 void Enemy::ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
@@ -275,7 +271,7 @@ void Enemy::ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bu
     for (BodyVelocity& e : s.velocitiesBeforeHit) {
         Rigidbody* b = e.body.Get();
         if (!b) continue;
-        if (IsConnected(b)) massSum += b->mass;
+        if (IsConnected(b)) massSum += b->LiveMass();
         e.velocity.value = b->Velocity();
     }
     Move(player, deltaTime, CalcShockFactor(), massSum);
@@ -496,7 +492,7 @@ bool Enemy::Cut(Rigidbody* body) {
 void Enemy::OnDamage(Rigidbody* hitBody, float damageAmount) {
     if (!IsConnected(hitBody)) return;
     Damage& d = state_.damage;
-    const Damage& limit = settings.maxDamage;
+    const Damage& limit = state_.maxDamage;
     float extra = 0;
     // An upper limb takes its lower part with it; that part's damage then counts to main too.
     auto upper = [&](Rigidbody* lower, float& upperValue, float upperLimit, float& lowerValue) {
@@ -533,14 +529,14 @@ void Enemy::OnDamage(Rigidbody* hitBody, float damageAmount) {
 }
 
 void Enemy::PlayHitSound(const Rigidbody& hitBody, float damageAmount) const {
-    Orvell::SoundManager* sound = GameSounds();
-    if (!sound) return;
-    Player* player = state_.level ? state_.level->GetPlayer() : nullptr;
+    Level* level = state_.level;
+    if (!level || !level->SoundOn()) return;
+    Player* player = level->GetPlayer();
     float distance = player ? Vector3::Distance(player->Position(), hitBody.WorldCenterOfMass()) : 1.0f;
     static const std::string kName = kHitSe;
     float volume = -6 - 10 * std::log10(distance) + 10 * std::log10(damageAmount / 100);
     float pitch = std::pow(2.0f, engine::Random::Range(-0.5f, 0.5f));
-    sound->PlaySe(kName, volume, false, false, pitch, 0);
+    level->PlaySe(kName, volume, false, false, pitch, 0);
 }
 
 void Enemy::RecoverDamage(float& value, float limit, float rate, float deltaTime) {
@@ -550,7 +546,7 @@ void Enemy::RecoverDamage(float& value, float limit, float rate, float deltaTime
 
 void Enemy::RecoverDamages(float deltaTime) {
     Damage& d = state_.damage;
-    const Damage& m = settings.maxDamage;
+    const Damage& m = state_.maxDamage;
     const float r = settings.damageRecovery;
     RecoverDamage(d.main, m.main, r, deltaTime);
     RecoverDamage(d.head, m.head, r, deltaTime);
@@ -619,7 +615,7 @@ void Enemy::TryAttack15(float deltaTime, const Player& player) {
     const Vector3 goal = origin + (player.Position() - origin).Normalized() * (reach * settings.scale);
     const Vector3 v = s.attackPid->Update(lower->WorldCenterOfMass(), goal, deltaTime);
     lower->AddForce(v * strength, ForceMode::Acceleration);
-    hips->AddForce(v * (-strength * lower->mass), ForceMode::Force);
+    hips->AddForce(v * (-strength * lower->LiveMass()), ForceMode::Force);
 }
 
 void Enemy::TryAttack0(float deltaTime, const Player& player) {
@@ -673,10 +669,6 @@ void Enemy::Die() {
             if (engine::MeshRenderer* r = ref.Get()) r->SetSharedMaterial(m);
     }
     if (s.level) s.level->OnEnemyDie(*this);
-}
-
-void Enemy::PlayEffect(LevelEffectType type, Vector3 point, float strength) {
-    if (state_.level) state_.level->PlayEffect(type, point, strength);
 }
 
 const Orvell::PidControllerRotation* Enemy::PoseController(int index) const {

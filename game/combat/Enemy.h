@@ -26,12 +26,11 @@
 #include "kit/pid/PidSettings.h"
 
 class Level;
-class LightingScene;
 class Player;
 class BulletManager;
 class ParticleRenderer;
 
-class Enemy : public ShootTarget, public IEffectPlayer {
+class Enemy : public ShootTarget {
     ENGINE_COMPONENT(Enemy)
 
     struct Damage {
@@ -125,14 +124,12 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     void Fields(engine::FieldVisitor& v) override;
 
     // A robot whose template is broken (logged) takes no part: it counts as dead and pays nothing.
-    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier,
-                     LightingScene* lightingScene);
+    void ManualStart(Level* level, engine::Node* bulletRoot, float enemyMultiplier);
     void ManualFixedUpdate(float deltaTime, Player* player, BulletManager* bulletManager,
                            ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
     // Dies once: turns to the dead material and the level pays the reward. Later calls do nothing.
     void Die();
-    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
 
     // Contacts of its parts, passed on by their CollisionDetector.
     void HandleCollisionEnter(const engine::Collision& collision);
@@ -157,6 +154,8 @@ class Enemy : public ShootTarget, public IEffectPlayer {
     float EnemyMultiplier() const { return state_.enemyMultiplier; }
     bool Broken() const { return state_.broken; }
     const Damage& GetDamage() const { return state_.damage; }
+    // The damage limits in play: settings.maxDamage scaled by the level's multiplier at start.
+    const Damage& MaxDamage() const { return state_.maxDamage; }
     Damage& MutableDamage() { return state_.damage; }
     engine::Quaternion MovePose() const { return state_.movePose; }
     AttackType CurrentAttackType() const { return state_.currentAttackType; }
@@ -194,6 +193,9 @@ private:
         std::vector<AttackType> attackTypes;
         std::vector<BodyVelocity> velocitiesBeforeHit;  // one entry per body, updated in place
         Damage damage;
+        // The limits and shock factor scaled by the level's multiplier.
+        Damage maxDamage;
+        float shockFactor = 1;
         bool dead = false;
         bool broken = false;
         AttackType currentAttackType = AttackType::None;

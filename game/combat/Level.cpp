@@ -7,72 +7,69 @@
 #include "engine/core/Random.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/Node.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/LevelTable.h"
 
 void Level::ManualStart(ILevelOwner* main, std::shared_ptr<engine::Template> hitEffectTemplate,
                         std::shared_ptr<engine::Template> groundHitEffectTemplate,
                         const std::vector<std::string>& cannonNames,
                         const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
-                        float lockOnRadiusAngle, LightingScene* lightingScene) {
+                        float lockOnRadiusAngle) {
     engine::Log::Info("Level.ManualStart enemyMul=" + engine::Format::Str(enemyMultiplier));
-    main_ = main;
-    hitEffectTemplate_ = std::move(hitEffectTemplate);
-    groundHitEffectTemplate_ = std::move(groundHitEffectTemplate);
+    state_.main = main;
+    state_.hitEffectTemplate = std::move(hitEffectTemplate);
+    state_.groundHitEffectTemplate = std::move(groundHitEffectTemplate);
 
     engine::Node* root = node().AddChild("BulletRoot");  // local placement at identity
-    bulletRoot_ = root;
-
-    if (lightingScene) lightingScene->ReplaceMaterials(node());
+    state_.bulletRoot = root;
 
     Player* player = node().GetComponentInChildren<Player>();
-    player_ = player;
+    state_.player = player;
     if (player) {
         engine::Node& pn = player->node();
         pn.SetPosition(pn.Position() + pn.Rotation() * engine::Vector3(0, 0.2f, 0));
-        player->ManualStart(this, root, cannonNames, cannonLevels, lockOnRadiusAngle, lightingScene);
+        player->ManualStart(this, root, cannonNames, cannonLevels, lockOnRadiusAngle);
     }
 
     std::vector<Enemy*> found;
     node().GetComponentsInChildren(found);
-    enemies_.assign(found.begin(), found.end());
-    for (auto& e : enemies_) e->ManualStart(this, root, enemyMultiplier, lightingScene);
+    state_.enemies.assign(found.begin(), found.end());
+    for (auto& e : state_.enemies) e->ManualStart(this, root, enemyMultiplier);
 
     std::vector<DynamicObject*> props;
     node().GetComponentsInChildren(props);
-    dynamicObjects_.assign(props.begin(), props.end());
+    state_.dynamicObjects.assign(props.begin(), props.end());
 
-    hitEffects_.clear();
-    groundHitEffects_.clear();
+    state_.hitEffects.clear();
+    state_.groundHitEffects.clear();
 }
 
 void Level::ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
                               PlayerControlSettings* controlSettings, BulletManager* bulletManager,
                               ParticleRenderer* particleRenderer) {
-    if (Player* p = player_.Get())
+    if (Player* p = state_.player.Get())
         p->ManualFixedUpdate(deltaTime, pointerState, projectedFovYRadian, controlSettings, bulletManager,
                              particleRenderer);
-    for (auto& e : enemies_)
+    for (auto& e : state_.enemies)
         if (Enemy* enemy = e.Get())
-            enemy->ManualFixedUpdate(deltaTime, player_.Get(), bulletManager, particleRenderer);
-    for (auto& d : dynamicObjects_)
+            enemy->ManualFixedUpdate(deltaTime, state_.player.Get(), bulletManager, particleRenderer);
+    for (auto& d : state_.dynamicObjects)
         if (DynamicObject* obj = d.Get()) obj->ManualFixedUpdate(deltaTime);
 }
 
 void Level::ManualUpdate(float deltaTime) {
-    if (Player* p = player_.Get()) {
-        failed_ = false;
+    if (Player* p = state_.player.Get()) {
+        state_.failed = false;
         p->ManualUpdate(deltaTime);
-        failed_ = p->Dead();
+        state_.failed = p->Dead();
     }
     bool allDead = true;
-    for (auto& e : enemies_) {
+    for (auto& e : state_.enemies) {
         Enemy* enemy = e.Get();
         if (!enemy) continue;  // a destroyed enemy no longer stands
         enemy->ManualUpdate(deltaTime);
         allDead = allDead && enemy->Dead();
     }
-    if (allDead && !failed_) cleared_ = true;
+    if (allDead && !state_.failed) state_.cleared = true;
 }
 
 namespace {
@@ -88,10 +85,11 @@ void Level::PlayEffect(EffectType type, engine::Vector3 point, float strength) {
     if (strength == 0) return;
     switch (type) {
         case EffectType::Hit:
-            PlayEffect(point, hitEffectTemplate_.get(), &hitEffects_, kHitSe, -9, strength);
+            PlayEffect(point, state_.hitEffectTemplate.get(), &state_.hitEffects, kHitSe, -9, strength);
             break;
         case EffectType::GroundHit:
-            PlayEffect(point, groundHitEffectTemplate_.get(), &groundHitEffects_, kGroundHitSe, -9, strength);
+            PlayEffect(point, state_.groundHitEffectTemplate.get(), &state_.groundHitEffects, kGroundHitSe,
+                       -9, strength);
             break;
         case EffectType::ExplosionHit:
             PlayEffect(point, nullptr, nullptr, kExplosionHitSe, -12, strength);
@@ -124,21 +122,30 @@ void Level::PlayEffect(engine::Vector3 point, const engine::Template* effectTemp
             effect->Play();
         }
     }
-    Player* player = player_.Get();
+    Player* player = state_.player.Get();
     float d = player ? engine::Vector3::Distance(player->Position(), point) : 1.0f;
     float volume = baseSeVolume - 10.0f * std::log10(d) + 10.0f * std::log10(strength);
     float pitch = std::pow(2.0f, engine::Random::Range(-0.5f, 0.5f));
-    if (main_) main_->PlaySe(seName, volume, false, true, pitch, 0);
+    PlaySe(seName, volume, false, true, pitch, 0);
+}
+
+bool Level::SoundOn() const {
+    return state_.main && state_.main->SoundOn();
+}
+
+void Level::PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
+                   float delay) {
+    if (state_.main) state_.main->PlaySe(name, volume, loop, stopSame, pitch, delay);
 }
 
 void Level::OnEnemyDie(Enemy& enemy) {
-    if (main_) main_->OnEnemyDie(enemy);
+    if (state_.main) state_.main->OnEnemyDie(enemy);
 }
 
 void Level::ForceClear() {
-    for (auto& e : enemies_)
+    for (auto& e : state_.enemies)
         if (Enemy* enemy = e.Get()) enemy->Die();
-    forceCleared_ = true;
+    state_.forceCleared = true;
 }
 
 Level* Level::Instantiate(const LevelTable& table, int index, engine::Node* parent,
@@ -155,5 +162,5 @@ Level* Level::Instantiate(const LevelTable& table, int index, engine::Node* pare
 }
 
 void Level::ForceFail() {
-    if (Player* p = player_.Get()) p->Kill();
+    if (Player* p = state_.player.Get()) p->Kill();
 }

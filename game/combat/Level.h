@@ -18,7 +18,6 @@
 namespace Orvell {
 class PointerState;
 }  // namespace Orvell
-class LightingScene;
 class BulletManager;
 class ParticleRenderer;
 struct PlayerControlSettings;
@@ -33,12 +32,15 @@ class ILevelOwner {
 public:
     virtual ~ILevelOwner() = default;
     virtual void OnEnemyDie(Enemy& enemy) = 0;
-    // Plays a sound effect through the controller's sound manager (volume in decibels).
+    // Whether the controller has a sound output; its sound effects (volume in decibels).
+    virtual bool SoundOn() const = 0;
     virtual void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
                         float delay) = 0;
 };
 
-class Level : public engine::Component {
+// The effect player of everything in it: hit effects and sounds of its player, robots, cannons and
+// bullets play here and reach the controller's sounds.
+class Level : public engine::Component, public IEffectPlayer {
     ENGINE_COMPONENT(Level)
 
     // A copy of the table's level template at index under parent, or none (logged) when it is
@@ -59,13 +61,16 @@ class Level : public engine::Component {
                      std::shared_ptr<engine::Template> groundHitEffectTemplate,
                      const std::vector<std::string>& cannonNames,
                      const std::vector<const SaveData::CannonLevels*>& cannonLevels, float enemyMultiplier,
-                     float lockOnRadiusAngle, LightingScene* lightingScene);
+                     float lockOnRadiusAngle);
     void ManualFixedUpdate(float deltaTime, Orvell::PointerState* pointerState, float projectedFovYRadian,
                            PlayerControlSettings* controlSettings, BulletManager* bulletManager,
                            ParticleRenderer* particleRenderer);
     void ManualUpdate(float deltaTime);
 
-    void PlayEffect(EffectType type, engine::Vector3 point, float strength);
+    void PlayEffect(EffectType type, engine::Vector3 point, float strength) override;
+    bool SoundOn() const override;
+    void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
+                float delay) override;
     void PlayEffect(engine::Vector3 point, const engine::Template* effectTemplate,
                     std::vector<engine::Ref<engine::ParticleEffect>>* instances, const std::string& seName,
                     float baseSeVolume, float strength);
@@ -74,26 +79,30 @@ class Level : public engine::Component {
     // Tool: the player dies, so the level fails at its next update.
     void ForceFail();
 
-    bool End() const { return cleared_ || failed_; }
-    bool Cleared() const { return cleared_; }
-    bool Failed() const { return failed_; }
-    bool ForceCleared() const { return forceCleared_; }
-    Player* GetPlayer() const { return player_.Get(); }
+    bool End() const { return state_.cleared || state_.failed; }
+    bool Cleared() const { return state_.cleared; }
+    bool Failed() const { return state_.failed; }
+    bool ForceCleared() const { return state_.forceCleared; }
+    Player* GetPlayer() const { return state_.player.Get(); }
     float ShadowDistanceOverride() const { return shadowDistanceOverride; }
-    engine::Node* BulletRoot() const { return bulletRoot_.Get(); }
-    const std::vector<engine::Ref<Enemy>>& Enemies() const { return enemies_; }
+    engine::Node* BulletRoot() const { return state_.bulletRoot.Get(); }
+    const std::vector<engine::Ref<Enemy>>& Enemies() const { return state_.enemies; }
 
 private:
-    ILevelOwner* main_ = nullptr;
-    std::shared_ptr<engine::Template> hitEffectTemplate_;
-    std::shared_ptr<engine::Template> groundHitEffectTemplate_;
-    std::vector<engine::Ref<engine::ParticleEffect>> hitEffects_;
-    std::vector<engine::Ref<engine::ParticleEffect>> groundHitEffects_;
-    engine::Ref<engine::Node> bulletRoot_;
-    engine::Ref<Player> player_;
-    std::vector<engine::Ref<Enemy>> enemies_;
-    std::vector<engine::Ref<DynamicObject>> dynamicObjects_;
-    bool cleared_ = false;
-    bool failed_ = false;
-    bool forceCleared_ = false;
+    // Everything that changes while playing: a copy starts it afresh.
+    struct Running {
+        ILevelOwner* main = nullptr;
+        std::shared_ptr<engine::Template> hitEffectTemplate;
+        std::shared_ptr<engine::Template> groundHitEffectTemplate;
+        std::vector<engine::Ref<engine::ParticleEffect>> hitEffects;
+        std::vector<engine::Ref<engine::ParticleEffect>> groundHitEffects;
+        engine::Ref<engine::Node> bulletRoot;
+        engine::Ref<Player> player;
+        std::vector<engine::Ref<Enemy>> enemies;
+        std::vector<engine::Ref<DynamicObject>> dynamicObjects;
+        bool cleared = false;
+        bool failed = false;
+        bool forceCleared = false;
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };

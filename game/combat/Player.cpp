@@ -15,7 +15,6 @@
 #include "game/combat/Cannon.h"
 #include "game/combat/Level.h"
 #include "game/combat/ShootTarget.h"
-#include "game/effects/LightingScene.h"
 #include "game/rules/GameServices.h"
 #include "kit/input/PointerState.h"
 #include "kit/math/QuaternionUtility.h"
@@ -50,18 +49,17 @@ bool Player::ValidateSettings(const std::string& source) {
 
 void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
                          const std::vector<const SaveData::CannonLevels*>& cannonLevels,
-                         float lockOnRadiusAngle, LightingScene* lightingScene) {
+                         float lockOnRadiusAngle) {
     const std::string source = (level ? level->node().name : node().Root()->name) + "/" + node().name;
     ValidateSettings(source);
     if (!body) engine::Log::Error(source + ": Player.body is not set; the player can neither move nor aim");
 
-    level_ = level;
-    bulletRoot_ = bulletRoot;
-    lockOnRadiusAngle_ = lockOnRadiusAngle;
-    lightingScene_ = lightingScene;
-    cannons_.assign(cannonRoots.size(), engine::Ref<Cannon>());
-    cannonNames_.assign(cannonRoots.size(), std::string());
-    hits_.reserve(kHitCapacity);
+    state_.level = level;
+    state_.bulletRoot = bulletRoot;
+    state_.lockOnRadiusAngle = lockOnRadiusAngle;
+    state_.cannons.assign(cannonRoots.size(), engine::Ref<Cannon>());
+    state_.cannonNames.assign(cannonRoots.size(), std::string());
+    state_.hits.reserve(kHitCapacity);
 
     for (size_t i = 0; i < cannonNames.size(); ++i) {
         const SaveData::CannonLevels* levels = i < cannonLevels.size() ? cannonLevels[i] : nullptr;
@@ -75,30 +73,30 @@ void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vect
         ChangeCannon(static_cast<int>(i), cannonNames[i], levels);
     }
 
-    bodyPid_->emplace(settings.bodyPid);
-    aimPid_->emplace(settings.aimPid);
+    state_.bodyPid.emplace(settings.bodyPid);
+    state_.aimPid.emplace(settings.aimPid);
     if (engine::Rigidbody* b = body.Get()) {
-        centerPosition_ = b->node().Position();
-        aimGoal_ = b->node().Rotation();
+        state_.centerPosition = b->node().Position();
+        state_.aimGoal = b->node().Rotation();
         b->maxAngularVelocity = kMaxAngularVelocity;
     } else {
-        centerPosition_ = node().Position();
-        aimGoal_ = node().Rotation();
+        state_.centerPosition = node().Position();
+        state_.aimGoal = node().Rotation();
     }
 }
 
 void Player::ChangeCannon(int index, const std::string& name, const SaveData::CannonLevels* cannonLevels) {
-    if (index < 0 || index >= static_cast<int>(cannons_.size())) {
+    if (index < 0 || index >= static_cast<int>(state_.cannons.size())) {
         engine::Log::Error("Player.ChangeCannon: no cannon slot " + engine::Format::Str(index));
         return;
     }
     const size_t i = static_cast<size_t>(index);
-    if (Cannon* old = cannons_[i].Get()) {
+    if (Cannon* old = state_.cannons[i].Get()) {
         old->Detach();
         engine::Destroy(old->GetNode());
-        cannons_[i] = nullptr;
+        state_.cannons[i] = nullptr;
     }
-    cannonNames_[i].clear();
+    state_.cannonNames[i].clear();
     if (name.empty() || !cannonLevels) return;
     engine::Node* mount = cannonRoots[i].Get();
     if (!mount) {
@@ -108,23 +106,22 @@ void Player::ChangeCannon(int index, const std::string& name, const SaveData::Ca
     }
     Cannon* cannon = Cannon::Load(name, mount);
     if (!cannon) return;  // logged by Load; the slot stays empty
-    cannons_[i] = cannon;
-    cannonNames_[i] = name;
-    if (lightingScene_) lightingScene_->ReplaceMaterials(cannon->node());
+    state_.cannons[i] = cannon;
+    state_.cannonNames[i] = name;
     // The view rides inside the body: the cannons' shadow on the ground below, with no body over it,
     // reads as a dark smudge at the foot of every frame.
     std::vector<engine::MeshRenderer*> renderers;
     cannon->node().GetComponentsInChildren(renderers, true);
     for (engine::MeshRenderer* r : renderers) r->castShadows = false;
-    cannon->ManualStart(this, body.Get(), bulletRoot_.Get(), name, cannonLevels);
+    cannon->ManualStart(state_.level, body.Get(), state_.bulletRoot.Get(), name, cannonLevels);
 }
 
 void Player::ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState,
                                float projectedFovYRadian, const ControlSettings* controlSettings,
                                BulletManager* bulletManager, ParticleRenderer* particleRenderer) {
     engine::Rigidbody* b = body.Get();
-    velocityBeforeHit_ = b ? b->Velocity() : Vector3();
-    if (dead_ || !b) return;
+    state_.velocityBeforeHit = b ? b->Velocity() : Vector3();
+    if (state_.dead || !b) return;
     static const ControlSettings kNoSettings;
     const ControlSettings& control = controlSettings ? *controlSettings : kNoSettings;
 
@@ -135,47 +132,48 @@ void Player::ManualFixedUpdate(float deltaTime, const Orvell::PointerState* poin
                            control.forceLockOnPointEnabled);
 
     bool down = pointerState && pointerState->AnyDown();
-    if (down) aimGoal_ = Aim(projectedFovYRadian, *pointerState, control);
+    if (down) state_.aimGoal = Aim(projectedFovYRadian, *pointerState, control);
 
     float w = WeakeningFactor();
-    Vector3 torque = aimPid_.value->Update(eye.Rotation(), aimGoal_, deltaTime, 1);
+    Vector3 torque = state_.aimPid->Update(eye.Rotation(), state_.aimGoal, deltaTime, 1);
     b->AddTorque(torque * w, engine::ForceMode::Acceleration);
-    Vector3 force = bodyPid_.value->Update(eye.Position(), centerPosition_, deltaTime);
+    Vector3 force = state_.bodyPid->Update(eye.Position(), state_.centerPosition, deltaTime);
     b->AddForce(force * w, engine::ForceMode::Acceleration);
 
-    shock_ *= 1 - std::clamp(settings.shockRecovery * deltaTime, 0.0f, 1.0f);
+    state_.shock *= 1 - std::clamp(settings.shockRecovery * deltaTime, 0.0f, 1.0f);
 
     const Quaternion ownerRotation = b->Rotation();
-    for (auto& ref : cannons_) {
+    for (auto& ref : state_.cannons) {
         Cannon* cannon = ref.Get();
         if (!cannon) continue;
-        bool triggered = control.fireOnUp ? (prevPointerDown_ && !down) : (found && cannon->EnergyFull());
+        bool triggered =
+            control.fireOnUp ? (state_.prevPointerDown && !down) : (found && cannon->EnergyFull());
         cannon->ManualFixedUpdate(deltaTime, triggered, targetBody, targetLocalPoint, ownerRotation,
                                   bulletManager, particleRenderer);
     }
 
     int recharging = 0;
-    for (auto& ref : cannons_)
+    for (auto& ref : state_.cannons)
         if (Cannon* cannon = ref.Get(); cannon && !cannon->EnergyFull()) ++recharging;
     float ratio = recharging > 0 ? 1.0f / static_cast<float>(recharging) : 0.0f;
-    for (auto& ref : cannons_)
+    for (auto& ref : state_.cannons)
         if (Cannon* cannon = ref.Get()) cannon->SetChargeRatio(ratio);
 
-    prevPointerDown_ = down;
+    state_.prevPointerDown = down;
 }
 
 void Player::ManualUpdate(float deltaTime) {
-    for (auto& ref : cannons_)
+    for (auto& ref : state_.cannons)
         if (Cannon* cannon = ref.Get()) cannon->ManualUpdate(deltaTime);
 }
 
 float Player::WeakeningFactor() const {
-    return std::exp(-(shock_ + damage_) * settings.damagePidFactor / settings.deathDamage);
+    return std::exp(-(state_.shock + state_.damage) * settings.damagePidFactor / settings.deathDamage);
 }
 
 Quaternion Player::Aim(float fovYRadian, const Orvell::PointerState& pointerState,
                        const ControlSettings& controlSettings) const {
-    Quaternion q = aimGoal_;
+    Quaternion q = state_.aimGoal;
     for (const Orvell::IPointer& pointer : pointerState.GetPointers()) {
         if (!pointer.Down()) continue;
         Vector2 a = pointer.PrevScreenPosition();
@@ -255,24 +253,24 @@ bool Player::TryLockOn(engine::Rigidbody*& targetBody, Vector3& localPoint, Vect
     engine::PhysicsWorld* world = engine::PhysicsWorld::Of(node());
     if (!world) return false;
     auto note = [&](int casts, Vector3 start, float radius, float length, bool hit) {
-        lockOn_.casts = casts;
-        lockOn_.origin = eyePoint;
-        lockOn_.direction = forward;
-        lockOn_.castStart = start;
-        lockOn_.castRadius = radius;
-        lockOn_.castLength = std::min(length, settings.lockOnDistance);
-        lockOn_.hit = hit;
-        lockOn_.hitPoint = hit ? targetBody->node().TransformPoint(localPoint) : Vector3();
+        state_.lockOn.casts = casts;
+        state_.lockOn.origin = eyePoint;
+        state_.lockOn.direction = forward;
+        state_.lockOn.castStart = start;
+        state_.lockOn.castRadius = radius;
+        state_.lockOn.castLength = std::min(length, settings.lockOnDistance);
+        state_.lockOn.hit = hit;
+        state_.lockOn.hitPoint = hit ? targetBody->node().TransformPoint(localPoint) : Vector3();
         return hit;
     };
 
-    world->RaycastAll(engine::Ray(eyePoint, forward), hits_);
-    if (ProcessRaycastHit(targetBody, localPoint, hits_, eyePoint, eyePoint, forceLockOnPointEnabled))
+    world->RaycastAll(engine::Ray(eyePoint, forward), state_.hits);
+    if (ProcessRaycastHit(targetBody, localPoint, state_.hits, eyePoint, eyePoint, forceLockOnPointEnabled))
         return note(1, eyePoint, 0, engine::PhysicsWorld::kUnlimited, true);
 
     const int n = settings.lockOnDiv;
     const float d = settings.lockOnDistance;
-    const float tanAngle = std::tan(lockOnRadiusAngle_ * kDegToRad);
+    const float tanAngle = std::tan(state_.lockOnRadiusAngle * kDegToRad);
     float b = 0;
     for (int i = 1; i <= n; ++i) {
         float c =
@@ -280,8 +278,8 @@ bool Player::TryLockOn(engine::Rigidbody*& targetBody, Vector3& localPoint, Vect
                    : d / static_cast<float>(n - 1) * (static_cast<float>(n) / static_cast<float>(n - i) - 1);
         Vector3 start = eyePoint + forward * b;
         float radius = std::max(b * tanAngle, kMinCastRadius);
-        world->SphereCastAll(engine::Ray(start, forward), radius, hits_, c - b);
-        if (ProcessRaycastHit(targetBody, localPoint, hits_, start, eyePoint, forceLockOnPointEnabled))
+        world->SphereCastAll(engine::Ray(start, forward), radius, state_.hits, c - b);
+        if (ProcessRaycastHit(targetBody, localPoint, state_.hits, start, eyePoint, forceLockOnPointEnabled))
             return note(1 + i, start, radius, c - b, true);
         if (i == n) note(1 + i, start, radius, c - b, false);
         b = c;
@@ -336,20 +334,20 @@ void Player::OnCollisionEnter(const engine::Collision& collision) {
 }
 
 void Player::TakeDamage(float d) {
-    if (Orvell::SoundManager* sound = GameSounds()) {
+    if (Level* level = state_.level; level && level->SoundOn()) {
         static const std::string kName = kHitSe;
         float volume = std::min(0.0f, 5 * std::log10(d) - 20);
         float pitch = std::pow(2.0f, engine::Random::Range(-1.0f, 0.0f));
-        sound->PlaySe(kName, volume, false, true, pitch, 0);
+        level->PlaySe(kName, volume, false, true, pitch, 0);
     }
-    damage_ += d;
-    shock_ += d;
-    if (damage_ >= settings.deathDamage && !dead_) Die();
+    state_.damage += d;
+    state_.shock += d;
+    if (state_.damage >= settings.deathDamage && !state_.dead) Die();
 }
 
 void Player::Die() {
-    dead_ = true;
-    for (auto& ref : cannons_)
+    state_.dead = true;
+    for (auto& ref : state_.cannons)
         if (Cannon* cannon = ref.Get()) cannon->Detach();
     if (engine::Node* ragdoll = bodyRoot.Get()) ragdoll->SetActive(true);
     engine::Rigidbody* b = body.Get();
@@ -370,12 +368,12 @@ engine::Vector3 Player::DeadPosition() const {
 }
 
 Cannon* Player::GetCannon(int index) const {
-    if (index < 0 || index >= static_cast<int>(cannons_.size())) return nullptr;
-    return cannons_[static_cast<size_t>(index)].Get();
+    if (index < 0 || index >= static_cast<int>(state_.cannons.size())) return nullptr;
+    return state_.cannons[static_cast<size_t>(index)].Get();
 }
 
 bool Player::HasTarget() const {
-    for (auto& ref : cannons_)
+    for (auto& ref : state_.cannons)
         if (Cannon* cannon = ref.Get(); cannon && cannon->HasTarget()) return true;
     return false;
 }
@@ -383,7 +381,7 @@ bool Player::HasTarget() const {
 float Player::GetCannonEnergyRatio() const {
     float sum = 0;
     int count = 0;
-    for (auto& ref : cannons_)
+    for (auto& ref : state_.cannons)
         if (Cannon* cannon = ref.Get()) {
             sum += cannon->EnergyRatio();
             ++count;
@@ -392,9 +390,5 @@ float Player::GetCannonEnergyRatio() const {
 }
 
 engine::Vector3 Player::GetVelocityBeforeHit(const engine::Rigidbody* rb) const {
-    return rb && rb == body.Get() ? velocityBeforeHit_ : Vector3();
-}
-
-void Player::PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) {
-    if (level_) level_->PlayEffect(type, point, strength);
+    return rb && rb == body.Get() ? state_.velocityBeforeHit : Vector3();
 }

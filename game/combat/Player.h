@@ -22,7 +22,7 @@
 #include "kit/pid/PidSettings.h"
 
 class Level;
-class LightingScene;
+
 namespace Orvell {
 class PointerState;
 }
@@ -37,7 +37,7 @@ struct PlayerControlSettings {
     bool forceLockOnPointEnabled = false;
 };
 
-class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
+class Player : public BodyWithVelocityBeforeHit {
     ENGINE_COMPONENT(Player)
     using ControlSettings = PlayerControlSettings;
 
@@ -76,8 +76,7 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     void Fields(engine::FieldVisitor& v) override;
 
     void ManualStart(Level* level, engine::Node* bulletRoot, const std::vector<std::string>& cannonNames,
-                     const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle,
-                     LightingScene* lightingScene);
+                     const std::vector<const SaveData::CannonLevels*>& cannonLevels, float lockOnRadiusAngle);
     void ManualFixedUpdate(float deltaTime, const Orvell::PointerState* pointerState,
                            float projectedFovYRadian, const ControlSettings* controlSettings,
                            BulletManager* bulletManager, ParticleRenderer* particleRenderer);
@@ -90,7 +89,6 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     float GetCannonEnergyRatio() const;
 
     engine::Vector3 GetVelocityBeforeHit(const engine::Rigidbody* rb) const override;
-    void PlayEffect(LevelEffectType type, engine::Vector3 point, float strength) override;
     void OnCollisionEnter(const engine::Collision& collision) override;
 
     // Takes damage d as from a collision (sound, weakening, death at the limit).
@@ -98,7 +96,7 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     // Tool: dies at once, as a collision past the limit would make it.
     void Kill() { Die(); }
 
-    bool Dead() const { return dead_; }
+    bool Dead() const { return state_.dead; }
     // The main body's centre of mass: enemies chase and attack this point.
     engine::Vector3 Position() const;
     engine::Vector3 DeadPosition() const;
@@ -106,13 +104,13 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     engine::Vector3 HipsCenter() const { return DeadPosition(); }
     engine::Rigidbody* Body() const { return body.Get(); }
     // Names the cannons were equipped by, one per slot ("" for an empty slot).
-    const std::vector<std::string>& CannonNames() const { return cannonNames_; }
-    const std::vector<engine::Ref<Cannon>>& Cannons() const { return cannons_; }
+    const std::vector<std::string>& CannonNames() const { return state_.cannonNames; }
+    const std::vector<engine::Ref<Cannon>>& Cannons() const { return state_.cannons; }
     Cannon* GetCannon(int index) const;
-    float Damage() const { return damage_; }
-    float Shock() const { return shock_; }
-    engine::Quaternion AimGoal() const { return aimGoal_; }
-    float LockOnRadiusAngle() const { return lockOnRadiusAngle_; }
+    float Damage() const { return state_.damage; }
+    float Shock() const { return state_.shock; }
+    engine::Quaternion AimGoal() const { return state_.aimGoal; }
+    float LockOnRadiusAngle() const { return state_.lockOnRadiusAngle; }
     // exp(-(shock + damage) * damagePidFactor / deathDamage): how much of the controllers' output acts.
     float WeakeningFactor() const;
 
@@ -141,7 +139,7 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
         bool hit = false;
         engine::Vector3 hitPoint;
     };
-    const LockOnTrace& LastLockOn() const { return lockOn_; }
+    const LockOnTrace& LastLockOn() const { return state_.lockOn; }
 
     // The lock-on of one fixed step: the ray first, then widening sphere casts.
     bool TryLockOn(engine::Rigidbody*& targetBody, engine::Vector3& localPoint, engine::Vector3 forward,
@@ -158,23 +156,27 @@ class Player : public BodyWithVelocityBeforeHit, public IEffectPlayer {
     bool ValidateSettings(const std::string& source);
 
 private:
+    // Everything that changes while playing: a copy starts it afresh.
+    struct Running {
+        Level* level = nullptr;
+        bool dead = false;
+        bool prevPointerDown = false;
+        std::optional<Orvell::PidController3> bodyPid;
+        std::optional<Orvell::PidControllerRotation> aimPid;
+        engine::Vector3 centerPosition;
+        engine::Quaternion aimGoal;
+        float damage = 0;
+        float shock = 0;
+        engine::Vector3 velocityBeforeHit;
+        std::vector<engine::Ref<Cannon>> cannons;
+        std::vector<std::string> cannonNames;
+        engine::Ref<engine::Node> bulletRoot;
+        float lockOnRadiusAngle = 0;
+        std::vector<engine::RaycastHit> hits;  // reused by every cast
+        LockOnTrace lockOn;
+    };
+
     void Die();
 
-    Level* level_ = nullptr;
-    bool dead_ = false;
-    bool prevPointerDown_ = false;
-    engine::RuntimeOnly<std::optional<Orvell::PidController3>> bodyPid_;
-    engine::RuntimeOnly<std::optional<Orvell::PidControllerRotation>> aimPid_;
-    engine::Vector3 centerPosition_;
-    engine::Quaternion aimGoal_;
-    float damage_ = 0;
-    float shock_ = 0;
-    engine::Vector3 velocityBeforeHit_;
-    std::vector<engine::Ref<Cannon>> cannons_;
-    std::vector<std::string> cannonNames_;
-    engine::Ref<engine::Node> bulletRoot_;
-    float lockOnRadiusAngle_ = 0;
-    LightingScene* lightingScene_ = nullptr;
-    std::vector<engine::RaycastHit> hits_;  // reused by every cast
-    LockOnTrace lockOn_;
+    engine::RuntimeOnlyState<Running> state_;
 };

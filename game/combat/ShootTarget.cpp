@@ -12,8 +12,9 @@ float ShootTarget::CalcDamage(const IBodyWithVelocityBeforeHit& b0, const engine
                               const IBodyWithVelocityBeforeHit* b1, const engine::Rigidbody* rb1,
                               Vector3 normal) {
     Vector3 v0 = b0.GetVelocityBeforeHit(&rb0);
-    if (b1 && rb1) return CalcDamage(v0, rb0.mass, b1->GetVelocityBeforeHit(rb1), rb1->mass, normal);
-    return CalcDamage(v0, rb0.mass, Vector3(), std::numeric_limits<float>::infinity(), normal);
+    if (b1 && rb1)
+        return CalcDamage(v0, rb0.LiveMass(), b1->GetVelocityBeforeHit(rb1), rb1->LiveMass(), normal);
+    return CalcDamage(v0, rb0.LiveMass(), Vector3(), std::numeric_limits<float>::infinity(), normal);
 }
 
 float ShootTarget::CalcDamage(Vector3 v0, float m0, Vector3 v1, float m1, Vector3 normal) {

@@ -26,11 +26,11 @@ void ShootTest::Start() {
     bulletManager->ManualStart();
     player->target = target->Body();
     target->ManualStart();
-    started_ = true;
+    started_.value = true;
 }
 
 void ShootTest::FixedUpdate() {
-    if (!started_) return;
+    if (!started_.value) return;
     float dt = engine::Time::fixedDeltaTime();
     if (DummyPlayer* p = player.Get()) p->ManualFixedUpdate(dt, bulletManager.Get(), nullptr);
     if (TestTarget* t = target.Get()) t->ManualFixedUpdate(dt);
@@ -38,6 +38,6 @@ void ShootTest::FixedUpdate() {
 }
 
 void ShootTest::Update() {
-    if (!started_) return;
+    if (!started_.value) return;
     if (DummyPlayer* p = player.Get()) p->ManualUpdate(engine::Time::deltaTime());
 }

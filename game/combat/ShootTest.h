@@ -21,5 +21,5 @@ class ShootTest : public engine::Behaviour {
     void Update() override;
 
 private:
-    bool started_ = false;
+    engine::RuntimeOnly<bool> started_;
 };

@@ -11,27 +11,27 @@ void TestTarget::Fields(engine::FieldVisitor& v) {
 }
 
 void TestTarget::ManualStart() {
-    if (body) initialPosition_ = body->node().Position();
+    if (body) state_.initialPosition = body->node().Position();
 }
 
 void TestTarget::ManualFixedUpdate(float deltaTime) {
     engine::Rigidbody* b = body.Get();
     if (!b) return;
     engine::Vector3 v = b->Velocity();
-    velocityBeforeHit_ = v;
+    state_.velocityBeforeHit = v;
     // A spring toward the start point plus a sideways push that keeps it circling.
-    engine::Vector3 accel = (initialPosition_ - b->Position()) * centrifugeForce +
+    engine::Vector3 accel = (state_.initialPosition - b->Position()) * centrifugeForce +
                             engine::Vector3::Cross(v, engine::Vector3::Up()) * velocityAmplify;
     b->AddForce(accel, engine::ForceMode::Acceleration);
-    time_ += deltaTime;
+    state_.time += deltaTime;
 }
 
 engine::Vector3 TestTarget::GetVelocityBeforeHit(const engine::Rigidbody* b) const {
-    return b && b == body.Get() ? velocityBeforeHit_ : engine::Vector3();
+    return b && b == body.Get() ? state_.velocityBeforeHit : engine::Vector3();
 }
 
 float TestTarget::OnBulletHit(engine::Rigidbody*, Bullet&, const engine::Collision&) {
-    ++hits_;
+    ++state_.hits;
     return 100;
 }
 

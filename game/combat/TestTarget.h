@@ -24,13 +24,17 @@ class TestTarget : public ShootTarget {
                          engine::Collider& targetCollider) override;
 
     engine::Rigidbody* Body() const { return body.Get(); }
-    int32_t Hits() const { return hits_; }
-    float Time() const { return time_; }
-    engine::Vector3 InitialPosition() const { return initialPosition_; }
+    int32_t Hits() const { return state_.hits; }
+    float Time() const { return state_.time; }
+    engine::Vector3 InitialPosition() const { return state_.initialPosition; }
 
 private:
-    engine::Vector3 initialPosition_;
-    int32_t hits_ = 0;
-    float time_ = 0;
-    engine::Vector3 velocityBeforeHit_;
+    // Everything that changes while playing: a copy starts it afresh.
+    struct Running {
+        engine::Vector3 initialPosition;
+        int32_t hits = 0;
+        float time = 0;
+        engine::Vector3 velocityBeforeHit;
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };

@@ -1,8 +1,5 @@
 #include "game/effects/LightingScene.h"
 
-#include <vector>
-
-#include "engine/render/MeshRenderer.h"
 #include "engine/resources/Resources.h"
 
 std::shared_ptr<engine::SceneLoadOperation> LightingScene::BeginLoad(const std::string& sceneName) {
@@ -19,41 +16,13 @@ void LightingScene::Activate(const std::string& sceneName) {
     scenes.SetActiveScene(scenes.FindScene(sceneName));
 }
 
-LightingScene::MaterialMap LightingScene::LoadMaterials(const std::string& folder) {
-    MaterialMap map;
-    engine::SceneLoader* loader = engine::SceneLoader::Current();
-    if (!loader) return map;
-    for (std::shared_ptr<engine::Material>& m : loader->GetResources().LoadAll<engine::Material>(folder)) {
-        if (map.contains(m->name)) {
-            engine::Log::Error("LightingScene: " + folder + " holds two materials named " + m->name);
-            continue;
-        }
-        std::string key = m->name;
-        map.emplace(std::move(key), std::move(m));
-    }
-    return map;
-}
-
-void LightingScene::ManualStart(MaterialMap overrides) {
-    overrideMaterials.value = std::make_shared<const MaterialMap>(std::move(overrides));
+void LightingScene::ManualStart(engine::Resources& resources, std::string variantFolder) {
+    state_.resources = &resources;
+    state_.folder = std::move(variantFolder);
+    resources.SetOverlay<engine::Material>(state_.folder);
 }
 
 std::shared_ptr<engine::Material> LightingScene::FindMaterial(std::string_view name) const {
-    const MaterialMap* map = overrideMaterials.value.get();
-    if (!map) return nullptr;
-    auto it = map->find(name);
-    return it == map->end() ? nullptr : it->second;
-}
-
-void LightingScene::ReplaceMaterials(engine::Node& root) const {
-    const MaterialMap* map = overrideMaterials.value.get();
-    if (!map) return;
-    std::vector<engine::MeshRenderer*> renderers;
-    root.GetComponentsInChildren(renderers);
-    for (engine::MeshRenderer* renderer : renderers)
-        for (std::shared_ptr<engine::Material>& slot : renderer->materials) {
-            if (!slot) continue;
-            auto it = map->find(slot->name);
-            if (it != map->end()) slot = it->second;
-        }
+    if (!state_.resources || state_.folder.empty() || name.empty()) return nullptr;
+    return state_.resources->Load<engine::Material>(state_.folder + "/" + std::string(name));
 }

@@ -1,23 +1,22 @@
 #pragma once
 // A lighting variant loaded next to the game scene: the scene "Lighting<name>" brings its sun, sky,
 // ambient light and fog (it becomes the active scene, so the renderer prefers them), and the folder
-// "Materials/<name>" brings materials that replace, by name, those the levels, robots and cannons
-// are drawn with. The variant's template has this component on its root node.
-#include <map>
+// "Materials/<name>" becomes the resources' material overlay: every material loaded from then on by
+// a name the folder holds is the variant's (levels, robots, cannons, the showroom), so no game code
+// swaps materials itself. The variant's template has this component on its root node.
 #include <memory>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/loop/Routine.h"
 #include "engine/render/Material.h"
+#include "engine/resources/Resources.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneLoader.h"
 
 class LightingScene : public engine::Component {
     ENGINE_COMPONENT(LightingScene)
-
-    using MaterialMap = std::map<std::string, std::shared_ptr<engine::Material>, std::less<>>;
 
     // What a loading routine hands back: the component found, or none.
     template <class T>
@@ -27,27 +26,26 @@ class LightingScene : public engine::Component {
 
     // Loads the scene "Lighting<name>" (sharing the main physics world) and waits for it; result->value
     // is the first T on its root nodes, or none. The scene becomes the active one either way; with a
-    // T found, the materials of "Materials/<name>" become its overrides.
+    // T found, "Materials/<name>" becomes the material overlay of the loader's resources.
     template <class T>
     static engine::Routine CoLoad(std::string name, std::shared_ptr<LoadResult<T>> result);
 
-    void ManualStart(MaterialMap overrides);
-    // The override material of that name; none before loading and for names not overridden.
+    // Puts variantFolder over the materials resources loads from now on.
+    void ManualStart(engine::Resources& resources, std::string variantFolder);
+    // The variant's own material of that name; none before its start and for names it does not hold.
     std::shared_ptr<engine::Material> FindMaterial(std::string_view name) const;
-    // Every renderer under root (root included, active ones only) gets, slot by slot, the override
-    // of the material it holds when there is one.
-    void ReplaceMaterials(engine::Node& root) const;
-
-    const MaterialMap* OverrideMaterials() const { return overrideMaterials.value.get(); }
-
-    // The materials of a folder by name; of two with one name the later in path order is logged and skipped.
-    static MaterialMap LoadMaterials(const std::string& folder);
+    // "Materials/<name>" once started; empty before.
+    const std::string& VariantFolder() const { return state_.folder; }
 
 private:
     static std::shared_ptr<engine::SceneLoadOperation> BeginLoad(const std::string& sceneName);
     static void Activate(const std::string& sceneName);
 
-    engine::RuntimeOnly<std::shared_ptr<const MaterialMap>> overrideMaterials;
+    struct Running {
+        engine::Resources* resources = nullptr;
+        std::string folder;
+    };
+    engine::RuntimeOnlyState<Running> state_;
 };
 
 template <class T>
@@ -64,5 +62,6 @@ engine::Routine LightingScene::CoLoad(std::string name, std::shared_ptr<LoadResu
     }
     result->value = engine::FindOnRoots<T>(*scene);
     Activate(sceneName);
-    if (result->value) result->value->ManualStart(LoadMaterials("Materials/" + name));
+    if (result->value)
+        result->value->ManualStart(engine::SceneLoader::Current()->GetResources(), "Materials/" + name);
 }

@@ -23,6 +23,7 @@
 #include "game/rules/LevelTable.h"
 #include "game/rules/SaveData.h"
 #include "game/ui/MainUi.h"
+#include "game/ui/SettingsScene012.h"
 
 namespace engine {
 class Texture;
@@ -40,7 +41,6 @@ class SystemService;
 }  // namespace HyperCasual
 }  // namespace Orvell
 class AbTests;
-class SettingsScene012;
 
 // What Main builds and changes while it runs; a copy of Main starts without it.
 struct MainRunningState {
@@ -53,7 +53,8 @@ struct MainRunningState {
     std::unique_ptr<Orvell::SimpleThreadPool> threadPool_;
     engine::Vector3 deathCameraForward_;
     float deathCameraTime_ = -1;
-    SettingsScene012* settingsScene_ = nullptr;  // the settings scene once loaded
+    // Components of the additive scenes once loaded; they read empty if their scene is unloaded.
+    engine::Ref<SettingsScene012> settingsScene_;
     bool settingsBudgeSuspended_ = false;
     // A cleared level not yet counted in saveData_ (that waits for the offers after it); every save
     // writes it already counted.
@@ -63,7 +64,7 @@ struct MainRunningState {
     std::string levelTableInUse_;
     std::string lightingInUse_;
     engine::Scene* activeWithoutLook_ = nullptr;  // the active scene before any look was loaded
-    LightingScene* lightingScene_ = nullptr;
+    engine::Ref<LightingScene> lightingScene_;
     std::unique_ptr<Orvell::PointerState> pointerState_;
     int64_t clearedCount_ = 0;
     int64_t failedCount_ = 0;
@@ -129,6 +130,7 @@ class Main : public engine::Behaviour,
 
     // ILevelOwner
     void OnEnemyDie(Enemy& enemy) override;
+    bool SoundOn() const override { return soundManager.Get() != nullptr; }
     void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
                 float delay) override;
 
@@ -158,7 +160,7 @@ class Main : public engine::Behaviour,
     int64_t LevelEndCount() const { return levelEndCount_; }
     void RequestLevelMove(int delta) { levelMoveRequest_ = delta; }
     // The settings scene once loaded, else none.
-    SettingsScene012* GetSettingsScene() const { return settingsScene_; }
+    SettingsScene012* GetSettingsScene() const { return settingsScene_.Get(); }
 
 private:
     void ModifyMoney(double amount);

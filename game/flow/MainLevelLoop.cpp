@@ -31,11 +31,14 @@ engine::Routine Main::CoFollowLooks() {
             if (engine::Scene* old = lightingScene_->node().GetScene())
                 for (size_t i = 0; i < old->RootCount(); ++i) old->Root(i)->SetActive(false);
         lightingScene_ = nullptr;
+        context_->resources->SetOverlay<engine::Material>("");
         loader->Scenes().SetActiveScene(activeWithoutLook_);
         if (engine::Scene* loaded = loader->Scenes().FindScene("Lighting" + name)) {
             for (size_t i = 0; i < loaded->RootCount(); ++i) loaded->Root(i)->SetActive(true);
             loader->Scenes().SetActiveScene(loaded);
             lightingScene_ = engine::FindOnRoots<LightingScene>(*loaded);
+            if (lightingScene_)
+                context_->resources->SetOverlay<engine::Material>(lightingScene_->VariantFolder());
             co_return;
         }
     }
@@ -123,7 +126,7 @@ void Main::LoadLevel() {
     float lockOnRadiusAngle = sight * (2 * halfFov * 57.29578f);
 
     level->ManualStart(this, hitEffectTemplate.Shared(), groundHitEffectTemplate.Shared(), names, levels,
-                       multiplier, lockOnRadiusAngle, lightingScene_);
+                       multiplier, lockOnRadiusAngle);
 
     if (cpiTestKit) cpiTestKit->OnLevelStart();
     if (systemService) systemService->OnLevelStart(true);

@@ -37,7 +37,7 @@ engine::Routine Main::CoLoadSettings() {
     settingsScene_ = result->value;
     settingsScene_->SetSaveHandler([this] { SaveUserData(); });
     settingsScene_->ManualStart(inputHandler.Get(), soundManager.Get(), systemService.Get(),
-                                levelTable_.get(), lightingScene_);
+                                levelTable_.get());
 }
 
 void Main::SetGameCamerasEnabled(bool on) {
@@ -67,8 +67,11 @@ engine::Routine Main::CoSettings() {
     co_await CoPrepareSettings(ready);
     if (!ready) co_return;  // no scene: the tap is dropped
 
-    co_await settingsScene_->CoShow(BluredTexture(), &saveData_, Mode::Settings, "",
-                                    abTests_->LevelMoveVersion(), std::nullopt, 0, false);
+    const SettingsScene012::ShowRequest show{.background = BluredTexture(),
+                                             .saveData = &saveData_,
+                                             .mode = Mode::Settings,
+                                             .levelMoveVersion = abTests_->LevelMoveVersion()};
+    co_await settingsScene_->CoShow(show);
     if (mainUi) {
         mainUi->ModifyMoney(settingsScene_->MoneyDiff());
         mainUi->HideSettingsBudge();
@@ -107,8 +110,11 @@ engine::Routine Main::CoCheckItemUnlockState() {
         saveData_.UnveilDoubleCannon();
         co_await CoPrepareSettings(ready);
         if (ready) {
-            co_await settingsScene_->CoShow(BluredTexture(), &saveData_, Mode::DoubleCannon, "",
-                                            levelMoveVersion, std::nullopt, 0, false);
+            const SettingsScene012::ShowRequest show{.background = BluredTexture(),
+                                                     .saveData = &saveData_,
+                                                     .mode = Mode::DoubleCannon,
+                                                     .levelMoveVersion = levelMoveVersion};
+            co_await settingsScene_->CoShow(show);
             if (mainUi) mainUi->ModifyMoney(settingsScene_->MoneyDiff());
         }
     }
@@ -125,15 +131,23 @@ engine::Routine Main::CoCheckItemUnlockState() {
         if (ready) {
             std::string usingCannonName = saveData_.GetUsingCannonName(0);
             for (const std::string& name : justUnlocked) {
-                co_await settingsScene_->CoShow(BluredTexture(), &saveData_, Mode::Unlock, name,
-                                                levelMoveVersion, std::nullopt, 0, false);
+                const SettingsScene012::ShowRequest show{.background = BluredTexture(),
+                                                         .saveData = &saveData_,
+                                                         .mode = Mode::Unlock,
+                                                         .cannonName = name,
+                                                         .levelMoveVersion = levelMoveVersion};
+                co_await settingsScene_->CoShow(show);
                 if (mainUi) mainUi->ModifyMoney(settingsScene_->MoneyDiff());
                 if (settingsScene_->OfferAccepted()) usingCannonName = name;
             }
             for (const std::string& name : justUnveiled) {
                 Log::Info(name + " price=" + engine::Format::Str(levelTable_->GetCannonPrice(name)));
-                co_await settingsScene_->CoShow(BluredTexture(), &saveData_, Mode::Unveil, name,
-                                                levelMoveVersion, std::nullopt, 0, false);
+                const SettingsScene012::ShowRequest show{.background = BluredTexture(),
+                                                         .saveData = &saveData_,
+                                                         .mode = Mode::Unveil,
+                                                         .cannonName = name,
+                                                         .levelMoveVersion = levelMoveVersion};
+                co_await settingsScene_->CoShow(show);
                 if (mainUi) mainUi->ModifyMoney(settingsScene_->MoneyDiff());
                 if (settingsScene_->OfferAccepted()) usingCannonName = name;
             }
@@ -164,8 +178,15 @@ engine::Routine Main::CoCheckItemUnlockState() {
             if (!offer.offered) continue;
             if (!ready) co_await CoPrepareSettings(ready);
             if (!ready) break;  // no scene to make the offer on
-            co_await settingsScene_->CoShow(BluredTexture(), &saveData_, Mode::Upgrade, name,
-                                            levelMoveVersion, offer.upgradeTo, offer.price, offer.byRewarded);
+            const SettingsScene012::ShowRequest show{.background = BluredTexture(),
+                                                     .saveData = &saveData_,
+                                                     .mode = Mode::Upgrade,
+                                                     .cannonName = name,
+                                                     .levelMoveVersion = levelMoveVersion,
+                                                     .upgradeTo = offer.upgradeTo,
+                                                     .upgradePriceTotal = offer.price,
+                                                     .upgradeByRewarded = offer.byRewarded};
+            co_await settingsScene_->CoShow(show);
             const UpgradeLimits next = CalcUpgradeLimitsAfterOffer(
                 UpgradeLimits::Of(saveData_), offer.byRewarded, settingsScene_->OfferAccepted(), offer.price);
             saveData_.SetUpgradeLimit(next.priceMinRewarded, next.priceMinMoney, next.moneyRatio);

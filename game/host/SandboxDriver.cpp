@@ -56,7 +56,7 @@ void SandboxDriver::Start() {
     for (size_t i = 0; i < cannonNames.size(); ++i)
         levels.push_back(cannonNames[i].empty() ? nullptr : &cannonLevels_.value[i]);
     lv->ManualStart(this, hitEffectTemplate.Shared(), groundHitEffectTemplate.Shared(), cannonNames, levels,
-                    1, lockOnRadiusAngle, nullptr);
+                    1, lockOnRadiusAngle);
     StartTargets();
     if (Player* player = lv->GetPlayer(); player && controlCameraTransform)
         controlCameraTransform->SetPositionAndRotation(player->node().Position(), player->node().Rotation());

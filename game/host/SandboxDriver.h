@@ -79,6 +79,7 @@ class SandboxDriver : public engine::Behaviour,
 
     // ILevelOwner: nobody pays for kills here.
     void OnEnemyDie(Enemy&) override {}
+    bool SoundOn() const override { return soundManager.Get() != nullptr; }
     void PlaySe(const std::string& name, float volume, bool loop, bool stopSame, float pitch,
                 float delay) override;
 

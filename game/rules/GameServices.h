@@ -1,6 +1,7 @@
 #pragma once
-// What combat and effects need of the running game, without knowing the controller above them:
-// the sound manager, and the owner of a node. The controller registers itself while it runs.
+// The running game as the layers below the controller may name it (Main::Instance reads it), and
+// the owner of a node. Combat's effects and sounds do not come this way: they go through the
+// IEffectPlayer each piece was started with (game/rules/EffectPlayer.h).
 #include "engine/scene/Node.h"
 
 namespace Orvell {
@@ -31,10 +32,4 @@ private:
 template <class T>
 T* OwnerOf(engine::Node* node) {
     return node ? node->GetComponentInParent<T>() : nullptr;
-}
-
-// The running game's sound manager, if any.
-inline Orvell::SoundManager* GameSounds() {
-    IGameServices* services = IGameServices::Current();
-    return services ? services->SoundManager() : nullptr;
 }

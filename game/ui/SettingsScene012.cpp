@@ -9,7 +9,6 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/DummyPlayer.h"
 #include "game/combat/TestTarget.h"
-#include "game/effects/LightingScene.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
 #include "game/ui/LevelController.h"
@@ -53,13 +52,14 @@ void SettingsScene012::Awake() {
     node().SetActive(false);
 }
 
-void SettingsScene012::ManualStart(Orvell::FullScreenInputHandler* inputHandler, Orvell::SoundManager*,
+void SettingsScene012::ManualStart(Orvell::FullScreenInputHandler* inputHandler,
+                                   Orvell::SoundManager* soundManager,
                                    Orvell::HyperCasual::SystemService* systemService,
-                                   const LevelTable* levelTable, LightingScene* lightingScene) {
+                                   const LevelTable* levelTable) {
+    cannonSounds_ = SoundOnlyEffectPlayer(soundManager);
     systemService_ = systemService;
     inputHandler_ = inputHandler;
     levelTable_ = levelTable;
-    lightingScene_ = lightingScene;
     if (leftRightToggle) leftRightToggle->ManualStart(equipIndex_);
     if (cannonLevelsView) cannonLevelsView->ManualStart();
     if (acceptButton) acceptButton->ManualStart();
@@ -73,7 +73,6 @@ void SettingsScene012::ManualStart(Orvell::FullScreenInputHandler* inputHandler,
         if (engine::Rigidbody* body = t->Body()) targetInitialPosition_ = body->node().Position();
     }
     if (bulletManager) bulletManager->ManualStart();
-    if (lightingScene_) lightingScene_->ReplaceMaterials(node());
     Hide();
 }
 

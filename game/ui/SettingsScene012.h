@@ -32,6 +32,7 @@
 #include "game/combat/TestTarget.h"
 #include "game/effects/MultiPhysicsScene.h"
 #include "game/rules/SaveData.h"
+#include "game/rules/SoundOnlyEffectPlayer.h"
 #include "game/ui/CannonLevelsView.h"
 #include "game/ui/DualPurchaseButton.h"
 #include "game/ui/LevelController.h"
@@ -51,7 +52,6 @@ class SystemService;
 }
 }  // namespace Orvell
 class LevelTable;
-class LightingScene;
 
 // What one showing changes as it runs; a copy of the scene starts without it.
 struct SettingsScene012State {
@@ -74,7 +74,7 @@ struct SettingsScene012State {
     Orvell::HyperCasual::SystemService* systemService_ = nullptr;
     Orvell::FullScreenInputHandler* inputHandler_ = nullptr;
     const LevelTable* levelTable_ = nullptr;
-    LightingScene* lightingScene_ = nullptr;
+    SoundOnlyEffectPlayer cannonSounds_;  // the showroom cannons' shots are heard, their hits show nothing
     engine::Vector3 targetInitialPosition_;
     double upgradePriceTotal_ = 0;
     bool upgradeByRewarded_ = false;
@@ -135,14 +135,20 @@ class SettingsScene012 : public MultiPhysicsScene,
     void Awake() override;
 
     void ManualStart(Orvell::FullScreenInputHandler* inputHandler, Orvell::SoundManager* soundManager,
-                     Orvell::HyperCasual::SystemService* systemService, const LevelTable* levelTable,
-                     LightingScene* lightingScene);
-    // Shows the scene in a mode and ends once it has closed. cannonName is the offered cannon
-    // (Unveil, Unlock, Upgrade); upgradeTo the offered levels (Upgrade).
-    engine::Routine CoShow(std::shared_ptr<engine::Texture> backgroundTexture, SaveData* saveData, Mode mode,
-                           std::string cannonName, int32_t levelMoveVersion,
-                           std::optional<SaveData::CannonLevels> upgradeTo, double upgradePriceTotal,
-                           bool upgradeByRewarded);
+                     Orvell::HyperCasual::SystemService* systemService, const LevelTable* levelTable);
+    // One showing: what it is drawn over, the record it works on, and what it offers.
+    struct ShowRequest {
+        std::shared_ptr<engine::Texture> background{};
+        SaveData* saveData = nullptr;
+        Mode mode = Mode::Settings;
+        std::string cannonName{};  // the offered cannon (Unveil, Unlock, Upgrade)
+        int32_t levelMoveVersion = 0;
+        std::optional<SaveData::CannonLevels> upgradeTo{};  // the offered levels (Upgrade)
+        double upgradePriceTotal = 0;
+        bool upgradeByRewarded = false;
+    };
+    // Shows the scene as asked and ends once it has closed (one showing at a time).
+    engine::Routine CoShow(const ShowRequest& request);
     void ManualUpdate(float deltaTime, bool rewardedReady);
     void ManualFixedUpdate(float deltaTime) override;
 
@@ -193,6 +199,10 @@ class SettingsScene012 : public MultiPhysicsScene,
                                           const SaveData::CannonLevels& to);
 
 private:
+    // The showing CoShow was asked for, read when its routine starts.
+    engine::Routine CoShowing();
+    ShowRequest request_;
+
     Mode mode_ = Mode::Settings;
 
     void Hide();

@@ -45,22 +45,25 @@ std::string SettingsScene012::UpgradeContentText(const SaveData::CannonLevels& f
     return out;
 }
 
-engine::Routine SettingsScene012::CoShow(std::shared_ptr<engine::Texture> backgroundTexture,
-                                         SaveData* saveData, Mode mode, std::string cannonName,
-                                         int32_t levelMoveVersion,
-                                         std::optional<SaveData::CannonLevels> upgradeTo,
-                                         double upgradePriceTotal, bool upgradeByRewarded) {
-    if (!saveData || !levelTable_) {
+engine::Routine SettingsScene012::CoShow(const ShowRequest& request) {
+    // Kept in a member, read when the routine starts.
+    request_ = request;
+    return CoShowing();
+}
+
+engine::Routine SettingsScene012::CoShowing() {
+    const ShowRequest& request = request_;
+    if (!request.saveData || !levelTable_) {
         engine::Log::Exception("SettingsScene012.CoShow: shown before ManualStart or without a record");
         co_return;
     }
-    saveData_ = saveData;
-    mode_ = mode;
-    upgradePriceTotal_ = upgradePriceTotal;
-    upgradeByRewarded_ = upgradeByRewarded;
-    upgradeTo_ = upgradeTo;
-    levelMoveVersion_ = levelMoveVersion;
-    ShowFirstStep(backgroundTexture, cannonName);
+    saveData_ = request.saveData;
+    mode_ = request.mode;
+    upgradePriceTotal_ = request.upgradePriceTotal;
+    upgradeByRewarded_ = request.upgradeByRewarded;
+    upgradeTo_ = request.upgradeTo;
+    levelMoveVersion_ = request.levelMoveVersion;
+    ShowFirstStep(request.background, request.cannonName);
 
     for (;;) {
         if (end_) {
@@ -221,7 +224,7 @@ void SettingsScene012::SpawnEntries(const std::vector<std::string>& names) {
         d->node().SetLocalPosition({cannonInterval * static_cast<float>(i), 0, 0});
         const SaveData::CannonLevels* levels = save.GetCannonLevels(name);
         if (mode_ == Mode::Upgrade && i == 1 && upgradeTo_) levels = &*upgradeTo_;
-        d->ManualStart(name, bulletsRoot.Get(), levels, lightingScene_);
+        d->ManualStart(name, bulletsRoot.Get(), levels, &cannonSounds_);
         players_.emplace_back(d);
         if (activePlayerIndex_ < 0 && name == slotName) activePlayerIndex_ = static_cast<int32_t>(i);
     }

@@ -87,17 +87,26 @@ TEST(ForceModes, ForceAtPositionAddsTheTorqueAboutTheCentreOfMass) {
     EXPECT_NEAR_V(rb->AngularVelocity(), {0, 0, 5}, 1e-4f);  // (1,0,0) x (0,1,0) / 0.2
 }
 
+// The setting, or a live mass that leaves the setting as loaded: the world takes either at once.
 TEST(ForceModes, MassChangedAtRunTimeScalesLinearAndAngularResponse) {
-    PhysicsScene s({0, 0, 0});
-    Rigidbody* rb = s.Sphere("Ball", {0, 0, 0}, 0.5f, 1);
-    rb->maxAngularVelocity = 100;
-    s.Step();
-    rb->mass = 4;
-    rb->AddForce({8, 0, 0}, ForceMode::Impulse);
-    rb->AddTorque({0, 8, 0}, ForceMode::Impulse);
-    s.Step();
-    EXPECT_NEAR_V(rb->Velocity(), {2, 0, 0}, 1e-5f);
-    EXPECT_NEAR_V(rb->AngularVelocity(), {0, 8 / (0.4f * 4 * 0.25f), 0}, 1e-4f);
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "SetLiveMass" : "mass");
+        PhysicsScene s({0, 0, 0});
+        Rigidbody* rb = s.Sphere("Ball", {0, 0, 0}, 0.5f, 1);
+        rb->maxAngularVelocity = 100;
+        s.Step();
+        if (live)
+            rb->SetLiveMass(4);
+        else
+            rb->mass = 4;
+        rb->AddForce({8, 0, 0}, ForceMode::Impulse);
+        rb->AddTorque({0, 8, 0}, ForceMode::Impulse);
+        s.Step();
+        EXPECT_NEAR_V(rb->Velocity(), {2, 0, 0}, 1e-5f);
+        EXPECT_NEAR_V(rb->AngularVelocity(), {0, 8 / (0.4f * 4 * 0.25f), 0}, 1e-4f);
+        EXPECT_EQ(rb->mass, live ? 1.0f : 4.0f);
+        EXPECT_EQ(rb->LiveMass(), 4.0f);
+    }
 }
 
 TEST(ForceModes, VelocitySetDirectlyActsAtOnceAndMovesTheNode) {

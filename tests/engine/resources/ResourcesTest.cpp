@@ -285,3 +285,46 @@ TEST(ResourcesUnload, ForgetsOnlyThatAssetAndReloadsFresh) {
     }
     fs::remove_all(dir);
 }
+
+// A variant overlay: a typed load of ".../<name>" takes "<overlay>/<name>" when that exists, as one
+// object for both paths, sync and async alike; other types and names it lacks read as before.
+TEST_F(ResourcesTest, AnOverlayFolderAnswersForEveryPathEndingInANameItHolds) {
+    Write(root_ / "Levels/Materials/Ground.mat", "plain ground");
+    Write(root_ / "Levels/Materials/Grass.mat", "plain grass");
+    Write(root_ / "Levels/Ground.txt", "text is never overlaid");
+    Resources res(root_);
+    int calls = 0;
+    RegisterMaterials(res, calls);
+    std::shared_ptr<Material> before = res.Load<Material>("Levels/Materials/Grass");
+    res.SetOverlay<Material>("Materials/Night/");
+    EXPECT_EQ(res.Overlay<Material>(), "Materials/Night");
+
+    struct Case {
+        const char* path;
+        const char* want;
+    } cases[] = {
+        {"Levels/Materials/Ground", "ground"},      // the overlay's file
+        {"Props/Ground", "ground"},                 // from any folder
+        {"Materials/Night/Sky", "sky"},             // a path inside the overlay itself
+        {"Levels/Materials/Grass", "plain grass"},  // loaded before: kept
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<Material> m = res.Load<Material>(c.path);
+        ASSERT_NE(m, nullptr) << c.path;
+        EXPECT_EQ(m->text, c.want) << c.path;
+    }
+    EXPECT_EQ(res.Load<Material>("Levels/Materials/Ground"), res.Load<Material>("Materials/Night/Ground"));
+    EXPECT_EQ(res.Load<Material>("Levels/Materials/Grass"), before);
+    EXPECT_EQ(res.LoadText("Levels/Ground"), "text is never overlaid");
+
+    auto op = res.LoadAsync<Material>("Other/Sky");
+    res.Poll();
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(op->Result(), res.Load<Material>("Materials/Night/Sky"));
+
+    // Taking the overlay away forgets the plain paths it answered for, and only those.
+    res.SetOverlay<Material>("");
+    EXPECT_EQ(res.Overlay<Material>(), "");
+    EXPECT_EQ(res.Load<Material>("Levels/Materials/Ground")->text, "plain ground");
+    EXPECT_EQ(res.Load<Material>("Levels/Materials/Grass"), before);
+}

@@ -65,7 +65,7 @@ TEST(BulletContent, FiringWithoutAUsableTemplateIsLoggedOnceAndTheRestPlaysOn) {
     engine::LogCapture log;
     for (int i = 0; i < 3; ++i) {
         Vector3 recoil =
-            s.bullets->Fire(nullptr, s.cannon, nullptr, {0, 0, 1}, {0, 0, 1}, {}, nullptr, {}, nullptr, 1);
+            s.bullets->Fire({.cannon = s.cannon, .direction = {0, 0, 1}, .cannonToTarget = {0, 0, 1}});
         EXPECT_EQ(recoil.SqrMagnitude(), 0);
     }
     EXPECT_EQ(log.Count(engine::LogType::Error), 1);

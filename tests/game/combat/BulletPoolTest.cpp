@@ -19,8 +19,12 @@ TEST(BulletPool, HalfEnergyShotFliesAtHalfSpeedWithAQuarterGuideAndAHalfSizeMode
     const Bullet* tpl = Bullet::FromTemplate(*t);
     ASSERT_NE(tpl, nullptr);
 
-    Vector3 recoil =
-        s.bullets->Fire(tpl, s.cannon, nullptr, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, nullptr, {}, nullptr, 0.25f);
+    Vector3 recoil = s.bullets->Fire({.bulletTemplate = tpl,
+                                      .cannon = s.cannon,
+                                      .direction = {0, 0, 1},
+                                      .cannonToTarget = {0, 0, 1},
+                                      .position = {0, 1, 0},
+                                      .energy = 0.25f});
     Bullet* b = s.bullets->Actives().back();
     EXPECT_NEAR(b->Body()->Velocity().z, 6, 1e-4);
     EXPECT_NEAR(b->ActualGuide(), 2, 1e-5);
@@ -31,8 +35,12 @@ TEST(BulletPool, HalfEnergyShotFliesAtHalfSpeedWithAQuarterGuideAndAHalfSizeMode
     // Upgraded speed: √F faster, and the kick is the momentum times F^-0.25.
     SaveData::CannonLevels levels(0, 9, 0, 0);
     const float f = LevelTable::CalcCannonLevelFactor(9);
-    recoil =
-        s.bullets->Fire(tpl, s.cannon, nullptr, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr, {}, &levels, 1);
+    recoil = s.bullets->Fire({.bulletTemplate = tpl,
+                              .cannon = s.cannon,
+                              .direction = {1, 0, 0},
+                              .cannonToTarget = {1, 0, 0},
+                              .position = {0, 1, 0},
+                              .cannonLevels = &levels});
     b = s.bullets->Actives().back();
     EXPECT_NEAR(b->Body()->Velocity().x, 12 * std::sqrt(f), 1e-3);
     EXPECT_NEAR(recoil.x, -12 * std::sqrt(f) * 0.2f * std::pow(f, -0.25f), 1e-3);

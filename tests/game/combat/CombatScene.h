@@ -40,6 +40,8 @@ public:
     void PlayEffect(LevelEffectType type, Vector3 point, float strength) override {
         effects.push_back({type, point, strength});
     }
+    bool SoundOn() const override { return false; }
+    void PlaySe(const std::string&, float, bool, bool, float, float) override {}
     int Count(LevelEffectType type) const {
         int n = 0;
         for (const Effect& e : effects) n += e.type == type;
@@ -163,8 +165,17 @@ struct CombatScene {
                  engine::Rigidbody* target = nullptr, float energy = 1,
                  const SaveData::CannonLevels* levels = nullptr, engine::Component* firingCannon = nullptr,
                  ParticleRenderer* trails = nullptr) {
-        bullets->Fire(bulletTemplate, firingCannon ? firingCannon : cannon, trails, direction, direction,
-                      position, target, {}, levels, energy);
+        FireRequest shot;
+        shot.bulletTemplate = bulletTemplate;
+        shot.cannon = firingCannon ? firingCannon : cannon;
+        shot.effects = dynamic_cast<IEffectPlayer*>(shot.cannon);
+        shot.particleRenderer = trails;
+        shot.direction = shot.cannonToTarget = direction;
+        shot.position = position;
+        shot.target = target;
+        shot.cannonLevels = levels;
+        shot.energy = energy;
+        bullets->Fire(shot);
         return bullets->Actives().back();
     }
 

@@ -21,7 +21,7 @@ TEST(DummyPlayer, TurnsToItsTargetFiresWhenFullAndStopsWhenReleased) {
     DummyPlayer* dummy = s.Spawn<DummyPlayer>("Player/DummyPlayer", {0, 1, 0});
     ASSERT_NE(dummy, nullptr);
     SaveData::CannonLevels levels;
-    dummy->ManualStart("CannonHoming", s.scene->CreateNode("BulletRoot"), &levels, nullptr);
+    dummy->ManualStart("CannonHoming", s.scene->CreateNode("BulletRoot"), &levels);
     ASSERT_TRUE(dummy->cannon);
     EXPECT_EQ(dummy->CannonName(), "CannonHoming");
     EXPECT_EQ(dummy->cannon->GetEffectPlayer(), nullptr);  // its hits show no effects
@@ -59,7 +59,7 @@ TEST(DummyPlayer, TurnsToItsTargetFiresWhenFullAndStopsWhenReleased) {
 
     // A cannon name without a template leaves the dummy unarmed but working.
     DummyPlayer* unarmed = s.Spawn<DummyPlayer>("Player/DummyPlayer", {3, 1, 0});
-    unarmed->ManualStart("Nope", nullptr, &levels, nullptr);
+    unarmed->ManualStart("Nope", nullptr, &levels);
     EXPECT_EQ(unarmed->CannonName(), "");
     unarmed->SetTarget(target->GetComponent<engine::Rigidbody>());
     unarmed->ManualFixedUpdate(kDt, s.bullets, nullptr);

@@ -37,22 +37,29 @@ void Touch(Enemy& e, engine::Rigidbody* part, engine::Collider* other, Vector3 n
 }
 
 TEST(Enemy, TheMultiplierScalesMassesAndLimitsAndWeakensShock) {
-    float mass1 = 0, limit1 = 0, shock1 = 0;
+    float mass1 = 0, settingMass1 = 0, limit1 = 0, shock1 = 0;
     for (float mul : {1.0f, 2.0f}) {
         SCOPED_TRACE(mul);
         RobotScene s;
         Enemy* e = s.AddRobot("Walker", {0, 0, 0}, 0, mul);
         ASSERT_NE(e, nullptr);
         e->MutableDamage().shock = 50;
-        float mass = 0;
-        for (int i = 0; i < Enemy::kPartCount; ++i) mass += e->Part(i)->mass;
+        float mass = 0, settingMass = 0;
+        for (int i = 0; i < Enemy::kPartCount; ++i) {
+            mass += e->Part(i)->LiveMass();
+            settingMass += e->Part(i)->mass;
+        }
         if (mul == 1) {
-            mass1 = mass, limit1 = e->settings.maxDamage.upperArmL, shock1 = std::log(e->CalcShockFactor());
+            mass1 = mass, settingMass1 = settingMass, limit1 = e->MaxDamage().upperArmL,
+            shock1 = std::log(e->CalcShockFactor());
             continue;
         }
         EXPECT_NEAR(mass, 2 * mass1, 1e-4f);
-        EXPECT_FLOAT_EQ(e->settings.maxDamage.upperArmL, 2 * limit1);
+        EXPECT_FLOAT_EQ(e->MaxDamage().upperArmL, 2 * limit1);
         EXPECT_FLOAT_EQ(std::log(e->CalcShockFactor()), shock1 / 2);
+        // The scaling lives in the running state: the settings read as loaded.
+        EXPECT_FLOAT_EQ(settingMass, settingMass1);
+        EXPECT_FLOAT_EQ(e->settings.maxDamage.upperArmL, limit1);
     }
 }
 
@@ -160,7 +167,7 @@ TEST(Enemy, AttackPidKpZeroSelectsImpulseAttacksOtherwiseTimedSwings) {
         e->settings.kickForce = 0;
         e->settings.attackIntervalMin = e->settings.attackIntervalMax = 0.5f;
         e->settings.attackDuration = 0.2f;
-        e->ManualStart(nullptr, nullptr, 1, nullptr);
+        e->ManualStart(nullptr, nullptr, 1);
         s.enemies.push_back(e);
         float biggestJump = 0;
         bool swung = false;
@@ -271,7 +278,7 @@ TEST(Enemy, ABrokenTemplateIsLoggedByNameAndFieldAndLeftOut) {
         auto t = content.Load("Robots/Broken");
         ASSERT_NE(t, nullptr);
         Enemy* e = t->Instantiate(scene)->GetComponent<Enemy>();
-        e->ManualStart(nullptr, nullptr, 1, nullptr);
+        e->ManualStart(nullptr, nullptr, 1);
         EXPECT_TRUE(log.Contains(engine::LogType::Error, "Broken")) << c.field;
         EXPECT_TRUE(log.Contains(c.field));
         EXPECT_TRUE(e->Dead());

@@ -5,6 +5,8 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Template.h"
+#include "game/combat/BulletManager.h"
+#include "game/combat/Cannon.h"
 #include "game/combat/Level.h"
 #include "tests/game/robots/RobotScene.h"
 
@@ -19,10 +21,12 @@ struct Sound {
 class RecordingOwner : public ILevelOwner {
 public:
     void OnEnemyDie(Enemy&) override { ++deaths; }
+    bool SoundOn() const override { return soundOn; }
     void PlaySe(const std::string& name, float volume, bool, bool stopSame, float pitch, float) override {
         sounds.push_back({name, volume, pitch, stopSame});
     }
     int deaths = 0;
+    bool soundOn = false;
     std::vector<Sound> sounds;
 };
 
@@ -44,7 +48,7 @@ protected:
         return level;
     }
     void Start(Level* level, std::shared_ptr<engine::Template> hit = nullptr) {
-        level->ManualStart(&owner, hit, nullptr, {"CannonDefault"}, {nullptr}, 1.5f, 10, nullptr);
+        level->ManualStart(&owner, hit, nullptr, {"CannonDefault"}, {nullptr}, 1.5f, 10);
     }
 
     robots_test::Content content;
@@ -168,6 +172,49 @@ TEST_F(LevelTest, EffectsPlayPooledParticlesAndAttenuatedSounds) {
     engine::Destroy(level->GetNode());
     level->PlayEffect(Level::EffectType::Hit, player, 1);
     EXPECT_EQ(owner.sounds.size(), before);
+}
+
+// Every sound of a fight takes the level's road to its owner: a robot's hit, the player's hurt and
+// a cannon's shot; with the owner silent none of them is drawn or played.
+TEST_F(LevelTest, HitAndFireSoundsGoThroughTheLevelToItsOwner) {
+    for (bool soundOn : {true, false}) {
+        SCOPED_TRACE(soundOn);
+        owner.soundOn = soundOn;
+        owner.sounds.clear();
+        Level* level = Make(1);
+        Start(level);
+        Enemy* robot = level->Enemies()[0].Get();
+        Player* player = level->GetPlayer();
+        ASSERT_NE(robot, nullptr);
+        ASSERT_NE(player, nullptr);
+        Cannon* gun = nullptr;
+        if (auto t = content.Load("Cannons/CannonDefault")) {
+            gun = t->InstantiateAs<Cannon>(level->GetNode());
+            ASSERT_NE(gun, nullptr);
+            gun->ManualStart(level, nullptr, level->BulletRoot(), "CannonDefault", nullptr);
+        }
+        ASSERT_NE(gun, nullptr);
+        BulletManager* bullets = scene->CreateNode("Bullets")->AddComponent<BulletManager>();
+
+        robot->OnDamage(robot->hips.Get(), 10);
+        player->TakeDamage(0.01f);
+        gun->ForceReload();
+        gun->ManualFixedUpdate(0.02f, true, nullptr, {}, {}, bullets, nullptr);
+        ASSERT_FALSE(bullets->Actives().empty()) << "the cannon should have fired";
+
+        std::vector<std::string> names;
+        for (const Sound& sound : owner.sounds) names.push_back(sound.name);
+        if (!soundOn) {
+            EXPECT_TRUE(names.empty());
+            continue;
+        }
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], Enemy::kHitSe);
+        EXPECT_FALSE(owner.sounds[0].stopSame);
+        EXPECT_EQ(names[1], Player::kHitSe);
+        EXPECT_TRUE(owner.sounds[1].stopSame);
+        EXPECT_EQ(names[2].rfind("大砲1", 0), 0u) << names[2];
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct Stage {
         : s(content) {
         player = s.Spawn<Player>("Player/Player", {0, 1.4f, 0});
         std::vector<const SaveData::CannonLevels*> lv(cannons.size(), &levels);
-        if (player) player->ManualStart(nullptr, nullptr, cannons, lv, lockOnAngle, nullptr);
+        if (player) player->ManualStart(nullptr, nullptr, cannons, lv, lockOnAngle);
         control.dragFactor = 1;
     }
     void Step(int n = 1) {

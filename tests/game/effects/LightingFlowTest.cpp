@@ -63,6 +63,7 @@ TEST(LightingFlow, EachLightingValuePlaysItsOwnLook) {
             EXPECT_EQ(host.Scenes().GetActiveScene(), lighting);
             LightingScene* variant = lighting ? engine::FindOnRoots<LightingScene>(*lighting) : nullptr;
             EXPECT_EQ(variant != nullptr, c.variant);
+            EXPECT_EQ(resources.Overlay<engine::Material>(), c.variant ? "Materials/28" : "");
             // The level's palette: the variant's materials with 28, the shipped ones with 0.
             const auto slots = PaletteSlots(*main.CurrentLevel());
             EXPECT_FALSE(slots.empty());
@@ -74,7 +75,8 @@ TEST(LightingFlow, EachLightingValuePlaysItsOwnLook) {
                               material ==
                                   resources.Load<engine::Material>(std::string(folder) + "/Materials/" + name)
                                       .get();
-                EXPECT_EQ(shipped, !variant);
+                // With the variant its materials answer for the shipped paths too.
+                EXPECT_TRUE(shipped);
                 if (variant) {
                     EXPECT_EQ(material, variant->FindMaterial(name).get());
                 }

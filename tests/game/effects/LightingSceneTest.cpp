@@ -1,5 +1,6 @@
 // Lighting variants: "Lighting<N>" is loaded next to the game and made active, "Materials/<N>"
-// replaces materials by name, and the shipped variant replaces what robots and cannons draw with.
+// goes over every material loaded afterwards by name, and the shipped variant is what robots and
+// cannons then draw with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,10 @@ protected:
         Write("Scenes/LightingBare.json", R"({"name": "LightingBare", "children": [{"name": "Sun",
             "components": [{"type": "Light"}]}]})");
         Write("Materials/Bare/B.json", MaterialJson(0.75f));
+        Write("Things/Materials/B.json", MaterialJson(0.9f));  // the plain looks
+        Write("Things/Materials/C.json", MaterialJson(0.6f));
+        Write("Things/Box.json", R"({"name": "Box", "components": [{"type": "MeshRenderer", "materials":
+            [{"asset": "Things/Materials/B"}, {"asset": "Things/Materials/C"}]}]})");
         scenes = std::make_unique<AdditiveScenes>(dir.Path());
     }
 
@@ -64,8 +69,8 @@ TEST_F(LightingSceneTest, LoadsTheSceneLightingNAndTheMaterialsOfMaterialsN) {
     EXPECT_EQ(scenes->scenes.GetActiveScene(), scene);
     // It shares the main world: nothing of its own to step.
     EXPECT_EQ(scene->GetSystem<engine::PhysicsWorld>(), scenes->main->GetSystem<engine::PhysicsWorld>());
-    ASSERT_NE(lighting->OverrideMaterials(), nullptr);
-    EXPECT_EQ(lighting->OverrideMaterials()->size(), 2u);
+    EXPECT_EQ(lighting->VariantFolder(), "Materials/N");
+    EXPECT_EQ(scenes->resources.Overlay<Material>(), "Materials/N");
     ASSERT_NE(lighting->FindMaterial("B"), nullptr);
     EXPECT_FLOAT_EQ(lighting->FindMaterial("B")->color().r, 0.25f);
     EXPECT_FLOAT_EQ(lighting->FindMaterial("Dead")->color().r, 0.5f);
@@ -73,6 +78,8 @@ TEST_F(LightingSceneTest, LoadsTheSceneLightingNAndTheMaterialsOfMaterialsN) {
 
 TEST_F(LightingSceneTest, ASceneWithoutTheComponentIsStillActiveButBringsNoMaterials) {
     EXPECT_EQ(Load("Bare"), nullptr);
+    EXPECT_EQ(scenes->resources.Overlay<Material>(), "");
+    EXPECT_FLOAT_EQ(scenes->resources.Load<Material>("Things/Materials/B")->color().r, 0.9f);
     ASSERT_NE(scenes->scenes.FindScene("LightingBare"), nullptr);
     EXPECT_EQ(scenes->scenes.GetActiveScene(), scenes->scenes.FindScene("LightingBare"));
 }
@@ -83,12 +90,12 @@ TEST_F(LightingSceneTest, AMissingVariantGivesNoneAndLeavesTheActiveSceneAlone) 
     EXPECT_EQ(scenes->scenes.GetActiveScene(), nullptr);
     EXPECT_EQ(scenes->scenes.SceneCount(), 1u);
     EXPECT_TRUE(log.Contains("LightingMissing"));
+    EXPECT_EQ(scenes->resources.Overlay<Material>(), "");
 }
 
 TEST_F(LightingSceneTest, FindMaterialBeforeLoadingOrForAnUnknownName) {
     LightingScene unloaded;
     EXPECT_EQ(unloaded.FindMaterial("B"), nullptr);
-    unloaded.ReplaceMaterials(*scenes->main->CreateNode("Nothing"));  // no map: nothing to do
     LightingScene* lighting = Load("N");
     ASSERT_NE(lighting, nullptr);
     EXPECT_EQ(lighting->FindMaterial("A"), nullptr);
@@ -96,43 +103,27 @@ TEST_F(LightingSceneTest, FindMaterialBeforeLoadingOrForAnUnknownName) {
     EXPECT_EQ(lighting->FindMaterial("b"), nullptr);  // names match exactly
 }
 
-TEST_F(LightingSceneTest, TwoMaterialsOfOneNameKeepTheFirstAndSaySo) {
-    Write("Materials/Twice/A.json", MaterialJson(0.1f, "Same"));
-    Write("Materials/Twice/B.json", MaterialJson(0.2f, "Same"));
-    engine::LogCapture log;
-    LightingScene::MaterialMap map = LightingScene::LoadMaterials("Materials/Twice");
-    ASSERT_EQ(map.size(), 1u);
-    EXPECT_FLOAT_EQ(map.at("Same")->color().r, 0.1f);
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Same"));
-}
+// Slot by slot, by name: what loads after the variant draws with its material where it has one of
+// that name and with the plain one elsewhere; what was loaded before keeps its look.
+TEST_F(LightingSceneTest, MaterialsLoadedAfterTheVariantTakeItsOnesByName) {
+    Write("Things/Materials/Dead.json", MaterialJson(0.3f));
+    std::shared_ptr<Material> before = scenes->resources.Load<Material>("Things/Materials/Dead");
+    ASSERT_NE(before, nullptr);
+    LightingScene* lighting = Load("N");
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_EQ(scenes->resources.Load<Material>("Things/Materials/Dead"), before);
+    EXPECT_FLOAT_EQ(before->color().r, 0.3f);
 
-// Slot by slot, by name, on every active renderer under the root (the root's own included).
-TEST_F(LightingSceneTest, ReplaceMaterialsSwapsOnlyTheSlotsWhoseNameIsOverridden) {
-    LightingScene lighting;
-    auto overrideB = std::make_shared<Material>("lit", "B");
-    lighting.ManualStart({{"B", overrideB}});
-
-    engine::Node* root = scenes->main->CreateNode("Root");
-    engine::Node* hidden = root->AddChild("Hidden");
-    hidden->SetActive(false);
-    auto a = std::make_shared<Material>("lit", "A");
-    auto b = std::make_shared<Material>("lit", "B");
-    auto* onRoot = root->AddComponent<engine::MeshRenderer>();
-    onRoot->materials = {a, b};
-    auto* child = root->AddChild("Child")->AddComponent<engine::MeshRenderer>();
-    child->materials = {b, nullptr};
-    auto* inactive = hidden->AddComponent<engine::MeshRenderer>();
-    inactive->materials = {b};
-    auto* colourOnly = root->AddChild("Plain")->AddComponent<engine::MeshRenderer>();
-
-    lighting.ReplaceMaterials(*root);
-    ASSERT_EQ(onRoot->materials.size(), 2u);
-    EXPECT_EQ(onRoot->materials[0], a);
-    EXPECT_EQ(onRoot->materials[1], overrideB);
-    EXPECT_EQ(child->materials[0], overrideB);
-    EXPECT_EQ(child->materials[1], nullptr);
-    EXPECT_EQ(inactive->materials[0], b);
-    EXPECT_TRUE(colourOnly->materials.empty());
+    auto box = scenes->resources.Load<engine::Template>("Things/Box");
+    ASSERT_NE(box, nullptr);
+    auto* renderer = box->Instantiate(scenes->main)->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(renderer->materials.size(), 2u);
+    EXPECT_EQ(renderer->materials[0], lighting->FindMaterial("B"));  // one object, whichever path asked
+    EXPECT_FLOAT_EQ(renderer->materials[0]->color().r, 0.25f);
+    EXPECT_EQ(lighting->FindMaterial("C"), nullptr);
+    ASSERT_NE(renderer->materials[1], nullptr);
+    EXPECT_FLOAT_EQ(renderer->materials[1]->color().r, 0.6f);
 }
 
 // The shipped variants, read from the game's content.
@@ -158,10 +149,11 @@ TEST_F(ShippedLightingTest, Variant28IsASceneWithItsOwnSunAndEveryOverrideReplac
          {"Levels/Materials", "Props/Materials", "Robots/Materials", "Player/Materials", "Cannons/Materials"})
         for (const std::string& path : scenes.resources.ListFolder(folder))
             shipped.insert(path.substr(path.rfind('/') + 1));
-    ASSERT_NE(lighting->OverrideMaterials(), nullptr);
-    for (const auto& [name, material] : *lighting->OverrideMaterials()) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(shipped.contains(name));
+    const std::vector<std::string> variants = scenes.resources.ListFolder(lighting->VariantFolder());
+    EXPECT_FALSE(variants.empty());
+    for (const std::string& path : variants) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(shipped.contains(path.substr(path.rfind('/') + 1)));
     }
     for (const char* name : {"Dead", "CannonDefaultGlow", "EnemyCannonGlow"})
         EXPECT_NE(lighting->FindMaterial(name), nullptr) << name;
@@ -177,7 +169,7 @@ TEST_F(ShippedLightingTest, ARobotDiesInTheVariantsDeadMaterialAndACannonTakesIt
     ASSERT_NE(robot, nullptr);
     Enemy* enemy = robot->Instantiate(scenes.main)->GetComponent<Enemy>();
     ASSERT_NE(enemy, nullptr);
-    enemy->ManualStart(nullptr, nullptr, 1, lighting);
+    enemy->ManualStart(nullptr, nullptr, 1);
     enemy->Die();
     ASSERT_NE(enemy->renderer.Get(), nullptr);
     EXPECT_EQ(enemy->renderer->sharedMaterial(), lighting->FindMaterial("Dead").get());
@@ -185,7 +177,6 @@ TEST_F(ShippedLightingTest, ARobotDiesInTheVariantsDeadMaterialAndACannonTakesIt
     auto cannon = scenes.resources.Load<engine::Template>("Cannons/CannonDefault");
     ASSERT_NE(cannon, nullptr);
     engine::Node* node = cannon->Instantiate(scenes.main);
-    lighting->ReplaceMaterials(*node);
     std::vector<engine::MeshRenderer*> renderers;
     node->GetComponentsInChildren(renderers);
     int replaced = 0;

@@ -5,6 +5,8 @@
 #include <random>
 
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/storage/KeyValueStore.h"
 #include "game/combat/Player.h"
@@ -197,6 +199,8 @@ TEST(MainFlow, ASwitchedLevelTableAndLightingRestartTheLevelWithThem) {
     EXPECT_EQ(game.save().levelIndex, 0);  // a restart, not a move
     ASSERT_TRUE(scenes.GetActiveScene());
     EXPECT_EQ(scenes.GetActiveScene()->Name(), "Lighting28");
+    engine::Resources& resources = engine::SceneLoader::Current()->GetResources();
+    EXPECT_EQ(resources.Overlay<engine::Material>(), "Materials/28");
 
     // Back to the game's own lighting: the look's scene goes dark, the scene active before it is again.
     ASSERT_TRUE(game.main().ForceAbValue("Lighting", "0", why, true)) << why;
@@ -204,6 +208,7 @@ TEST(MainFlow, ASwitchedLevelTableAndLightingRestartTheLevelWithThem) {
     const engine::Scene* look = scenes.FindScene("Lighting28");
     ASSERT_TRUE(look);
     for (size_t i = 0; i < look->RootCount(); ++i) EXPECT_FALSE(look->Root(i)->ActiveSelf());
+    EXPECT_EQ(resources.Overlay<engine::Material>(), "");  // the plain materials load again
 }
 
 }  // namespace

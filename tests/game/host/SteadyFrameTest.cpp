@@ -81,7 +81,7 @@ TEST(SteadyFrame, ThePlayerFiringContinuouslyAllocatesNothingOnceWarm) {
     auto* player = s.Spawn<Player>("Player/Player", {0, 1.4f, 0});
     ASSERT_NE(player, nullptr);
     SaveData::CannonLevels levels(2, 1, 1, 1);
-    player->ManualStart(nullptr, nullptr, {"CannonRapid", "CannonHeavy"}, {&levels, &levels}, 5, nullptr);
+    player->ManualStart(nullptr, nullptr, {"CannonRapid", "CannonHeavy"}, {&levels, &levels}, 5);
     ASSERT_TRUE(player->GetCannon(0) && player->GetCannon(1));
     // Held in place, so the hits cannot knock it out of the line of fire.
     s.Target("Target", {0, 1.4f, 12}, 1.0f)->GetComponent<engine::Rigidbody>()->isKinematic = true;

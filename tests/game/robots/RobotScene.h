@@ -67,7 +67,7 @@ struct RobotScene : test_support::GameScene {
         world->SyncTransforms();
         Enemy* e = n->GetComponent<Enemy>();
         if (!e) return nullptr;
-        e->ManualStart(nullptr, nullptr, enemyMultiplier, nullptr);
+        e->ManualStart(nullptr, nullptr, enemyMultiplier);
         enemies.push_back(e);
         return e;
     }

@@ -138,14 +138,19 @@ protected:
         ASSERT_NE(scene, nullptr);
         for (auto* c : {root->GetComponentInChildren<engine::Canvas>(true)})
             if (c) c->SetScreenSize({1080, 1920});
-        scene->ManualStart(inputHandler, nullptr, service, table.get(), nullptr);
+        scene->ManualStart(inputHandler, nullptr, service, table.get());
     }
 
     // Starts a showing; it runs as frames pass.
     void Show(Mode mode, const std::string& cannonName = {}, std::optional<Levels> upgradeTo = {},
               double price = 0, bool byRewarded = false) {
-        showing = routines.StartRoutine(
-            scene->CoShow(nullptr, &save, mode, cannonName, 19, upgradeTo, price, byRewarded));
+        showing = routines.StartRoutine(scene->CoShow({.saveData = &save,
+                                                       .mode = mode,
+                                                       .cannonName = cannonName,
+                                                       .levelMoveVersion = 19,
+                                                       .upgradeTo = upgradeTo,
+                                                       .upgradePriceTotal = price,
+                                                       .upgradeByRewarded = byRewarded}));
     }
     bool ShowingRuns() const { return routines.IsRunning(showing); }
 
