@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/BoxTreeParking.h"
 #include "engine/physics/detail/BulletMath.h"
+#include "engine/physics/detail/Prefetch.h"
 #include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/scene/Node.h"
@@ -82,8 +83,11 @@ void PhysicsWorld::Impl::SyncScene() {
 // ---------------- bodies ----------------
 
 void PhysicsWorld::Impl::SyncBodySettings() {
-    for (auto& up : bodies) {
-        ActorRec& a = *up;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAheadRecord < bodies.size()) Prefetch(bodies[i + kAheadRecord].get());
+        if (i + kAheadComponent < bodies.size()) Prefetch(bodies[i + kAheadComponent]->rb);
+        if (i + kAheadNode < bodies.size()) PrefetchBytes<128>(bodies[i + kAheadNode]->rb->GetNode());
+        ActorRec& a = *bodies[i];
         Rigidbody& rb = *a.rb;
         bool massOk = std::isfinite(rb.mass) && rb.mass > 0;
         if (!massOk) {
@@ -139,8 +143,12 @@ void PhysicsWorld::Impl::UpdateMass(ActorRec& a) {
 // ---------------- colliders ----------------
 
 void PhysicsWorld::Impl::SyncColliders() {
-    for (auto& up : colliders) {
-        ColliderRec& c = *up;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        if (i + kAheadRecord < colliders.size()) Prefetch(colliders[i + kAheadRecord].get());
+        if (i + kAheadComponent < colliders.size()) Prefetch(colliders[i + kAheadComponent]->collider);
+        if (i + kAheadNode < colliders.size())
+            PrefetchBytes<128>(colliders[i + kAheadNode]->collider->GetNode());
+        ColliderRec& c = *colliders[i];
         Collider& col = *c.collider;
         const Node& n = col.node();
         bool on = col.enabled && !col.DestroyRequested();
@@ -435,8 +443,11 @@ void PhysicsWorld::Impl::BuildTrigger(ColliderRec& c) {
 // ---------------- joints ----------------
 
 void PhysicsWorld::Impl::SyncJoints() {
-    for (auto& up : joints) {
-        JointRec& j = *up;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        if (i + kAheadRecord < joints.size()) Prefetch(joints[i + kAheadRecord].get());
+        if (i + kAheadComponent < joints.size()) Prefetch(joints[i + kAheadComponent]->joint);
+        if (i + kAheadNode < joints.size()) PrefetchBytes<128>(joints[i + kAheadNode]->joint->GetNode());
+        JointRec& j = *joints[i];
         Joint& jt = *j.joint;
         Rigidbody* rbOwn =
             j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
@@ -567,8 +578,11 @@ void PhysicsWorld::Impl::ParentFrame(const ActorRec& a, const Node& n, Matrix4x4
 
 void PhysicsWorld::Impl::SyncPoses() {
     ++poseStamp;
-    for (ActorRec* ap : poseOrder) {
-        ActorRec& a = *ap;
+    for (size_t i = 0; i < poseOrder.size(); ++i) {
+        if (i + kAheadRecord < poseOrder.size()) Prefetch(poseOrder[i + kAheadRecord]);
+        if (i + kAheadComponent < poseOrder.size()) Prefetch(poseOrder[i + kAheadComponent]->rb);
+        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<128>(poseOrder[i + kAheadNode]->rb->GetNode());
+        ActorRec& a = *poseOrder[i];
         if (!a.inWorld) continue;
         const Node& n = a.rb->node();
         Vector3 p = n.LocalPosition();
@@ -643,8 +657,13 @@ void PhysicsWorld::Impl::RebuildWriteOrder() {
 // ---------------- forces ----------------
 
 void PhysicsWorld::Impl::ApplyForces(float dt) {
-    for (auto& up : bodies) {
-        ActorRec& a = *up;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAheadRecord < bodies.size()) Prefetch(bodies[i + kAheadRecord].get());
+        if (i + kAheadComponent < bodies.size()) {
+            PrefetchBytes<384>(bodies[i + kAheadComponent]->body.get());
+            Prefetch(bodies[i + kAheadComponent]->rb);
+        }
+        ActorRec& a = *bodies[i];
         bool had = a.hasForces;
         Vector3 force = a.force, accel = a.accel, impulse = a.impulse, deltaV = a.deltaV;
         Vector3 torque = a.torque, angAccel = a.angAccel, angImpulse = a.angImpulse, deltaW = a.deltaW;
@@ -684,7 +703,14 @@ void PhysicsWorld::Impl::PostStep(float dt) {
     const Node* lastParent = nullptr;
     Matrix4x4 lastParentWorld, lastParentInverse;
     Quaternion lastParentRotation;
-    for (ActorRec* a : poseOrder) {
+    for (size_t i = 0; i < poseOrder.size(); ++i) {
+        if (i + kAheadRecord < poseOrder.size()) Prefetch(poseOrder[i + kAheadRecord]);
+        if (i + kAheadComponent < poseOrder.size()) {
+            PrefetchBytes<384>(poseOrder[i + kAheadComponent]->body.get());
+            Prefetch(poseOrder[i + kAheadComponent]->rb);
+        }
+        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<128>(poseOrder[i + kAheadNode]->rb->GetNode());
+        ActorRec* a = poseOrder[i];
         if (!a->inWorld || a->kinematic) continue;
         btRigidBody& b = *a->body;
         if (!a->activeBeforeStep && !b.isActive()) continue;

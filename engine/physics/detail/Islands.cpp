@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/physics/detail/BulletRoom.h"
+#include "engine/physics/detail/Prefetch.h"
 
 namespace engine::detail {
 
@@ -130,7 +131,15 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
 }
 
 void DynamicsWorld::updateAabbs() {
-    if (!boxesCurrent) btDiscreteDynamicsWorld::updateAabbs();
+    if (boxesCurrent) return;
+    // Bullet's pass, with each object and its box loaded a few places ahead (Prefetch.h).
+    const int n = m_collisionObjects.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + 8 < n) PrefetchBytes<320>(m_collisionObjects[i + 8]);
+        if (i + 4 < n) PrefetchBytes<128>(m_collisionObjects[i + 4]->getBroadphaseHandle());
+        btCollisionObject* o = m_collisionObjects[i];
+        if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
 }
 
 DynamicsWorld::~DynamicsWorld() {
