@@ -531,17 +531,31 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
     btRigidBody& a = j.connected ? *j.connected->body : btTypedConstraint::getFixedBody();
     btTransform frameA = j.connected ? j.connected->principalInv * j.frameInConnected : j.frameInConnected;
     btTransform frameB = j.own->principalInv * j.frameInOwnNode;
-    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
-    btGeneric6DofSpring2Constraint& c = *j.constraint;
-    c.setLinearLowerLimit(btVector3(0, 0, 0));
-    c.setLinearUpperLimit(btVector3(0, 0, 0));
-    for (int i = 0; i < 3; ++i) c.setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
-    if (cfg.spring) {
-        c.enableSpring(3, true);
-        c.setStiffness(3, cfg.stiffness);
-        c.setDamping(3, cfg.damping);
-        c.setEquilibriumPoint(3, cfg.equilibrium);
+    auto locked = [&](int i) { return cfg.angularLower[i] == 0 && cfg.angularUpper[i] == 0; };
+    if (!cfg.spring && !locked(0) && locked(1) && locked(2)) {
+        // Turning about axis 0 alone: a hinge, which turns about its frame's z. Its limit stops
+        // hard at the same error correction and without bounce, as the six-axis limit does.
+        const btMatrix3x3 zAlongAxis(0, 0, 1, 1, 0, 0, 0, 1, 0);  // columns: y, z, x
+        auto h = std::make_unique<btHingeConstraint>(
+            a, *j.own->body, btTransform(frameA.getBasis() * zAlongAxis, frameA.getOrigin()),
+            btTransform(frameB.getBasis() * zAlongAxis, frameB.getOrigin()));
+        if (cfg.angularLower[0] <= cfg.angularUpper[0])
+            h->setLimit(cfg.angularLower[0], cfg.angularUpper[0], 1, 1, 0);
+        j.constraint = std::move(h);
+    } else {
+        auto g = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
+        g->setLinearLowerLimit(btVector3(0, 0, 0));
+        g->setLinearUpperLimit(btVector3(0, 0, 0));
+        for (int i = 0; i < 3; ++i) g->setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
+        if (cfg.spring) {
+            g->enableSpring(3, true);
+            g->setStiffness(3, cfg.stiffness);
+            g->setDamping(3, cfg.damping);
+            g->setEquilibriumPoint(3, cfg.equilibrium);
+        }
+        j.constraint = std::move(g);
     }
+    btTypedConstraint& c = *j.constraint;
     world.addConstraint(&c, j.connected && !cfg.enableCollision);
     j.inWorld = true;
     j.ownEpoch = j.own->buildEpoch;
