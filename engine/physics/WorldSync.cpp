@@ -86,7 +86,7 @@ void PhysicsWorld::Impl::SyncBodySettings() {
     for (size_t i = 0; i < bodies.size(); ++i) {
         if (i + kAheadRecord < bodies.size()) Prefetch(bodies[i + kAheadRecord].get());
         if (i + kAheadComponent < bodies.size()) Prefetch(bodies[i + kAheadComponent]->rb);
-        if (i + kAheadNode < bodies.size()) PrefetchBytes<128>(bodies[i + kAheadNode]->rb->GetNode());
+        if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
         ActorRec& a = *bodies[i];
         Rigidbody& rb = *a.rb;
         bool massOk = std::isfinite(rb.mass) && rb.mass > 0;
@@ -147,7 +147,7 @@ void PhysicsWorld::Impl::SyncColliders() {
         if (i + kAheadRecord < colliders.size()) Prefetch(colliders[i + kAheadRecord].get());
         if (i + kAheadComponent < colliders.size()) Prefetch(colliders[i + kAheadComponent]->collider);
         if (i + kAheadNode < colliders.size())
-            PrefetchBytes<128>(colliders[i + kAheadNode]->collider->GetNode());
+            PrefetchBytes<192>(colliders[i + kAheadNode]->collider->GetNode());
         ColliderRec& c = *colliders[i];
         Collider& col = *c.collider;
         const Node& n = col.node();
@@ -446,7 +446,7 @@ void PhysicsWorld::Impl::SyncJoints() {
     for (size_t i = 0; i < joints.size(); ++i) {
         if (i + kAheadRecord < joints.size()) Prefetch(joints[i + kAheadRecord].get());
         if (i + kAheadComponent < joints.size()) Prefetch(joints[i + kAheadComponent]->joint);
-        if (i + kAheadNode < joints.size()) PrefetchBytes<128>(joints[i + kAheadNode]->joint->GetNode());
+        if (i + kAheadNode < joints.size()) PrefetchBytes<192>(joints[i + kAheadNode]->joint->GetNode());
         JointRec& j = *joints[i];
         Joint& jt = *j.joint;
         Rigidbody* rbOwn =
@@ -595,7 +595,7 @@ void PhysicsWorld::Impl::SyncPoses() {
     for (size_t i = 0; i < poseOrder.size(); ++i) {
         if (i + kAheadRecord < poseOrder.size()) Prefetch(poseOrder[i + kAheadRecord]);
         if (i + kAheadComponent < poseOrder.size()) Prefetch(poseOrder[i + kAheadComponent]->rb);
-        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<128>(poseOrder[i + kAheadNode]->rb->GetNode());
+        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<192>(poseOrder[i + kAheadNode]->rb->GetNode());
         ActorRec& a = *poseOrder[i];
         if (!a.inWorld) continue;
         const Node& n = a.rb->node();
@@ -651,12 +651,22 @@ void PhysicsWorld::Impl::FollowBody(ActorRec& a) {
 void PhysicsWorld::Impl::RebuildWriteOrder() {
     poseOrder.clear();
     for (auto& a : bodies) a->hasChildBody = false;
-    for (auto& a : bodies) {
+    // A robot's parts share their parent node: its body (if any) is looked up once.
+    const Node* lastParent = nullptr;
+    ActorRec* lastParentBody = nullptr;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAheadComponent < bodies.size()) Prefetch(bodies[i + kAheadComponent]->rb);
+        if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
+        ActorRec* a = bodies[i].get();
         if (!a->inWorld) continue;
         const Node* parent = a->rb->node().Parent();
-        a->parentBody = parent ? RecOf(parent->GetComponent<Rigidbody>()) : nullptr;
+        if (parent != lastParent) {
+            lastParent = parent;
+            lastParentBody = parent ? RecOf(parent->GetComponent<Rigidbody>()) : nullptr;
+        }
+        a->parentBody = lastParentBody;
         if (a->parentBody) a->parentBody->hasChildBody = true;
-        poseOrder.push_back(a.get());
+        poseOrder.push_back(a);
     }
     // Parents before children; insertion sort keeps creation order among equals without a buffer.
     for (size_t i = 1; i < poseOrder.size(); ++i) {
@@ -723,7 +733,12 @@ void PhysicsWorld::Impl::PostStep(float dt) {
             PrefetchBytes<384>(poseOrder[i + kAheadComponent]->body.get());
             Prefetch(poseOrder[i + kAheadComponent]->rb);
         }
-        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<128>(poseOrder[i + kAheadNode]->rb->GetNode());
+        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<192>(poseOrder[i + kAheadNode]->rb->GetNode());
+        // Writing a pose marks the node's children moved: they are reached next.
+        if (i + 2 < poseOrder.size()) {
+            const Node& ahead = poseOrder[i + 2]->rb->node();
+            for (size_t c = 0; c < ahead.ChildCount(); ++c) PrefetchBytes<192>(ahead.Child(c));
+        }
         ActorRec* a = poseOrder[i];
         if (!a->inWorld || a->kinematic) continue;
         btRigidBody& b = *a->body;
