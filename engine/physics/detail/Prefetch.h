@@ -3,8 +3,6 @@
 // and a Bullet object that live apart on the heap. In a crowd those are cache misses, one after
 // the other, and most of those passes' time. Asking for the records a few places ahead hides them.
 #include <cstddef>
-#include <memory>
-#include <vector>
 
 namespace engine::detail {
 
