@@ -532,7 +532,12 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
     btTransform frameA = j.connected ? j.connected->principalInv * j.frameInConnected : j.frameInConnected;
     btTransform frameB = j.own->principalInv * j.frameInOwnNode;
     auto locked = [&](int i) { return cfg.angularLower[i] == 0 && cfg.angularUpper[i] == 0; };
-    if (!cfg.spring && !locked(0) && locked(1) && locked(2)) {
+    auto free = [&](int i) { return cfg.angularLower[i] > cfg.angularUpper[i]; };
+    if (!cfg.spring && free(0) && free(1) && free(2)) {
+        // Turning freely about every axis: the anchors held together, nothing more.
+        j.constraint = std::make_unique<btPoint2PointConstraint>(a, *j.own->body, frameA.getOrigin(),
+                                                                 frameB.getOrigin());
+    } else if (!cfg.spring && !locked(0) && locked(1) && locked(2)) {
         // Turning about axis 0 alone: a hinge, which turns about its frame's z. Its limit stops
         // hard at the same error correction and without bounce, as the six-axis limit does.
         const btMatrix3x3 zAlongAxis(0, 0, 1, 1, 0, 0, 0, 1, 0);  // columns: y, z, x
