@@ -9,7 +9,8 @@
 //   scale: robots_in_20ms=N ratio_max=R growth=G
 // N: the most robots whose 95th-percentile step fits in 20 ms (interpolated); R: the worst ratio to
 // the reference; G: the cost per robot at 256 over that at 8. Each figure is the median of three
-// rounds, the game and the reference taking turns.
+// rounds, the game and the reference taking turns. --side=game or --side=reference runs one side
+// alone (for a profiler).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <time.h>
@@ -341,7 +342,6 @@ struct Figures {
     double standing = 0;       // share of robots whose hips are still above 60 % of their height at the end
 };
 std::map<int, Figures> g_game, g_reference;
-// --side=game or --side=reference runs one side alone (for a profiler); both by default.
 bool g_runGame = true, g_runReference = true;
 
 Figures Summarise(std::vector<double> steps) {
