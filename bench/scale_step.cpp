@@ -9,7 +9,8 @@
 //   scale: robots_in_20ms=N ratio_max=R growth=G
 // N: the most robots whose 95th-percentile step fits in 20 ms (interpolated); R: the worst ratio to
 // the reference; G: the cost per robot at 256 over that at 8. Each figure is the median of three
-// rounds, the game and the reference taking turns.
+// rounds, the game and the reference taking turns. --side=game or --side=reference runs one side
+// alone (for a profiler).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <time.h>
@@ -341,6 +342,7 @@ struct Figures {
     double standing = 0;       // share of robots whose hips are still above 60 % of their height at the end
 };
 std::map<int, Figures> g_game, g_reference;
+bool g_runGame = true, g_runReference = true;
 
 Figures Summarise(std::vector<double> steps) {
     Figures f;
@@ -419,13 +421,13 @@ void BM_Scale(benchmark::State& state) {
     std::vector<Figures> game, reference;
     for (auto _ : state)
         for (int round = 0; round < kRounds; ++round) {
-            game.push_back(RunGame(content, n));
-            reference.push_back(RunReference(kinds, n));
+            if (g_runGame) game.push_back(RunGame(content, n));
+            if (g_runReference) reference.push_back(RunReference(kinds, n));
         }
-    g_game[n] = MedianOf(game);
-    g_reference[n] = MedianOf(reference);
-    state.counters["game_ms"] = g_game[n].mean * 1e3;
-    state.counters["reference_ms"] = g_reference[n].mean * 1e3;
+    if (!game.empty()) g_game[n] = MedianOf(game);
+    if (!reference.empty()) g_reference[n] = MedianOf(reference);
+    state.counters["game_ms"] = game.empty() ? 0 : g_game[n].mean * 1e3;
+    state.counters["reference_ms"] = reference.empty() ? 0 : g_reference[n].mean * 1e3;
 }
 
 void Counts(benchmark::internal::Benchmark* b) {
@@ -459,6 +461,11 @@ double RobotsIn20ms() {
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEcho(false);
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--side=game") g_runReference = false;
+        if (a == "--side=reference") g_runGame = false;
+    }
     benchmark::RunSpecifiedBenchmarks();
     double ratioMax = 0;
     std::printf("%6s %10s %10s %13s %9s %10s %10s %7s %9s\n", "robots", "mean ms", "p95 ms", "us per robot",

@@ -44,7 +44,10 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     for (uint32_t& c : collides) c = 0xFFFFFFFFu;
     gCalculateCombinedRollingFrictionCallback = CombinedRollingFriction;
     filter.collides = collides;
+    // Pairs for a crowd of about a hundred robots.
+    ReserveBroadphaseRoom(broadphase, 4096, 1024);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.pairs = &broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     // Gravity, drag and force modes are applied by us before each step (see ApplyForces).
     world.setGravity(btVector3(0, 0, 0));
     // Sleeping bodies keep their boxes; statics get theirs when they are placed.

@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/BoxTreeParking.h"
 #include "engine/physics/detail/BulletMath.h"
+#include "engine/physics/detail/Prefetch.h"
 #include "engine/physics/detail/Shapes.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/scene/Node.h"
@@ -82,8 +83,11 @@ void PhysicsWorld::Impl::SyncScene() {
 // ---------------- bodies ----------------
 
 void PhysicsWorld::Impl::SyncBodySettings() {
-    for (auto& up : bodies) {
-        ActorRec& a = *up;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAheadRecord < bodies.size()) Prefetch(bodies[i + kAheadRecord].get());
+        if (i + kAheadComponent < bodies.size()) Prefetch(bodies[i + kAheadComponent]->rb);
+        if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
+        ActorRec& a = *bodies[i];
         Rigidbody& rb = *a.rb;
         const float mass = rb.LiveMass();
         bool massOk = std::isfinite(mass) && mass > 0;
@@ -140,8 +144,12 @@ void PhysicsWorld::Impl::UpdateMass(ActorRec& a) {
 // ---------------- colliders ----------------
 
 void PhysicsWorld::Impl::SyncColliders() {
-    for (auto& up : colliders) {
-        ColliderRec& c = *up;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        if (i + kAheadRecord < colliders.size()) Prefetch(colliders[i + kAheadRecord].get());
+        if (i + kAheadComponent < colliders.size()) Prefetch(colliders[i + kAheadComponent]->collider);
+        if (i + kAheadNode < colliders.size())
+            PrefetchBytes<192>(colliders[i + kAheadNode]->collider->GetNode());
+        ColliderRec& c = *colliders[i];
         Collider& col = *c.collider;
         const Node& n = col.node();
         bool on = col.enabled && !col.DestroyRequested();
@@ -436,8 +444,11 @@ void PhysicsWorld::Impl::BuildTrigger(ColliderRec& c) {
 // ---------------- joints ----------------
 
 void PhysicsWorld::Impl::SyncJoints() {
-    for (auto& up : joints) {
-        JointRec& j = *up;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        if (i + kAheadRecord < joints.size()) Prefetch(joints[i + kAheadRecord].get());
+        if (i + kAheadComponent < joints.size()) Prefetch(joints[i + kAheadComponent]->joint);
+        if (i + kAheadNode < joints.size()) PrefetchBytes<192>(joints[i + kAheadNode]->joint->GetNode());
+        JointRec& j = *joints[i];
         Joint& jt = *j.joint;
         Rigidbody* rbOwn =
             j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
@@ -521,17 +532,36 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
     btRigidBody& a = j.connected ? *j.connected->body : btTypedConstraint::getFixedBody();
     btTransform frameA = j.connected ? j.connected->principalInv * j.frameInConnected : j.frameInConnected;
     btTransform frameB = j.own->principalInv * j.frameInOwnNode;
-    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
-    btGeneric6DofSpring2Constraint& c = *j.constraint;
-    c.setLinearLowerLimit(btVector3(0, 0, 0));
-    c.setLinearUpperLimit(btVector3(0, 0, 0));
-    for (int i = 0; i < 3; ++i) c.setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
-    if (cfg.spring) {
-        c.enableSpring(3, true);
-        c.setStiffness(3, cfg.stiffness);
-        c.setDamping(3, cfg.damping);
-        c.setEquilibriumPoint(3, cfg.equilibrium);
+    auto locked = [&](int i) { return cfg.angularLower[i] == 0 && cfg.angularUpper[i] == 0; };
+    auto free = [&](int i) { return cfg.angularLower[i] > cfg.angularUpper[i]; };
+    if (!cfg.spring && free(0) && free(1) && free(2)) {
+        // Turning freely about every axis: the anchors held together, nothing more.
+        j.constraint = std::make_unique<btPoint2PointConstraint>(a, *j.own->body, frameA.getOrigin(),
+                                                                 frameB.getOrigin());
+    } else if (!cfg.spring && !locked(0) && locked(1) && locked(2)) {
+        // Turning about axis 0 alone: a hinge, which turns about its frame's z. Its limit stops
+        // hard at the same error correction and without bounce, as the six-axis limit does.
+        const btMatrix3x3 zAlongAxis(0, 0, 1, 1, 0, 0, 0, 1, 0);  // columns: y, z, x
+        auto h = std::make_unique<btHingeConstraint>(
+            a, *j.own->body, btTransform(frameA.getBasis() * zAlongAxis, frameA.getOrigin()),
+            btTransform(frameB.getBasis() * zAlongAxis, frameB.getOrigin()));
+        if (cfg.angularLower[0] <= cfg.angularUpper[0])
+            h->setLimit(cfg.angularLower[0], cfg.angularUpper[0], 1, 1, 0);
+        j.constraint = std::move(h);
+    } else {
+        auto g = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
+        g->setLinearLowerLimit(btVector3(0, 0, 0));
+        g->setLinearUpperLimit(btVector3(0, 0, 0));
+        for (int i = 0; i < 3; ++i) g->setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
+        if (cfg.spring) {
+            g->enableSpring(3, true);
+            g->setStiffness(3, cfg.stiffness);
+            g->setDamping(3, cfg.damping);
+            g->setEquilibriumPoint(3, cfg.equilibrium);
+        }
+        j.constraint = std::move(g);
     }
+    btTypedConstraint& c = *j.constraint;
     world.addConstraint(&c, j.connected && !cfg.enableCollision);
     j.inWorld = true;
     j.ownEpoch = j.own->buildEpoch;
@@ -568,8 +598,11 @@ void PhysicsWorld::Impl::ParentFrame(const ActorRec& a, const Node& n, Matrix4x4
 
 void PhysicsWorld::Impl::SyncPoses() {
     ++poseStamp;
-    for (ActorRec* ap : poseOrder) {
-        ActorRec& a = *ap;
+    for (size_t i = 0; i < poseOrder.size(); ++i) {
+        if (i + kAheadRecord < poseOrder.size()) Prefetch(poseOrder[i + kAheadRecord]);
+        if (i + kAheadComponent < poseOrder.size()) Prefetch(poseOrder[i + kAheadComponent]->rb);
+        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<192>(poseOrder[i + kAheadNode]->rb->GetNode());
+        ActorRec& a = *poseOrder[i];
         if (!a.inWorld) continue;
         const Node& n = a.rb->node();
         Vector3 p = n.LocalPosition();
@@ -624,12 +657,22 @@ void PhysicsWorld::Impl::FollowBody(ActorRec& a) {
 void PhysicsWorld::Impl::RebuildWriteOrder() {
     poseOrder.clear();
     for (auto& a : bodies) a->hasChildBody = false;
-    for (auto& a : bodies) {
+    // A robot's parts share their parent node: its body (if any) is looked up once.
+    const Node* lastParent = nullptr;
+    ActorRec* lastParentBody = nullptr;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAheadComponent < bodies.size()) Prefetch(bodies[i + kAheadComponent]->rb);
+        if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
+        ActorRec* a = bodies[i].get();
         if (!a->inWorld) continue;
         const Node* parent = a->rb->node().Parent();
-        a->parentBody = parent ? RecOf(parent->GetComponent<Rigidbody>()) : nullptr;
+        if (parent != lastParent) {
+            lastParent = parent;
+            lastParentBody = parent ? RecOf(parent->GetComponent<Rigidbody>()) : nullptr;
+        }
+        a->parentBody = lastParentBody;
         if (a->parentBody) a->parentBody->hasChildBody = true;
-        poseOrder.push_back(a.get());
+        poseOrder.push_back(a);
     }
     // Parents before children; insertion sort keeps creation order among equals without a buffer.
     for (size_t i = 1; i < poseOrder.size(); ++i) {
@@ -644,8 +687,13 @@ void PhysicsWorld::Impl::RebuildWriteOrder() {
 // ---------------- forces ----------------
 
 void PhysicsWorld::Impl::ApplyForces(float dt) {
-    for (auto& up : bodies) {
-        ActorRec& a = *up;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAheadRecord < bodies.size()) Prefetch(bodies[i + kAheadRecord].get());
+        if (i + kAheadComponent < bodies.size()) {
+            PrefetchBytes<384>(bodies[i + kAheadComponent]->body.get());
+            Prefetch(bodies[i + kAheadComponent]->rb);
+        }
+        ActorRec& a = *bodies[i];
         bool had = a.hasForces;
         Vector3 force = a.force, accel = a.accel, impulse = a.impulse, deltaV = a.deltaV;
         Vector3 torque = a.torque, angAccel = a.angAccel, angImpulse = a.angImpulse, deltaW = a.deltaW;
@@ -685,7 +733,19 @@ void PhysicsWorld::Impl::PostStep(float dt) {
     const Node* lastParent = nullptr;
     Matrix4x4 lastParentWorld, lastParentInverse;
     Quaternion lastParentRotation;
-    for (ActorRec* a : poseOrder) {
+    for (size_t i = 0; i < poseOrder.size(); ++i) {
+        if (i + kAheadRecord < poseOrder.size()) Prefetch(poseOrder[i + kAheadRecord]);
+        if (i + kAheadComponent < poseOrder.size()) {
+            PrefetchBytes<384>(poseOrder[i + kAheadComponent]->body.get());
+            Prefetch(poseOrder[i + kAheadComponent]->rb);
+        }
+        if (i + kAheadNode < poseOrder.size()) PrefetchBytes<192>(poseOrder[i + kAheadNode]->rb->GetNode());
+        // Writing a pose marks the node's children moved: they are reached next.
+        if (i + 2 < poseOrder.size()) {
+            const Node& ahead = poseOrder[i + 2]->rb->node();
+            for (size_t c = 0; c < ahead.ChildCount(); ++c) PrefetchBytes<192>(ahead.Child(c));
+        }
+        ActorRec* a = poseOrder[i];
         if (!a->inWorld || a->kinematic) continue;
         btRigidBody& b = *a->body;
         if (!a->activeBeforeStep && !b.isActive()) continue;

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "engine/physics/detail/Prefetch.h"
 #include "engine/physics/detail/ShapeGeometry.h"
 #include "engine/physics/detail/WorldImpl.h"
 
@@ -47,7 +48,32 @@ void TriggerPair(Dispatcher& d, const btCollisionObject& o0, const btCollisionOb
     });
 }
 
+// Loads the objects of the pairs the step reaches next (the pair cache is walked in array order).
+[[gnu::always_inline]] inline void PrefetchPairsAhead(const Dispatcher& d, const btBroadphasePair& pair) {
+    if (!d.pairs || d.pairs->size() == 0) return;
+    const btBroadphasePair* first = &(*d.pairs)[0];
+    const ptrdiff_t n = d.pairs->size();
+    const ptrdiff_t k = &pair - first;
+    if (k < 0 || k >= n) return;
+    if (k + 8 < n) {
+        Prefetch(first[k + 8].m_pProxy0);
+        Prefetch(first[k + 8].m_pProxy1);
+    }
+    if (k + 4 < n) {
+        const btBroadphasePair& p = first[k + 4];
+        PrefetchBytes<320>(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject));
+        PrefetchBytes<320>(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject));
+        PrefetchBytes<64>(p.m_algorithm);
+    }
+    if (k + 2 < n) {
+        const btBroadphasePair& p = first[k + 2];
+        Prefetch(TagOf(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject)));
+        Prefetch(TagOf(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject)));
+    }
+}
+
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    PrefetchPairsAhead(static_cast<const Dispatcher&>(dispatcher), pair);
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     const ObjectTag* t0 = TagOf(o0);

@@ -3,6 +3,8 @@
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <vector>
+
 namespace engine::detail {
 
 // Bullet joins two bodies into one island (they sleep and wake together) as soon as their boxes
@@ -14,6 +16,26 @@ struct ContactIslands final : btSimulationIslandManager {
     void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
 };
 
+// Solves each awake island's contacts and joints, small islands batched together as Bullet does,
+// in the same order. Bullet looks up each island's joints from the start of the sorted list (time
+// grows with islands times joints, a tenth of a crowded step) and grows private arrays as a fight
+// builds up; here one pass walks the list, and the arrays have room for the whole world.
+struct IslandBatches final : btSimulationIslandManager::IslandCallback {
+    btConstraintSolver* solver = nullptr;
+    btContactSolverInfo* info = nullptr;
+    btDispatcher* dispatcher = nullptr;
+    btTypedConstraint** sorted = nullptr;  // joints, by island
+    int count = 0;
+    int next = 0;  // the first joint of an island not yet reached
+    std::vector<btCollisionObject*> bodies;
+    std::vector<btPersistentManifold*> manifolds;
+    std::vector<btTypedConstraint*> joints;
+
+    void processIsland(btCollisionObject** islandBodies, int bodyCount,
+                       btPersistentManifold** islandManifolds, int manifoldCount, int islandId) override;
+    void Flush();
+};
+
 struct DynamicsWorld final : btDiscreteDynamicsWorld {
     DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                   btCollisionConfiguration* config);
@@ -22,9 +44,15 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
     // bodies are (the last step brought them up to date and nothing has moved since).
     bool boxesCurrent = false;
     void updateAabbs() override;
+    void solveConstraints(btContactSolverInfo& info) override;
 
 private:
+    // Room in the island and solver arrays for every object, joint and pooled manifold, grown only
+    // when the world has grown (bodies are added when a level is built).
+    void MakeRoom();
     ContactIslands islands_;
+    IslandBatches batches_;
+    int roomObjects_ = 0, roomJoints_ = 0;
 };
 
 }  // namespace engine::detail

@@ -133,7 +133,7 @@ struct ActorRec {
 struct JointRec {
     Joint* joint = nullptr;
     uint64_t id = 0;
-    std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+    std::unique_ptr<btTypedConstraint> constraint;  // the lightest that holds its settings (BuildJoint)
     bool inWorld = false;
     ActorRec* own = nullptr;
     ActorRec* connected = nullptr;

@@ -53,6 +53,8 @@ struct TriggerEntry {
 struct Dispatcher final : btCollisionDispatcher {
     explicit Dispatcher(btCollisionConfiguration* config);
     std::vector<TriggerEntry> triggers;  // this step's, in pair order
+    // The pair cache's array, walked in order by the step: pairs a few places ahead are loaded early.
+    const btBroadphasePairArray* pairs = nullptr;
     // Pairs with a body of a few solids, without Bullet's per-pair allocations (CompoundPairs.h).
     CompoundPairCreate compoundFirst{false}, compoundSecond{true};
 };

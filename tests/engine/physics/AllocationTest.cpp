@@ -198,3 +198,43 @@ TEST(Allocation, PooledShotsFiredStruckAndPutAwayAllocateNothing) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// Bodies that start apart and gather into one heap after the warm-up: the largest island, the
+// manifolds and the solver's rows reach new highs while the counter runs.
+TEST(Allocation, AHeapGatheringAfterTheWarmUpAllocatesNothing) {
+    ASSERT_TRUE(g_bulletCounted);
+    PhysicsScene s;
+    s.Floor();
+    std::vector<Rigidbody*> balls;
+    for (int i = 0; i < 64; ++i) {
+        const float a = 0.0982f * static_cast<float>(i);
+        balls.push_back(s.Sphere("Ball" + std::to_string(i), {9 * std::sin(a), 0.4f, 9 * std::cos(a)}, 0.4f));
+    }
+    // Short jointed chains among them, so islands carry joints too.
+    for (int i = 0; i + 1 < 64; i += 4) {
+        auto* j = balls[static_cast<size_t>(i) + 1]->node().AddComponent<CharacterJoint>();
+        j->connectedBody = balls[static_cast<size_t>(i)];
+        j->anchor = {0, 0, 0};
+    }
+    auto pull = [&] {
+        for (Rigidbody* b : balls) b->AddForce(-b->Position() * 4);
+    };
+    for (int i = 0; i < 20; ++i) s.Step();  // apart: many small islands
+    EXPECT_LT(s.world->LastStepContacts().manifolds, 70);
+
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 300; ++i) {
+        pull();
+        s.Step();
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(s.world->LastStepContacts().manifolds, 120);  // the heap did form
+}
+
+}  // namespace
+}  // namespace physics_test

@@ -70,7 +70,7 @@ TEST(Joints, RagdollChainHoldsUnderGravityAndFallsApartWhenItsJointsGo) {
 }
 
 TEST(Joints, HingeTurnsAboutItsAxisWithinItsLimits) {
-    auto hangAngle = [](bool limited) {
+    auto hangAngle = [](bool limited, JointLimits limits) {
         PhysicsScene s;
         Node* bar = s.NodeAt("Bar", {1, 5, 0});
         auto* rb = bar->AddComponent<Rigidbody>();
@@ -80,7 +80,7 @@ TEST(Joints, HingeTurnsAboutItsAxisWithinItsLimits) {
         hinge->anchor = {-1, 0, 0};  // the bar's left end, at (0, 5, 0) in the world
         hinge->axis = {0, 0, 1};
         hinge->useLimits = limited;
-        hinge->limits = {-30, 30};
+        hinge->limits = limits;
         s.Step(400);
         Vector3 along = bar->Rotation() * Vector3(1, 0, 0);
         EXPECT_NEAR(along.z, 0, 1e-3f);  // no turn out of the hinge plane
@@ -88,8 +88,11 @@ TEST(Joints, HingeTurnsAboutItsAxisWithinItsLimits) {
         EXPECT_NEAR(Vector3::Distance(left, {0, 5, 0}), 0, 0.02f);
         return std::atan2(along.y, along.x) * 57.29578f;
     };
-    EXPECT_NEAR(hangAngle(true), -30, 3);
-    EXPECT_NEAR(hangAngle(false), -90, 5);
+    EXPECT_NEAR(hangAngle(true, {-30, 30}), -30, 3);
+    // Lopsided limits: the bar swings down by a negative turn about the axis, which the joint
+    // measures from the bar's side (the world's turn relative to it), so the 60 stops it.
+    EXPECT_NEAR(hangAngle(true, {-10, 60}), -60, 3);
+    EXPECT_NEAR(hangAngle(false, {}), -90, 5);
 }
 
 TEST(Joints, FixedJointCarriesTheConnectedBodyAlong) {
