@@ -12,6 +12,7 @@
 #include "game/combat/Bullet.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/CannonView.h"
+#include "game/combat/FireDirection.h"
 #include "game/rules/GameServices.h"
 #include "game/rules/LevelTable.h"
 #include "kit/math/QuaternionUtility.h"
@@ -202,7 +203,11 @@ void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 t
     if (!prototype || !bulletManager || !muzzle) return;
     engine::Rigidbody* owner = ownerBody_.Get();
     Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
-    Vector3 recoil = bulletManager->Fire(prototype, this, particleRenderer, muzzle->Forward(), lineOfSight,
+    Vector3 direction = muzzle->Forward();
+    if (newTarget)
+        direction = fire_direction::TowardTarget(
+            direction, muzzle->Up(), newTarget->node().TransformPoint(targetLocalPoint) - muzzle->Position());
+    Vector3 recoil = bulletManager->Fire(prototype, this, particleRenderer, direction, lineOfSight,
                                          muzzle->Position(), newTarget, targetLocalPoint, Levels(), e);
     if (owner) owner->AddForce(recoil * settings.recoilFactor, engine::ForceMode::Impulse);
     PlayFireSound(recoil);
