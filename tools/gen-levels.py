@@ -193,7 +193,7 @@ LEVELS = [
     level(22, robots="WSS", crates=3, spread=0.9, near=9, far=13, flank="-LR"),
     level(23, robots="FGFF", arena="walls"),
     level(24, robots="SBBS", arena="ramp", columns=2),
-    level(25, robots="WGWF", stacks=2, spread=0.9, flank="L---"),
+    level(25, robots="WGWF", stacks=2, spread=0.9),
     level(26, robots="FBBF", arena="platforms", crates=2, shadow=60),
     level(27, robots="SGSSW", arena="towers", spread=1.1),
     level(28, robots="BBB", crates=4, gate=True, flank="-R"),
@@ -228,11 +228,10 @@ ORDERS = {
 # Table 28 raises the enemy multiplier fastest and plays manual fire. It opens with a lone brawler,
 # which fells a player who does nothing within a minute; then each duel is followed by crowds,
 # ordered roughly by how often the autoplay bot cleared them at the first try over balance runs of
-# every table (easiest first; arenas count as much as kinds). Crowds with gunners come early enough to
-# fail now and then, and the ones that took the bot many tries late (23, 16) come after the thirtieth.
+# every table (easiest first; arenas count as much as kinds). Crowds with gunners (25, 29, 27) come early
+# enough to fail now and then; 16, whose four scouts kept the bot turning for minutes, comes later.
 FIRST_28 = 7
-CROWDS_28 = [2, 5, 4, 3, 7, 12, 6, 13, 10, 14, 11, 25, 20, 29, 18, 21, 27, 15, 19, 17, 9, 23, 16, 22, 24, 26,
-             28, 30]
+CROWDS_28 = [2, 5, 4, 3, 7, 12, 6, 13, 10, 14, 11, 25, 20, 29, 18, 21, 27, 15, 23, 19, 17, 9, 16, 22, 24, 26, 28, 30]
 _duels = [i for i in range(len(LEVELS)) if len(CROWDS[i]) == 1 and i != FIRST_28]
 _crowds = [n - 1 for n in CROWDS_28]
 assert sorted(_crowds) == sorted(i for i in range(len(LEVELS)) if len(CROWDS[i]) > 1)

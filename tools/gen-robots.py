@@ -212,8 +212,7 @@ robot("Brawler", size=1.35,
           money=25, approachDistance=1.7),
       bulky=1.25)
 
-# The scout: small and quick, breaks fast. It holds off at two metres: nearer, it stood inside the
-# ring of the player's muzzles, where no shot reaches it and its short blows seldom land.
+# The scout: small and quick, breaks fast.
 robot("Scout", size=0.72,
       masses={"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4, "lowerLeg": 0.55},
       colors=((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
@@ -221,7 +220,7 @@ robot("Scout", size=0.72,
           moveSpeed=2.0, turnSpeed=3.0, scale=0.8, punchForce=55, kickForce=55,
           attackIntervalMin=0.8, attackIntervalMax=1.4,
           maxDamage=limits(main=90, head=35, arm=40, lower_arm=30, leg=45, lower_leg=50),
-          money=8, approachDistance=2.0, movePid=pid(80)),
+          money=8, approachDistance=1.1, movePid=pid(80)),
       bulky=0.9)
 
 # The flyer: lifted by a propeller on its head until it is near the player.

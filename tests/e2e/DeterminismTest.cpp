@@ -24,10 +24,10 @@ TEST(Determinism, SeededRunsEndWhereTheyWereRecorded) {
     const Recorded cases[] = {
         {{"--headless", "--autoplay", "--frames", "900", "--seed", "1", "--ab", "LevelTable=25", "--ab",
           "Lighting=0"},
-         "summary frames=900 cleared=2 failed=0 level=1 money=242 shots=30 hits=197 bodies=ca595cdd71a913e3"},
+         "summary frames=900 cleared=2 failed=0 level=1 money=242 shots=33 hits=213 bodies=c86e1b5b2529e92b"},
         {{"--headless", "--autoplay", "--levels", "3", "--seed", "7", "--ab", "LevelTable=28", "--ab",
           "Lighting=28"},
-         "summary frames=1298 cleared=3 failed=0 level=3 money=378 shots=42 hits=305 "
+         "summary frames=1426 cleared=3 failed=0 level=3 money=378 shots=47 hits=408 "
          "bodies=422e2155212247a8"},
     };
     for (const Recorded& c : cases) {
