@@ -193,11 +193,11 @@ LEVELS = [
     level(22, robots="WSS", crates=3, spread=0.9, near=9, far=13, flank="-LR"),
     level(23, robots="FGFF", arena="walls"),
     level(24, robots="SBBS", arena="ramp", columns=2),
-    level(25, robots="WGWFG", stacks=2, spread=0.9, flank="L---"),
+    level(25, robots="WGWF", stacks=2, spread=0.9),
     level(26, robots="FBBF", arena="platforms", crates=2, shadow=60),
-    level(27, robots="SGSSG", arena="towers", spread=1.1),
+    level(27, robots="SGSSW", arena="towers", spread=1.1),
     level(28, robots="BBB", crates=4, gate=True, flank="-R"),
-    level(29, robots="GSFBF", arena="walls", spread=1.0),
+    level(29, robots="GSFBW", arena="walls", spread=1.0),
     level(30, robots="WGBFBG", stacks=2, spread=0.8, near=8, far=12, flank="L---R"),
     # Duels: one robot each, for the tables whose enemy multiplier climbs fastest.
     level(31, robots="S", arena="ramp", crates=2),
@@ -225,19 +225,21 @@ ORDERS = {
            29, 28, 31, 30, 33, 32, 35, 34, 37, 36, 39, 38, 41, 40, 43, 42],
 }
 
-# Table 28 raises the enemy multiplier fastest and plays manual fire: after the first level, each
-# duel is followed by two crowds, the crowds ordered by how often the autoplay bot cleared them at
-# the first try over balance runs of every table (easiest first; arenas count as much as kinds).
-CROWDS_28 = [2, 5, 4, 7, 11, 12, 13, 20, 3, 10, 18, 14, 6, 15, 21, 9, 16, 22, 24, 19, 27, 28, 26, 23, 25, 17,
-             29, 30]
-_duels = [i for i in range(1, len(LEVELS)) if len(CROWDS[i]) == 1]
+# Table 28 raises the enemy multiplier fastest and plays manual fire. It opens with a lone brawler,
+# which fells a player who does nothing within a minute; then each duel is followed by crowds,
+# ordered roughly by how often the autoplay bot cleared them at the first try over balance runs of
+# every table (easiest first; arenas count as much as kinds). Crowds with gunners (25, 29, 27) come early
+# enough to fail now and then; 16, whose four scouts kept the bot turning for minutes, comes later.
+FIRST_28 = 7
+CROWDS_28 = [2, 5, 4, 3, 7, 12, 6, 13, 10, 14, 11, 25, 20, 29, 18, 21, 27, 15, 23, 19, 17, 9, 16, 22, 24, 26, 28, 30]
+_duels = [i for i in range(len(LEVELS)) if len(CROWDS[i]) == 1 and i != FIRST_28]
 _crowds = [n - 1 for n in CROWDS_28]
-assert sorted(_crowds) == sorted(i for i in range(1, len(LEVELS)) if len(CROWDS[i]) > 1)
-ORDERS["28"] = [0]
+assert sorted(_crowds) == sorted(i for i in range(len(LEVELS)) if len(CROWDS[i]) > 1)
+ORDERS["28"] = [FIRST_28]
 while _duels or _crowds:
     ORDERS["28"] += [_duels.pop(0)] if _duels else []
-    # Once the robots have grown, a crowd takes as long as two did early on: one crowd per duel.
-    ORDERS["28"] += [_crowds.pop(0) for _ in range(2 if len(ORDERS["28"]) < 12 else 1) if _crowds]
+    # The duels clear in seconds: past the opening, three crowds to each.
+    ORDERS["28"] += [_crowds.pop(0) for _ in range(2 if len(ORDERS["28"]) < 12 else 3) if _crowds]
 
 # Each table's given values (tools/level-tables/<N>.json: cannons, money, how fast its robots grow
 # stronger, ...) with the order made here. The robots' growth was set so that the autoplay bot clears

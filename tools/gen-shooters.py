@@ -75,7 +75,9 @@ BULLETS = {
     "Shell": bullet("Shell", radius=0.07, mass=0.05, speed=30, guide=25, gravity=True,
                     look=(1, 0.75, 0.3, 1), glow=(1, 0.45, 0.1, 1),
                     blast={"power": 400, "radius": 1.2, "color": (1, 0.55, 0.15, 1)}),
-    "Pellet": bullet("Pellet", radius=0.05, mass=0.5, speed=36, guide=30, gravity=True,
+    # With no blast a pellet must strike: wide enough to catch a scout's narrow hips, and spent pellets
+    # go soon instead of lying in the path of the next ones.
+    "Pellet": bullet("Pellet", radius=0.1, mass=0.5, speed=36, guide=30, gravity=True, life=2,
                      look=(0.55, 1, 0.55, 1), glow=(0.2, 0.9, 0.3, 1)),
     "Missile": bullet("Missile", radius=0.09, mass=0.2, speed=15, guide=8, gravity=True,
                       look=(0.85, 0.85, 0.8, 1), glow=(1, 0.2, 0.1, 1), stretch=2.2, trail=120,

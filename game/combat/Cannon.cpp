@@ -12,6 +12,7 @@
 #include "game/combat/Bullet.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/CannonView.h"
+#include "game/combat/FireDirection.h"
 #include "game/rules/GameServices.h"
 #include "game/rules/LevelTable.h"
 #include "kit/math/QuaternionUtility.h"
@@ -203,11 +204,15 @@ void Cannon::Fire(float, bool triggered, engine::Rigidbody* newTarget, Vector3 t
     if (!prototype || !bulletManager || !muzzle) return;
     engine::Rigidbody* owner = state_.ownerBody.Get();
     Vector3 lineOfSight = owner ? owner->node().Forward() : muzzle->Forward();
+    Vector3 direction = muzzle->Forward();
+    if (newTarget)
+        direction = fire_direction::TowardTarget(
+            direction, muzzle->Up(), newTarget->node().TransformPoint(targetLocalPoint) - muzzle->Position());
     const Vector3 recoil = bulletManager->Fire({.bulletTemplate = prototype,
                                                 .cannon = this,
                                                 .effects = state_.effectPlayer,
                                                 .particleRenderer = particleRenderer,
-                                                .direction = muzzle->Forward(),
+                                                .direction = direction,
                                                 .cannonToTarget = lineOfSight,
                                                 .position = muzzle->Position(),
                                                 .target = newTarget,

@@ -24,10 +24,10 @@ TEST(Determinism, SeededRunsEndWhereTheyWereRecorded) {
     const Recorded cases[] = {
         {{"--headless", "--autoplay", "--frames", "900", "--seed", "1", "--ab", "LevelTable=25", "--ab",
           "Lighting=0"},
-         "summary frames=900 cleared=2 failed=0 level=1 money=242 shots=30 hits=172 bodies=559591485b8b3d30"},
+         "summary frames=900 cleared=1 failed=0 level=1 money=121 shots=33 hits=176 bodies=fdb32a7ca1d2ddb7"},
         {{"--headless", "--autoplay", "--levels", "3", "--seed", "7", "--ab", "LevelTable=28", "--ab",
           "Lighting=28"},
-         "summary frames=1590 cleared=3 failed=0 level=3 money=378 shots=54 hits=340 "
+         "summary frames=1352 cleared=3 failed=0 level=3 money=378 shots=45 hits=318 "
          "bodies=422e2155212247a8"},
     };
     for (const Recorded& c : cases) {

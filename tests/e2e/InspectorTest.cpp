@@ -68,16 +68,18 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
     const fs::path overrides = tmp_ / "overrides.json";
     const fs::path shot = tmp_ / "shot.png";
     const fs::path record = tmp_ / "pointers.txt";  // what the game's pointers received
-    e2e::StartedGame game = e2e::StartProgram(
-        BRAWNFIRE_EXE,
-        {"--inspector", "--device", "360x640", "--seed", "1", "--data-dir", (tmp_ / "data").string(),
-         "--overrides", overrides.string(), "--screenshot", shot.string(), "--record", record.string()},
-        tmp_,
-        {{"DISPLAY", x.Display()},
-         {"WAYLAND_DISPLAY", ""},
-         {"SDL_VIDEODRIVER", "x11"},
-         {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}},
-        "game_");
+    // Table 25 opens with a lone walker, whose part the inspector selects.
+    e2e::StartedGame game =
+        e2e::StartProgram(BRAWNFIRE_EXE,
+                          {"--inspector", "--device", "360x640", "--seed", "1", "--ab", "LevelTable=25",
+                           "--data-dir", (tmp_ / "data").string(), "--overrides", overrides.string(),
+                           "--screenshot", shot.string(), "--record", record.string()},
+                          tmp_,
+                          {{"DISPLAY", x.Display()},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"SDL_VIDEODRIVER", "x11"},
+                           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}},
+                          "game_");
     ASSERT_GT(game.pid, 0);
     std::string window;
     const bool found = XdoTool(x.Display(), {"search", "--sync", "--name", "Brawnfire"}, "search_", &window);
@@ -149,8 +151,8 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
 
     // The next run reads the heavier part into the walker template, with nothing refused.
     e2e::RunResult next =
-        e2e::RunGame({"--headless", "--inspector", "--frames", "90", "--seed", "1", "--data-dir",
-                      (tmp_ / "data2").string(), "--overrides", overrides.string()},
+        e2e::RunGame({"--headless", "--inspector", "--frames", "90", "--seed", "1", "--ab", "LevelTable=25",
+                      "--data-dir", (tmp_ / "data2").string(), "--overrides", overrides.string()},
                      tmp_);
     ASSERT_EQ(next.exitCode, 0) << next.err;
     EXPECT_NE(next.err.find("Overrides " + overrides.string() + ": applied to Robots/Walker"),

@@ -2,6 +2,7 @@
 // settings and references and none of the running state; the settings were not rewritten by the play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,7 +140,16 @@ TEST(RunningStateCopy, ACopyMadeInTheMiddleOfAFightCarriesSettingsAndReferencesO
     }
     {
         SCOPED_TRACE("Bullet");
-        const Bullet& b = *f.bullets->Actives().front();
+        // The oldest bullet in flight: one fired this very step has no running state yet.
+        const auto& actives = f.bullets->Actives();
+        auto oldest = [&]() -> const Bullet* {
+            auto it = std::max_element(actives.begin(), actives.end(),
+                                       [](const auto* x, const auto* y) { return x->Time() < y->Time(); });
+            return it == actives.end() ? nullptr : *it;
+        };
+        for (int i = 0; i < 200 && (!oldest() || oldest()->Time() <= 0); ++i) f.Run(1);
+        ASSERT_NE(oldest(), nullptr);
+        const Bullet& b = *oldest();
         ASSERT_GT(b.Time(), 0);
         auto copy = CopyOf(b);
         EXPECT_EQ(copy->body.Get(), b.body.Get());
