@@ -10,9 +10,11 @@
 //   - levels 181-200 played again by a fresh game from the record saved after level 180: the same
 //     levels and upgrades without the 180 levels before them. Their step over the session's tells
 //     what the session's length costs; their pool at the end tells whether the session's pool holds
-//     bullets for cannons that are gone.
+//     bullets for cannons that are gone, and their heap what the session keeps beyond what the
+//     levels need.
 // Run it on one core (taskset) for steady figures.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,14 +45,23 @@ namespace fs = std::filesystem;
 constexpr int64_t kLevels = 200;
 constexpr int64_t kEarlyLast = 20, kLateFirst = 181;
 constexpr int64_t kGroups = kLevels / 20;
-// Twelve hours of game time: the bot's stalled levels (minutes to hours of one robot it cannot
-// hit) fit, and a session that never ends still stops.
-constexpr int64_t kFrameCap = 60LL * 60 * 60 * 12;
+// A session that never ends still stops.
+constexpr int64_t kFrameCap = 60LL * 60 * 60 * 12;  // twelve hours of game time
+// The bot sometimes cannot hit a last robot for hours of game time; a level still going after two
+// minutes (they take seconds to tens of seconds) is cleared by the bench, so that such a stall
+// neither stops the session nor outweighs the other levels' steps.
+constexpr int64_t kLevelFrameCap = 60LL * 60 * 2;
 
 double ThreadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Heap bytes in live blocks: what the game holds, without the free pages the allocator keeps.
+double HeapMegabytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 double ResidentMegabytes() {
@@ -97,8 +108,10 @@ struct Run {
     std::array<Group, kGroups> groups{};
     StepHistogram early, late, all;
     double earlyMegabytes = 0, lastMegabytes = 0;
+    double earlyHeap = 0, lastHeap = 0;
     size_t earlyPool = 0, lastPool = 0;
     int64_t levels = 0;
+    int64_t stalled = 0;  // levels the bench cleared
 };
 
 // Wraps the game's fixed step: the first system of a step starts the clock, the last one stops it.
@@ -154,12 +167,20 @@ void Play(const fs::path& data, int64_t levels, int64_t copyAt, const fs::path& 
     Main* main = host.GetMain();
     int64_t ended = 0;
     const Level* counted = nullptr;
+    int64_t levelFrames = 0;
     for (int64_t frame = 0; main && ended < levels && frame < kFrameCap; ++frame) {
         app.RunFrame(1.0 / 60.0);
         Group& group = run.groups[static_cast<size_t>(std::min(ended, kLevels - 1) / 20)];
-        if (const Level* level = main->CurrentLevel(); level && level != counted) {
-            counted = level;
-            group.robots += static_cast<double>(level->Enemies().size());
+        if (Level* level = main->CurrentLevel()) {
+            if (level != counted) {
+                counted = level;
+                levelFrames = 0;
+                group.robots += static_cast<double>(level->Enemies().size());
+            }
+            if (++levelFrames == kLevelFrameCap && !level->End()) {
+                level->ForceClear();
+                ++run.stalled;
+            }
         }
         if (main->bulletManager)
             group.mostInFlight = std::max(group.mostInFlight, main->bulletManager->Actives().size());
@@ -170,9 +191,11 @@ void Play(const fs::path& data, int64_t levels, int64_t copyAt, const fs::path& 
         const size_t pool = main->bulletManager ? main->bulletManager->Size() : 0;
         if (ended == kEarlyLast) {
             run.earlyMegabytes = ResidentMegabytes();
+            run.earlyHeap = HeapMegabytes();
             run.earlyPool = pool;
         }
         run.lastMegabytes = ResidentMegabytes();
+        run.lastHeap = HeapMegabytes();
         run.lastPool = pool;
         if (ended == copyAt) {
             std::error_code ec;
@@ -217,12 +240,17 @@ int main(int argc, char** argv) {
         std::printf(
             "fixed step, median of levels 181-200 / levels 1-20: %.3f  (target <= 1.15; %.3f ms / %.3f ms)\n",
             early > 0 ? late / early : 0, 1e3 * late, 1e3 * early);
-        std::printf("resident memory, level 200 / level 20: %.3f  (target <= 1.10; %.1f MB / %.1f MB)\n",
-                    s.earlyMegabytes > 0 ? s.lastMegabytes / s.earlyMegabytes : 0, s.lastMegabytes,
-                    s.earlyMegabytes);
+        std::printf(
+            "resident memory, level 200 / level 20: %.3f  (target <= 1.10; %.1f MB / %.1f MB; heap in use "
+            "%.1f MB / %.1f MB)\n",
+            s.earlyMegabytes > 0 ? s.lastMegabytes / s.earlyMegabytes : 0, s.lastMegabytes, s.earlyMegabytes,
+            s.lastHeap, s.earlyHeap);
         std::printf("bullet pool size at level 20: %zu, at level 200: %zu  (target: equal)\n", s.earlyPool,
                     s.lastPool);
     }
+    if (s.stalled > 0)
+        std::printf("levels still going after two minutes, cleared by the bench: %lld\n",
+                    static_cast<long long>(s.stalled));
     std::printf("by twenty levels, median fixed step (ms) / robots per level / most bullets in flight:");
     for (size_t i = 0; i < s.groups.size(); ++i)
         if (s.groups[i].steps.total > 0)
@@ -234,8 +262,9 @@ int main(int argc, char** argv) {
         const double fresh = a.all.Median(), late = s.late.Median();
         std::printf(
             "levels 181-200 again in a fresh game from the record of level 180: fixed step %.3f ms, the "
-            "session's / the fresh game's %.3f; bullet pool at the end %zu (the session's %zu)\n",
-            1e3 * fresh, fresh > 0 ? late / fresh : 0, a.lastPool, s.lastPool);
+            "session's / the fresh game's %.3f; bullet pool at the end %zu (the session's %zu); heap in use "
+            "at the end %.1f MB (the session's %.1f MB)\n",
+            1e3 * fresh, fresh > 0 ? late / fresh : 0, a.lastPool, s.lastPool, a.lastHeap, s.lastHeap);
     }
     benchmark::Shutdown();
     return 0;
