@@ -25,8 +25,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/bot/AutoplayBot.h"
 #include "engine/core/Log.h"
@@ -102,11 +104,19 @@ struct Group {
     size_t mostInFlight = 0;
 };
 
+// One level ending: which level it was and the median of its steps.
+struct Ending {
+    std::shared_ptr<const std::string> level;  // the level template's path
+    double median = 0;
+};
+
 // What one game records, level ending by level ending (a failed level that is played again counts
 // again, as the bot lives it).
 struct Run {
     std::array<Group, kGroups> groups{};
     StepHistogram early, late, all;
+    StepHistogram current;  // the level in play
+    std::array<Ending, kLevels> endings{};
     double earlyMegabytes = 0, lastMegabytes = 0;
     double earlyHeap = 0, lastHeap = 0;
     size_t earlyPool = 0, lastPool = 0;
@@ -138,6 +148,7 @@ struct StepClock {
         if (level > kLevels) return;
         run->groups[static_cast<size_t>((level - 1) / 20)].steps.Add(seconds);
         run->all.Add(seconds);
+        run->current.Add(seconds);
         if (level <= kEarlyLast) run->early.Add(seconds);
         if (level >= kLateFirst) run->late.Add(seconds);
     }
@@ -168,12 +179,14 @@ void Play(const fs::path& data, int64_t levels, int64_t copyAt, const fs::path& 
     int64_t ended = 0;
     const Level* counted = nullptr;
     int64_t levelFrames = 0;
+    std::shared_ptr<const std::string> levelName;
     for (int64_t frame = 0; main && ended < levels && frame < kFrameCap; ++frame) {
         app.RunFrame(1.0 / 60.0);
         Group& group = run.groups[static_cast<size_t>(std::min(ended, kLevels - 1) / 20)];
         if (Level* level = main->CurrentLevel()) {
             if (level != counted) {
                 counted = level;
+                levelName = level->node().sourceTemplate;
                 levelFrames = 0;
                 group.robots += static_cast<double>(level->Enemies().size());
             }
@@ -185,6 +198,12 @@ void Play(const fs::path& data, int64_t levels, int64_t copyAt, const fs::path& 
         if (main->bulletManager)
             group.mostInFlight = std::max(group.mostInFlight, main->bulletManager->Actives().size());
         if (main->LevelEndCount() == ended) continue;
+        if (ended < kLevels) {
+            Ending& e = run.endings[static_cast<size_t>(ended)];
+            e.level = levelName;
+            e.median = run.current.Median();
+        }
+        run.current = {};
         ended = main->LevelEndCount();
         clock.level = ended + 1;
         // At the boundary every bullet is back and the pool holds what the live cannons reserved.
@@ -210,6 +229,28 @@ void Play(const fs::path& data, int64_t levels, int64_t copyAt, const fs::path& 
 }
 
 Run g_session, g_again;
+
+// The levels both games played among endings [first, first + count) of a and the first count of b,
+// each level's first ending in each: the median over them of a's step median over b's.
+double MatchedRatio(const Run& a, int64_t first, const Run& b, int64_t count, int& matched) {
+    std::vector<double> ratios;
+    std::vector<std::string> seen;
+    for (int64_t i = first; i < first + count && i < a.levels; ++i) {
+        const Ending& x = a.endings[static_cast<size_t>(i)];
+        if (!x.level || std::find(seen.begin(), seen.end(), *x.level) != seen.end()) continue;
+        seen.push_back(*x.level);
+        for (int64_t j = 0; j < count && j < b.levels; ++j) {
+            const Ending& y = b.endings[static_cast<size_t>(j)];
+            if (!y.level || *y.level != *x.level) continue;
+            if (y.median > 0) ratios.push_back(x.median / y.median);
+            break;
+        }
+    }
+    matched = static_cast<int>(ratios.size());
+    if (ratios.empty()) return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
 
 void BM_Session(benchmark::State& state) {
     for (auto _ : state) {
@@ -265,6 +306,12 @@ int main(int argc, char** argv) {
             "session's / the fresh game's %.3f; bullet pool at the end %zu (the session's %zu); heap in use "
             "at the end %.1f MB (the session's %.1f MB)\n",
             1e3 * fresh, fresh > 0 ? late / fresh : 0, a.lastPool, s.lastPool, a.lastHeap, s.lastHeap);
+        int matched = 0;
+        const double ratio = MatchedRatio(s, kLateFirst - 1, a, kLevels - kLateFirst + 1, matched);
+        std::printf(
+            "the same levels in both (the bot's failures and retries differ): median of the session's "
+            "step over the fresh game's, level by level, %.3f over %d levels\n",
+            ratio, matched);
     }
     benchmark::Shutdown();
     return 0;
