@@ -4,8 +4,8 @@
 //     of the same world, with the robots' limits raised so that nobody dies and the fire goes on
 //     (target at most 0.25);
 //   - simulated seconds per wall second of the whole loop on one core, for the level played from
-//     its start to its end with the robots as shipped (target at least 50), and for the endless
-//     fight above, the worst case;
+//     its start to its end with the robots as shipped and a player that does not fall (target at
+//     least 50), and for the endless fight above, the worst case;
 //   - heap allocations per fixed step after the warm-up (target 0).
 #include <benchmark/benchmark.h>
 
@@ -232,6 +232,9 @@ void BM_WholeLevel(benchmark::State& state) {
         arena.bench.level->node().GetComponentsInChildren(robots);
         std::vector<long> diedAt(robots.size(), -1);
         Aimer aimer(arena);
+        // The player holds to the end: a failed level would stop the fight half-way and leave the
+        // live robots walking over their fallen mates' parts, which measures neither.
+        if (Player* player = arena.bench.level->GetPlayer()) player->settings.deathDamage *= 1e6f;
         std::chrono::duration<double> spent{};
         long steps = 0;
         // Played on past the clear until the last robot's parts have had their 10 s.

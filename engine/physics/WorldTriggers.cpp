@@ -15,6 +15,13 @@ namespace {
 float Gap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
     // Distance measures the cores; every shape here is its core grown by its margin.
     const float margins = a.getMargin() + b.getMargin();
+    // Fuses and blasts are spheres, whose core is their centre: a point against a primitive's core
+    // needs no iterative search (that search was a sixth of a late level's step, with upgraded
+    // cannons' blasts engulfing robots).
+    if (a.getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+        if (const btScalar d = PointCoreDistance(b, tb, ta.getOrigin()); d >= 0) return d - margins;
+    if (b.getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+        if (const btScalar d = PointCoreDistance(a, ta, tb.getOrigin()); d >= 0) return d - margins;
     btGjkEpaSolver2::sResults r;
     btVector3 guess = ta.invXform(tb.getOrigin());
     if (guess.fuzzyZero()) guess.setValue(1, 0, 0);

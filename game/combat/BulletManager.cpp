@@ -32,13 +32,13 @@ Bullet* BulletManager::Make(const Bullet* bulletTemplate, ParticleRenderer* part
 }
 
 void BulletManager::DropGoneClaims() {
-    std::erase_if(claims_, [](const Claim& c) { return !c.cannon.Get(); });
+    std::erase_if(claims_, [](const Claim& c) { return c.Gone(); });
 }
 
 size_t BulletManager::Reserved(const Bullet* bulletTemplate) const {
     size_t n = 0;
     for (const Claim& c : claims_)
-        if (c.bulletTemplate == bulletTemplate && c.cannon.Get()) n += c.count;
+        if (c.bulletTemplate == bulletTemplate && !c.Gone()) n += c.count;
     return n;
 }
 
@@ -48,11 +48,11 @@ void BulletManager::Reserve(const Bullet* bulletTemplate, ParticleRenderer* part
     if (!Usable(bulletTemplate)) return;
     DropGoneClaims();
     auto mine = std::find_if(claims_.begin(), claims_.end(),
-                             [cannon](const Claim& c) { return cannon && c.cannon.Get() == cannon; });
+                             [cannon](const Claim& c) { return cannon && c.cannon == cannon; });
     if (!cannon) {
         // Nobody to hold it: a one-off making ahead, given back at the next boundary.
     } else if (mine == claims_.end()) {
-        claims_.push_back({engine::Ref<engine::Component>(cannon), bulletTemplate, count});
+        claims_.push_back({cannon, cannon->Watch(), bulletTemplate, count});
     } else {
         mine->bulletTemplate = bulletTemplate;
         mine->count = count;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/Lifetime.h"
 #include "engine/core/Vector3.h"
 #include "engine/scene/Component.h"
 #include "game/combat/FireRequest.h"
@@ -62,9 +63,13 @@ private:
         size_t made = 0;
     };
     struct Claim {
-        engine::Ref<engine::Component> cannon;  // reads empty once the cannon is gone
+        const engine::Component* cannon = nullptr;
+        // Ending once the cannon's destruction is decided: a cannon queued for the end of the frame
+        // (a showroom's shooters as it closes) holds nothing at a boundary in that frame.
+        engine::LifetimeWatch watch;
         const Bullet* bulletTemplate = nullptr;
         size_t count = 0;
+        bool Gone() const { return watch.Ending(); }
     };
     static bool Usable(const Bullet* bulletTemplate);
     Bullet* Make(const Bullet* bulletTemplate, ParticleRenderer* particleRenderer, Pool& pool);

@@ -154,7 +154,12 @@ Level* Level::Instantiate(const LevelTable& table, int index, engine::Node* pare
     std::shared_ptr<engine::Template> t =
         table.Count() > 0 ? resources.Load<engine::Template>(path) : std::shared_ptr<engine::Template>();
     if (t) {
-        if (Level* level = t->InstantiateAs<Level>(parent)) return level;
+        Level* level = t->InstantiateAs<Level>(parent);
+        // A level template is about a tenth of a megabyte once read and is used once per attempt:
+        // kept, the templates of every level played would pile up over a session. A retry reads it
+        // again.
+        resources.Unload<engine::Template>(path);
+        if (level) return level;
         engine::Log::Error("Level template " + path + " has no Level component at its root");
     }
     engine::Log::Exception("FileNotFoundException: レベルがないよ!! " + path);

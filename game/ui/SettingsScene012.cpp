@@ -80,7 +80,11 @@ void SettingsScene012::Hide() {
     for (engine::Ref<DummyPlayer>& p : players_)
         if (DummyPlayer* d = p.Get()) engine::Destroy(&d->node());
     players_.clear();
-    if (bulletManager) bulletManager->KillAll();
+    if (bulletManager) {
+        bulletManager->KillAll();
+        // The shooters just destroyed reserved them: the next opening's shooters reserve their own.
+        bulletManager->GiveBack();
+    }
     activePlayer_ = nullptr;
     activePlayerIndex_ = -1;
     node().SetActive(false);

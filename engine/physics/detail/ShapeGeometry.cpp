@@ -147,6 +147,23 @@ btScalar PointGap(const btCollisionShape& shape, const btTransform& world, const
     }
 }
 
+btScalar PointCoreDistance(const btCollisionShape& shape, const btTransform& world, const btVector3& p) {
+    const btVector3 local = world.invXform(p);
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            return local.length();
+        case CAPSULE_SHAPE_PROXYTYPE:
+            return (local - NearestOnSegment(CapsuleAxis(static_cast<const btCapsuleShape&>(shape)), local))
+                .length();
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 core = static_cast<const btBoxShape&>(shape).getHalfExtentsWithoutMargin();
+            return (local - ClampToBox(local, core)).length();
+        }
+        default:
+            return -1;
+    }
+}
+
 btVector3 NearestSurfacePoint(const btCollisionShape& shape, const btTransform& world, const btVector3& p) {
     const btVector3 local = world.invXform(p);
     btVector3 q = local;

@@ -25,6 +25,11 @@ bool IsPrimitive(const btCollisionShape& shape);
 // Distance from p to the shape's surface; zero or less when p is inside.
 btScalar PointGap(const btCollisionShape& shape, const btTransform& world, const btVector3& p);
 
+// Distance from p to the shape's core, the shape shrunk by its collision margin (a sphere's centre,
+// a capsule's axis, a box's inner box): zero when p is inside it, negative for other shapes. This is
+// what Bullet's distance search measures between a sphere's centre and the shape.
+btScalar PointCoreDistance(const btCollisionShape& shape, const btTransform& world, const btVector3& p);
+
 // The point of the shape's surface nearest p, for p outside it.
 btVector3 NearestSurfacePoint(const btCollisionShape& shape, const btTransform& world, const btVector3& p);
 

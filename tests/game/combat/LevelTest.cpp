@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/ParticleEffect.h"
@@ -8,6 +13,7 @@
 #include "game/combat/BulletManager.h"
 #include "game/combat/Cannon.h"
 #include "game/combat/Level.h"
+#include "game/rules/LevelTable.h"
 #include "tests/game/robots/RobotScene.h"
 
 namespace {
@@ -214,6 +220,23 @@ TEST_F(LevelTest, HitAndFireSoundsGoThroughTheLevelToItsOwner) {
         EXPECT_EQ(names[1], Player::kHitSe);
         EXPECT_TRUE(owner.sounds[1].stopSame);
         EXPECT_EQ(names[2].rfind("大砲1", 0), 0u) << names[2];
+    }
+}
+
+// Over a session every level of the table is played: the cache must not keep each one's template.
+TEST_F(LevelTest, ALevelsTemplateIsNotKeptOnceItsLevelIsMadeAndARetryReadsItAgain) {
+    std::unique_ptr<LevelTable> table = LevelTable::Load("25", content.resources);
+    ASSERT_TRUE(table);
+    const std::string path = table->LevelPath(3);
+    engine::Node* parent = scene->CreateNode("Main");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Level* level = Level::Instantiate(*table, 3, parent, content.resources);
+        ASSERT_NE(level, nullptr);
+        EXPECT_GT(level->node().ChildCount(), 0u);
+        const std::vector<std::string> cached = content.resources.CachedPaths<engine::Template>();
+        EXPECT_EQ(std::count(cached.begin(), cached.end(), path), 0);
+        engine::Destroy(&level->node());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "engine/physics/Rigidbody.h"
 #include "game/combat/Bullet.h"
@@ -366,6 +367,27 @@ TEST_F(Showroom, UpgradesBoughtInTheSettingsPanelAndInAnOfferRaiseTheRecord) {
 }
 
 // --- advertisements ---
+
+// Each opening has shooters of its own: its pool holds what they reserve, not the most any earlier
+// opening's shooters did.
+TEST_F(Showroom, ClosingGivesTheShootersBulletsBack) {
+    auto openAndClose = [&](int reloadLevel) {
+        save.cannons[0].levels = Levels(reloadLevel, 0, 0, 0);
+        Show(Mode::Settings);
+        Frames(2);  // every shooter has reserved
+        const size_t open = scene->bulletManager->Size();
+        Tap(OnScreen(scene->ActivePlayer()->body->node().Position()));
+        EXPECT_TRUE(UntilClosed(3));
+        return std::pair(open, scene->bulletManager->Size());
+    };
+    const auto [plain, plainAfter] = openAndClose(0);
+    const auto [upgraded, upgradedAfter] = openAndClose(60);
+    const auto [again, againAfter] = openAndClose(0);
+    EXPECT_GT(plain, 0u);
+    EXPECT_GT(upgraded, plain);  // faster reloading keeps more bullets in flight
+    EXPECT_EQ(again, plain);
+    for (size_t after : {plainAfter, upgradedAfter, againAfter}) EXPECT_EQ(after, 0u);
+}
 
 TEST_F(Showroom, AnAdvertisementPlayingFreezesCarouselTargetBulletsAndPhysics) {
     Show(Mode::Settings);
