@@ -1,6 +1,7 @@
 // brawnfire: parses the command line, builds the main scene and runs frames.
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -56,9 +57,9 @@ std::string BodiesText(uint64_t hash) {
 std::string SummaryLine(const RunSummary& s, double wallSeconds) {
     return "summary frames=" + std::to_string(s.frames) + " cleared=" + std::to_string(s.cleared) +
            " failed=" + std::to_string(s.failed) + " level=" + std::to_string(s.level) +
-           " money=" + engine::Format::Str(s.money) + " shots=" + std::to_string(s.shots) +
-           " hits=" + std::to_string(s.hits) + " bodies=" + BodiesText(s.bodies) +
-           " wall=" + engine::Format::F(wallSeconds, 2);
+           " money=" + engine::Format::Str(std::round(s.money * 100) / 100) +
+           " shots=" + std::to_string(s.shots) + " hits=" + std::to_string(s.hits) +
+           " bodies=" + BodiesText(s.bodies) + " wall=" + engine::Format::F(wallSeconds, 2);
 }
 
 // What is wrong with the files and folders the command line names, before anything runs; empty when
