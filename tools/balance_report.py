@@ -13,21 +13,28 @@ def _rows(db, sql, args=()):
 
 
 def summary_table(db, tables, seeds):
-    """The README's balance table: one column entry per seed, in seed order."""
-    lines = ["| Table | Cleared | Failed | Cleared share | Mean cleared level (s) |", "|---|---|---|---|---|"]
+    """The README's balance table: one column entry per seed, in seed order. Most tries: the most
+    attempts any one level took in that run (the level that held the player up longest)."""
+    lines = ["| Table | Cleared | Failed | Cleared share | Mean cleared level (s) | Slowest clear (s) "
+             "| Most tries on one level |", "|---|---|---|---|---|---|---|"]
     for t in tables:
-        cleared, failed, share, mean = [], [], [], []
+        cleared, failed, share, mean, slowest, tries = [], [], [], [], [], []
         for s in seeds:
-            c, f, m = _rows(db, "SELECT sum(result = 'cleared'), sum(result = 'failed'), "
-                                "avg(CASE WHEN result = 'cleared' THEN time END) "
-                                "FROM attempts WHERE level_table = ? AND seed = ?", (t, s))[0]
+            c, f, m, w = _rows(db, "SELECT sum(result = 'cleared'), sum(result = 'failed'), "
+                                   "avg(CASE WHEN result = 'cleared' THEN time END), "
+                                   "max(CASE WHEN result = 'cleared' THEN time END) "
+                                   "FROM attempts WHERE level_table = ? AND seed = ?", (t, s))[0]
+            most = _rows(db, "SELECT max(n) FROM (SELECT count(*) AS n FROM attempts "
+                             "WHERE level_table = ? AND seed = ? GROUP BY level_index)", (t, s))[0][0]
             c, f = c or 0, f or 0
             cleared.append(str(c))
             failed.append(str(f))
             share.append(str(round(100 * c / (c + f))) if c + f else "-")
             mean.append(f"{m:.1f}" if m is not None else "-")
+            slowest.append(f"{w:.1f}" if w is not None else "-")
+            tries.append(str(most or 0))
         lines.append(f"| {t} | {' / '.join(cleared)} | {' / '.join(failed)} | {' / '.join(share)} % | "
-                     f"{' / '.join(mean)} |")
+                     f"{' / '.join(mean)} | {' / '.join(slowest)} | {' / '.join(tries)} |")
     return "\n".join(lines)
 
 
@@ -113,7 +120,8 @@ def write_report(db, out, tables, seeds, levels):
 td,th{{border:1px solid #ccc;padding:3px 8px;text-align:right}}</style></head><body>
 <h1>Balance: tables {', '.join(tables)}, seeds {', '.join(map(str, seeds))}, {levels} level endings each</h1>
 <h2>Summary</h2>
-<table><tr><th>Table</th><th>Cleared</th><th>Failed</th><th>Cleared share</th><th>Mean cleared level (s)</th></tr>
+<table><tr><th>Table</th><th>Cleared</th><th>Failed</th><th>Cleared share</th><th>Mean cleared level (s)</th>
+<th>Slowest clear (s)</th><th>Most tries on one level</th></tr>
 {md_rows}</table>
 <p>Per seed, in seed order. As Markdown (the README's table):</p><pre>{html.escape(table_md)}</pre>
 <h2>Worst levels</h2>

@@ -212,8 +212,10 @@ robot("Brawler", size=1.35,
           money=25, approachDistance=1.7),
       bulky=1.25)
 
-# The scout: small and quick, breaks fast.
-robot("Scout", size=0.72,
+# The scout: small and quick, breaks fast. Not much smaller than this: at 0.72 its shoulders were a
+# metre high and its fists fell short of the player's body (the eye, 1.3 high) from its striking
+# distance, so a scout beside an idle player grazed it and never felled it.
+robot("Scout", size=0.9,
       masses={"hips": 1.2, "head": 0.3, "upperArm": 0.2, "lowerArm": 0.2, "upperLeg": 0.4, "lowerLeg": 0.55},
       colors=((0.95, 0.8, 0.15, 1), (0.25, 0.22, 0.1, 1), (0.2, 0.2, 0.2, 1)),
       settings=robot_settings(

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/core/Random.h"
 #include "tests/game/robots/RobotScene.h"
 
 namespace {
@@ -130,3 +131,31 @@ TEST(RobotPhysics, AFlyerRisesOutsideTheLandingCylinderAndLandsInsideIt) {
 }
 
 }  // namespace
+
+// A robot standing at striking distance in front of an idle player at the levels' eye height lands
+// enough blows to fell it within a minute or two. A scout too small to reach the player's body only
+// grazed it (a fifth to a third of the limit a minute) and stood beside an idle player for ever.
+TEST(RobotPhysics, ARobotAtStrikingDistanceFellsAnIdlePlayer) {
+    float deathDamage = 0;
+    {
+        test_support::GameScene shipped("Shipped");
+        Player* p = shipped.Spawn<Player>("Player/Player", {0, 1.3f, 0});
+        ASSERT_NE(p, nullptr);
+        deathDamage = p->settings.deathDamage;
+    }
+    for (const char* kind : {"Walker", "Brawler", "Scout", "Gunner"}) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(kind) + " seed " + std::to_string(seed));
+            engine::Random::InitState(seed);
+            RobotScene s;
+            Player* player = s.AddPlayer({0, 1.3f, 0}, 0.5f);  // the levels' eye height and body
+            Enemy* e = s.AddRobot(kind, {0, 0, 3}, 180);
+            ASSERT_NE(e, nullptr);
+            s.Seconds(5);  // walks up
+            const float before = player->Damage();
+            s.Seconds(60);
+            EXPECT_GT(player->Damage() - before, deathDamage / 2);
+            EXPECT_FALSE(e->Dead());
+        }
+    }
+}
