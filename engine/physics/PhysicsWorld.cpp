@@ -298,12 +298,14 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
             if (j->connected == a) j->connected = nullptr;
         }
     // Its colliders go static or to another body at the next step.
-    for (auto& c : m.colliders)
+    for (auto& c : m.colliders) {
+        if (c->nodeBody == &rb) c->nodeBody = nullptr;
         if (c->attached == &rb) {
             m.RemoveTrigger(*c);
             c->active = false;
             c->attached = nullptr;
         }
+    }
     m.RemoveBody(*a);
     auto it = std::find_if(m.bodies.begin(), m.bodies.end(), [a](auto& p) { return p.get() == a; });
     if (it != m.bodies.end()) m.bodies.erase(it);

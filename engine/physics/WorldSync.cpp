@@ -89,6 +89,12 @@ void PhysicsWorld::Impl::SyncBodySettings() {
         if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
         ActorRec& a = *bodies[i];
         Rigidbody& rb = *a.rb;
+        // A body whose own node is off and that was off already (a parked shot) is looked at no
+        // further: its settings are read again in the step it comes back, before it is rebuilt.
+        if (!rb.node().ActiveSelf()) {
+            a.nodeActive = false;
+            if (a.everValid && !a.wanted) continue;
+        }
         const float mass = rb.LiveMass();
         bool massOk = std::isfinite(mass) && mass > 0;
         if (!massOk) {
@@ -124,7 +130,7 @@ void PhysicsWorld::Impl::SyncBodySettings() {
             const float t = std::isfinite(a.sleepThreshold) ? std::fmax(0.0f, a.sleepThreshold) : 0.0f;
             a.body->setSleepingThresholds(t, t);
         }
-        a.nodeActive = rb.node().ActiveInHierarchy();
+        a.nodeActive = rb.node().ActiveSelf() && rb.node().ActiveInHierarchy();
         bool want = a.everValid && rb.enabled && !rb.DestroyRequested() && a.nodeActive;
         if (want != a.wanted) {
             a.wanted = want;
@@ -156,9 +162,12 @@ void PhysicsWorld::Impl::SyncColliders() {
         Rigidbody* attached = nullptr;
         ActorRec* bodyActor = nullptr;
         if (on) {
-            // A body on the collider's own node is the nearest there can be.
-            bool sameNode = c.attached && c.attached->GetNode() == &n && !c.attached->DestroyRequested();
-            attached = sameNode ? c.attached : n.GetComponentInParent<Rigidbody>();
+            // A body on the collider's own node is the nearest there can be; it is remembered while
+            // the collider is off, so that a parked body's colliders do not search the scene.
+            Rigidbody* mine = c.attached ? c.attached : c.nodeBody;
+            bool sameNode = mine && mine->GetNode() == &n && !mine->DestroyRequested();
+            attached = sameNode ? mine : n.GetComponentInParent<Rigidbody>();
+            c.nodeBody = attached && attached->GetNode() == &n ? attached : nullptr;
             bodyActor = RecOf(attached);
             if (attached && !bodyActor) attached = nullptr;  // a body of another world counts as none
             // On the body's own node the body has just read the node's activity.
@@ -269,11 +278,13 @@ void PhysicsWorld::Impl::Park(btCollisionObject& o, ObjectTag& tag) {
     TakeOutOfTree(broadphase, *static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), spareTreeNodes);
     tag.parked = true;
     o.forceActivationState(DISABLE_SIMULATION);
+    if (btRigidBody* b = btRigidBody::upcast(&o)) world.LeaveMovingList(*b);
 }
 
 void PhysicsWorld::Impl::Unpark(btCollisionObject& o, ObjectTag& tag) {
     PutBackInTree(broadphase, *static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), spareTreeNodes);
     tag.parked = false;
+    if (btRigidBody* b = btRigidBody::upcast(&o)) world.JoinMovingList(*b);
     world.updateSingleAabb(&o);
     // Pairs are only looked for when a box moves; a body turned on where it was needs the search.
     btBroadphaseProxy* p = o.getBroadphaseHandle();
@@ -695,13 +706,21 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
         }
         ActorRec& a = *bodies[i];
         bool had = a.hasForces;
+        a.activeBeforeStep = false;
+        if (!a.inWorld) {
+            // Forces on a body that is off are dropped; one without any is left untouched.
+            if (had) {
+                a.force = a.accel = a.impulse = a.deltaV = Vector3();
+                a.torque = a.angAccel = a.angImpulse = a.deltaW = Vector3();
+                a.hasForces = false;
+            }
+            continue;
+        }
         Vector3 force = a.force, accel = a.accel, impulse = a.impulse, deltaV = a.deltaV;
         Vector3 torque = a.torque, angAccel = a.angAccel, angImpulse = a.angImpulse, deltaW = a.deltaW;
         a.force = a.accel = a.impulse = a.deltaV = Vector3();
         a.torque = a.angAccel = a.angImpulse = a.deltaW = Vector3();
         a.hasForces = false;
-        a.activeBeforeStep = false;
-        if (!a.inWorld) continue;
         a.velocitySet = a.angularVelocitySet = false;
         btRigidBody& b = *a.body;
         a.preVelocity = FromBt(b.getLinearVelocity());

@@ -53,6 +53,7 @@ struct ColliderRec {
     bool active = false;  // takes part now
     bool sizeErrorLogged = false;
     Rigidbody* attached = nullptr;
+    Rigidbody* nodeBody = nullptr;  // the body on the collider's own node when last looked for
     ShapeKey key;
     // Kept while the collider is off, and reused while its size stays (a sphere is resized).
     std::unique_ptr<btCollisionShape> shape;
