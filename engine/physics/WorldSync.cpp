@@ -547,32 +547,29 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
     auto free = [&](int i) { return cfg.angularLower[i] > cfg.angularUpper[i]; };
     if (!cfg.spring && free(0) && free(1) && free(2)) {
         // Turning freely about every axis: the anchors held together, nothing more.
-        j.constraint = std::make_unique<btPoint2PointConstraint>(a, *j.own->body, frameA.getOrigin(),
-                                                                 frameB.getOrigin());
+        j.constraint.Make<btPoint2PointConstraint>(a, *j.own->body, frameA.getOrigin(), frameB.getOrigin());
     } else if (!cfg.spring && !locked(0) && locked(1) && locked(2)) {
         // Turning about axis 0 alone: a hinge, which turns about its frame's z. Its limit stops
         // hard at the same error correction and without bounce, as the six-axis limit does.
         const btMatrix3x3 zAlongAxis(0, 0, 1, 1, 0, 0, 0, 1, 0);  // columns: y, z, x
-        auto h = std::make_unique<btHingeConstraint>(
+        auto& h = j.constraint.Make<btHingeConstraint>(
             a, *j.own->body, btTransform(frameA.getBasis() * zAlongAxis, frameA.getOrigin()),
             btTransform(frameB.getBasis() * zAlongAxis, frameB.getOrigin()));
         if (cfg.angularLower[0] <= cfg.angularUpper[0])
-            h->setLimit(cfg.angularLower[0], cfg.angularUpper[0], 1, 1, 0);
-        j.constraint = std::move(h);
+            h.setLimit(cfg.angularLower[0], cfg.angularUpper[0], 1, 1, 0);
     } else {
-        auto g = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
-        g->setLinearLowerLimit(btVector3(0, 0, 0));
-        g->setLinearUpperLimit(btVector3(0, 0, 0));
-        for (int i = 0; i < 3; ++i) g->setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
+        auto& g = j.constraint.Make<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
+        g.setLinearLowerLimit(btVector3(0, 0, 0));
+        g.setLinearUpperLimit(btVector3(0, 0, 0));
+        for (int i = 0; i < 3; ++i) g.setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
         if (cfg.spring) {
-            g->enableSpring(3, true);
-            g->setStiffness(3, cfg.stiffness);
-            g->setDamping(3, cfg.damping);
-            g->setEquilibriumPoint(3, cfg.equilibrium);
+            g.enableSpring(3, true);
+            g.setStiffness(3, cfg.stiffness);
+            g.setDamping(3, cfg.damping);
+            g.setEquilibriumPoint(3, cfg.equilibrium);
         }
-        j.constraint = std::move(g);
     }
-    btTypedConstraint& c = *j.constraint;
+    btTypedConstraint& c = *j.constraint.get();
     world.addConstraint(&c, j.connected && !cfg.enableCollision);
     j.inWorld = true;
     j.ownEpoch = j.own->buildEpoch;
@@ -584,7 +581,7 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
 void PhysicsWorld::Impl::RemoveJoint(JointRec& j, bool wake) {
     if (j.constraint) {
         if (j.inWorld) world.removeConstraint(j.constraint.get());
-        j.constraint.reset();
+        j.constraint.Reset();
         if (wake) {
             if (j.own && j.own->inWorld) j.own->body->activate(true);
             if (j.connected && j.connected->inWorld) j.connected->body->activate(true);

@@ -77,6 +77,55 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
     EXPECT_GT(calls, 1000);  // the measured steps did report contacts
 }
 
+// A joint rebuilds when it is turned off and on (a limb hidden and shown) or when its body rebuilds
+// (a solid resized): after the first time, neither allocates.
+TEST(Allocation, JointsRebuiltAfterTheirFirstTimeAllocateNothing) {
+    ASSERT_TRUE(g_bulletCounted);
+    PhysicsScene s;
+    s.Floor();
+    Node* parent = s.NodeAt("Top", {0, 4, 0});
+    Rigidbody* parentBody = parent->AddComponent<Rigidbody>();
+    parentBody->isKinematic = true;
+    parent->AddComponent<SphereCollider>()->radius = 0.1f;
+    std::vector<Node*> links;
+    std::vector<SphereCollider*> solids;
+    for (int i = 0; i < 6; ++i) {
+        Node* n = s.scene->CreateNode("Link" + std::to_string(i), parent);
+        n->SetLocalPosition({0.3f, -0.3f, 0});
+        auto* rb = n->AddComponent<Rigidbody>();
+        solids.push_back(n->AddComponent<SphereCollider>());
+        solids.back()->radius = 0.12f;
+        // Every kind of joint the world builds: free, one axis, several axes.
+        if (i % 3 == 0) {
+            auto* j = n->AddComponent<CharacterJoint>();
+            j->connectedBody = parentBody;
+            j->anchor = {-0.15f, 0.15f, 0};
+        } else {
+            auto* j = n->AddComponent<HingeJoint>();
+            j->connectedBody = parentBody;
+            j->anchor = {-0.15f, 0.15f, 0};
+        }
+        links.push_back(n);
+        parent = n;
+        parentBody = rb;
+    }
+    auto cycle = [&](int i) {
+        Node* limb = links[static_cast<size_t>(2 + i % 3)];
+        limb->SetActive(false);
+        s.Step();
+        limb->SetActive(true);
+        solids[static_cast<size_t>(i % 6)]->radius = i % 2 ? 0.13f : 0.12f;
+        s.Step(3);
+    };
+    for (int i = 0; i < 12; ++i) cycle(i);  // each joint and body built and rebuilt once
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 24; ++i) cycle(i);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(s.world->SimulatedBodyCount(), 7);  // the links and the kinematic top
+}
+
 }  // namespace
 }  // namespace physics_test
 
