@@ -171,6 +171,14 @@ void PhysicsWorld::SyncTransforms() {
     impl_->SyncScene();
 }
 
+void PhysicsWorld::Prebuild(Node& root) {
+    if (impl_->stepping || root.ActiveSelf()) return;
+    root.SetActive(true);
+    impl_->SyncSubtree(root);
+    root.SetActive(false);
+    impl_->SyncSubtree(root);
+}
+
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a >= Layers::kCount || b < 0 || b >= Layers::kCount) {
         Log::Error("PhysicsWorld.IgnoreLayerCollision: layers must be 0..31 (got " + std::to_string(a) +

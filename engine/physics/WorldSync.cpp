@@ -80,6 +80,33 @@ void PhysicsWorld::Impl::SyncScene() {
     structureDirty = false;
 }
 
+void PhysicsWorld::Impl::SyncSubtree(const Node& root) {
+    const bool wasDirty = anyDirty;
+    only = &root;
+    SyncBodySettings();
+    SyncColliders();
+    // What waits outside the subtree goes on waiting: its marks are set aside while it rebuilds.
+    heldBodies.clear();
+    heldColliders.clear();
+    for (auto& a : bodies)
+        if (a->dirty && Outside(*a->rb)) {
+            a->dirty = false;
+            heldBodies.push_back(a.get());
+        }
+    for (auto& c : colliders)
+        if (c->dirty && Outside(*c->collider)) {
+            c->dirty = false;
+            heldColliders.push_back(c.get());
+        }
+    anyDirty = true;
+    RebuildDirty();
+    for (ActorRec* a : heldBodies) a->dirty = true;
+    for (ColliderRec* c : heldColliders) c->dirty = true;
+    SyncJoints();
+    only = nullptr;
+    anyDirty = wasDirty || !heldBodies.empty() || !heldColliders.empty();
+}
+
 // ---------------- bodies ----------------
 
 void PhysicsWorld::Impl::SyncBodySettings() {
@@ -89,6 +116,7 @@ void PhysicsWorld::Impl::SyncBodySettings() {
         if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
         ActorRec& a = *bodies[i];
         Rigidbody& rb = *a.rb;
+        if (Outside(rb)) continue;
         // A body whose own node is off and that was off already (a parked shot) is looked at no
         // further: its settings are read again in the step it comes back, before it is rebuilt.
         if (!rb.node().ActiveSelf()) {
@@ -157,6 +185,7 @@ void PhysicsWorld::Impl::SyncColliders() {
             PrefetchBytes<192>(colliders[i + kAheadNode]->collider->GetNode());
         ColliderRec& c = *colliders[i];
         Collider& col = *c.collider;
+        if (Outside(col)) continue;
         const Node& n = col.node();
         bool on = col.enabled && !col.DestroyRequested();
         Rigidbody* attached = nullptr;
@@ -461,6 +490,7 @@ void PhysicsWorld::Impl::SyncJoints() {
         if (i + kAheadNode < joints.size()) PrefetchBytes<192>(joints[i + kAheadNode]->joint->GetNode());
         JointRec& j = *joints[i];
         Joint& jt = *j.joint;
+        if (Outside(jt)) continue;
         Rigidbody* rbOwn =
             j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
         ActorRec* own = RecOf(rbOwn);
@@ -664,6 +694,8 @@ void PhysicsWorld::Impl::FollowBody(ActorRec& a) {
 
 void PhysicsWorld::Impl::RebuildWriteOrder() {
     poseOrder.clear();
+    // Room for every body, off ones included, so that turning them on does not grow it.
+    poseOrder.reserve(bodies.size());
     for (auto& a : bodies) a->hasChildBody = false;
     // A robot's parts share their parent node: its body (if any) is looked up once.
     const Node* lastParent = nullptr;
