@@ -6,7 +6,9 @@
 //   - simulated seconds per wall second of the whole loop on one core, for the level played from
 //     its start to its end with the robots as shipped and a player that does not fall (target at
 //     least 50), and for the endless fight above, the worst case;
-//   - heap allocations per fixed step after the warm-up (target 0).
+//   - heap allocations per fixed step after the warm-up (target 0);
+//   - the fixed step's cost with 500 parked bullets in the pool over its cost with 20 (target about
+//     1: a bullet that is not flying costs nothing).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <new>
@@ -37,6 +40,7 @@
 #include "engine/scene/Template.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/UiComponents.h"
+#include "game/combat/Bullet.h"
 #include "game/combat/BulletManager.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Level.h"
@@ -273,7 +277,44 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The endless fight again, with a pool of parked shells beside the cannons' own, as a long session's
+// upgrades leave it. Each repetition plays the same fight; only the pool's size differs.
+std::map<long, std::vector<double>> g_parked;  // pool size -> fixed step seconds, one per repetition
+constexpr int kParkedSteps = 500;
+
+void BM_ParkedPool(benchmark::State& state) {
+    const long parked = state.range(0);
+    for (auto _ : state) {
+        engine::Random::InitState(7);
+        Arena arena(true);
+        if (auto shell = arena.content.resources.Load<engine::Template>("Cannons/Bullets/Shell"))
+            arena.bench.bullets->Reserve(Bullet::FromTemplate(*shell), nullptr, static_cast<size_t>(parked),
+                                         nullptr);
+        for (int i = 0; i < kWarmUp; ++i) {
+            arena.Logic();
+            arena.Physics();
+            arena.Frames();
+        }
+        double spent = 0;
+        for (int i = 0; i < kParkedSteps; ++i) {
+            const double a = ThreadSeconds();
+            arena.Logic();
+            arena.Physics();
+            spent += ThreadSeconds() - a;
+            arena.Frames();
+        }
+        g_parked[parked].push_back(spent / kParkedSteps);
+    }
+}
+
 BENCHMARK(BM_LevelStep)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParkedPool)->Arg(20)->Arg(500)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLevel)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -327,6 +368,13 @@ int main(int argc, char** argv) {
         std::printf("heap allocations per fixed step after warm-up: %.3f  (target 0)\n",
                     *std::max_element(allocations.begin(), allocations.end()));
         std::printf("bullets in flight at the end: %ld\n", shots);
+    }
+    if (!g_parked[20].empty() && !g_parked[500].empty()) {
+        const double few = Median(g_parked[20]), many = Median(g_parked[500]);
+        std::printf(
+            "fixed step with 500 parked bullets over with 20: %.3f  (target about 1; %.3f ms over %.3f ms, "
+            "thread CPU time)\n",
+            many / few, many * 1e3, few * 1e3);
     }
     benchmark::Shutdown();
     return 0;

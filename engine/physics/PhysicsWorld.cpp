@@ -171,6 +171,14 @@ void PhysicsWorld::SyncTransforms() {
     impl_->SyncScene();
 }
 
+void PhysicsWorld::Prebuild(Node& root) {
+    if (impl_->stepping || root.ActiveSelf()) return;
+    root.SetActive(true);
+    impl_->SyncSubtree(root);
+    root.SetActive(false);
+    impl_->SyncSubtree(root);
+}
+
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || a >= Layers::kCount || b < 0 || b >= Layers::kCount) {
         Log::Error("PhysicsWorld.IgnoreLayerCollision: layers must be 0..31 (got " + std::to_string(a) +
@@ -298,12 +306,14 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
             if (j->connected == a) j->connected = nullptr;
         }
     // Its colliders go static or to another body at the next step.
-    for (auto& c : m.colliders)
+    for (auto& c : m.colliders) {
+        if (c->nodeBody == &rb) c->nodeBody = nullptr;
         if (c->attached == &rb) {
             m.RemoveTrigger(*c);
             c->active = false;
             c->attached = nullptr;
         }
+    }
     m.RemoveBody(*a);
     auto it = std::find_if(m.bodies.begin(), m.bodies.end(), [a](auto& p) { return p.get() == a; });
     if (it != m.bodies.end()) m.bodies.erase(it);

@@ -58,6 +58,10 @@ public:
     void Step(float dt);
     // Step 1 of Step without advancing: queries then see nodes moved and settings changed by code.
     void SyncTransforms();
+    // Builds the Bullet objects of the bodies, colliders and joints under root as if root were on,
+    // then parks them, touching nothing else: turning root on later in a running level (a ragdoll
+    // at a death) allocates nothing. Does nothing when root is on or the world is stepping.
+    void Prebuild(Node& root);
 
     // Colliders on layers a and b pass through each other when ignore is set. Layers are those of
     // the body's node (compound bodies) or of the collider's node (static colliders, triggers).

@@ -80,6 +80,33 @@ void PhysicsWorld::Impl::SyncScene() {
     structureDirty = false;
 }
 
+void PhysicsWorld::Impl::SyncSubtree(const Node& root) {
+    const bool wasDirty = anyDirty;
+    only = &root;
+    SyncBodySettings();
+    SyncColliders();
+    // What waits outside the subtree goes on waiting: its marks are set aside while it rebuilds.
+    heldBodies.clear();
+    heldColliders.clear();
+    for (auto& a : bodies)
+        if (a->dirty && Outside(*a->rb)) {
+            a->dirty = false;
+            heldBodies.push_back(a.get());
+        }
+    for (auto& c : colliders)
+        if (c->dirty && Outside(*c->collider)) {
+            c->dirty = false;
+            heldColliders.push_back(c.get());
+        }
+    anyDirty = true;
+    RebuildDirty();
+    for (ActorRec* a : heldBodies) a->dirty = true;
+    for (ColliderRec* c : heldColliders) c->dirty = true;
+    SyncJoints();
+    only = nullptr;
+    anyDirty = wasDirty || !heldBodies.empty() || !heldColliders.empty();
+}
+
 // ---------------- bodies ----------------
 
 void PhysicsWorld::Impl::SyncBodySettings() {
@@ -89,6 +116,13 @@ void PhysicsWorld::Impl::SyncBodySettings() {
         if (i + kAheadNode < bodies.size()) PrefetchBytes<192>(bodies[i + kAheadNode]->rb->GetNode());
         ActorRec& a = *bodies[i];
         Rigidbody& rb = *a.rb;
+        if (Outside(rb)) continue;
+        // A body whose own node is off and that was off already (a parked shot) is looked at no
+        // further: its settings are read again in the step it comes back, before it is rebuilt.
+        if (!rb.node().ActiveSelf()) {
+            a.nodeActive = false;
+            if (a.everValid && !a.wanted) continue;
+        }
         const float mass = rb.LiveMass();
         bool massOk = std::isfinite(mass) && mass > 0;
         if (!massOk) {
@@ -124,7 +158,7 @@ void PhysicsWorld::Impl::SyncBodySettings() {
             const float t = std::isfinite(a.sleepThreshold) ? std::fmax(0.0f, a.sleepThreshold) : 0.0f;
             a.body->setSleepingThresholds(t, t);
         }
-        a.nodeActive = rb.node().ActiveInHierarchy();
+        a.nodeActive = rb.node().ActiveSelf() && rb.node().ActiveInHierarchy();
         bool want = a.everValid && rb.enabled && !rb.DestroyRequested() && a.nodeActive;
         if (want != a.wanted) {
             a.wanted = want;
@@ -151,14 +185,18 @@ void PhysicsWorld::Impl::SyncColliders() {
             PrefetchBytes<192>(colliders[i + kAheadNode]->collider->GetNode());
         ColliderRec& c = *colliders[i];
         Collider& col = *c.collider;
+        if (Outside(col)) continue;
         const Node& n = col.node();
         bool on = col.enabled && !col.DestroyRequested();
         Rigidbody* attached = nullptr;
         ActorRec* bodyActor = nullptr;
         if (on) {
-            // A body on the collider's own node is the nearest there can be.
-            bool sameNode = c.attached && c.attached->GetNode() == &n && !c.attached->DestroyRequested();
-            attached = sameNode ? c.attached : n.GetComponentInParent<Rigidbody>();
+            // A body on the collider's own node is the nearest there can be; it is remembered while
+            // the collider is off, so that a parked body's colliders do not search the scene.
+            Rigidbody* mine = c.attached ? c.attached : c.nodeBody;
+            bool sameNode = mine && mine->GetNode() == &n && !mine->DestroyRequested();
+            attached = sameNode ? mine : n.GetComponentInParent<Rigidbody>();
+            c.nodeBody = attached && attached->GetNode() == &n ? attached : nullptr;
             bodyActor = RecOf(attached);
             if (attached && !bodyActor) attached = nullptr;  // a body of another world counts as none
             // On the body's own node the body has just read the node's activity.
@@ -269,11 +307,13 @@ void PhysicsWorld::Impl::Park(btCollisionObject& o, ObjectTag& tag) {
     TakeOutOfTree(broadphase, *static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), spareTreeNodes);
     tag.parked = true;
     o.forceActivationState(DISABLE_SIMULATION);
+    if (btRigidBody* b = btRigidBody::upcast(&o)) world.LeaveMovingList(*b);
 }
 
 void PhysicsWorld::Impl::Unpark(btCollisionObject& o, ObjectTag& tag) {
     PutBackInTree(broadphase, *static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), spareTreeNodes);
     tag.parked = false;
+    if (btRigidBody* b = btRigidBody::upcast(&o)) world.JoinMovingList(*b);
     world.updateSingleAabb(&o);
     // Pairs are only looked for when a box moves; a body turned on where it was needs the search.
     btBroadphaseProxy* p = o.getBroadphaseHandle();
@@ -450,6 +490,7 @@ void PhysicsWorld::Impl::SyncJoints() {
         if (i + kAheadNode < joints.size()) PrefetchBytes<192>(joints[i + kAheadNode]->joint->GetNode());
         JointRec& j = *joints[i];
         Joint& jt = *j.joint;
+        if (Outside(jt)) continue;
         Rigidbody* rbOwn =
             j.own && j.own->rb->GetNode() == &jt.node() ? j.own->rb : jt.node().GetComponent<Rigidbody>();
         ActorRec* own = RecOf(rbOwn);
@@ -536,32 +577,29 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
     auto free = [&](int i) { return cfg.angularLower[i] > cfg.angularUpper[i]; };
     if (!cfg.spring && free(0) && free(1) && free(2)) {
         // Turning freely about every axis: the anchors held together, nothing more.
-        j.constraint = std::make_unique<btPoint2PointConstraint>(a, *j.own->body, frameA.getOrigin(),
-                                                                 frameB.getOrigin());
+        j.constraint.Make<btPoint2PointConstraint>(a, *j.own->body, frameA.getOrigin(), frameB.getOrigin());
     } else if (!cfg.spring && !locked(0) && locked(1) && locked(2)) {
         // Turning about axis 0 alone: a hinge, which turns about its frame's z. Its limit stops
         // hard at the same error correction and without bounce, as the six-axis limit does.
         const btMatrix3x3 zAlongAxis(0, 0, 1, 1, 0, 0, 0, 1, 0);  // columns: y, z, x
-        auto h = std::make_unique<btHingeConstraint>(
+        auto& h = j.constraint.Make<btHingeConstraint>(
             a, *j.own->body, btTransform(frameA.getBasis() * zAlongAxis, frameA.getOrigin()),
             btTransform(frameB.getBasis() * zAlongAxis, frameB.getOrigin()));
         if (cfg.angularLower[0] <= cfg.angularUpper[0])
-            h->setLimit(cfg.angularLower[0], cfg.angularUpper[0], 1, 1, 0);
-        j.constraint = std::move(h);
+            h.setLimit(cfg.angularLower[0], cfg.angularUpper[0], 1, 1, 0);
     } else {
-        auto g = std::make_unique<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
-        g->setLinearLowerLimit(btVector3(0, 0, 0));
-        g->setLinearUpperLimit(btVector3(0, 0, 0));
-        for (int i = 0; i < 3; ++i) g->setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
+        auto& g = j.constraint.Make<btGeneric6DofSpring2Constraint>(a, *j.own->body, frameA, frameB, RO_XYZ);
+        g.setLinearLowerLimit(btVector3(0, 0, 0));
+        g.setLinearUpperLimit(btVector3(0, 0, 0));
+        for (int i = 0; i < 3; ++i) g.setLimit(3 + i, cfg.angularLower[i], cfg.angularUpper[i]);
         if (cfg.spring) {
-            g->enableSpring(3, true);
-            g->setStiffness(3, cfg.stiffness);
-            g->setDamping(3, cfg.damping);
-            g->setEquilibriumPoint(3, cfg.equilibrium);
+            g.enableSpring(3, true);
+            g.setStiffness(3, cfg.stiffness);
+            g.setDamping(3, cfg.damping);
+            g.setEquilibriumPoint(3, cfg.equilibrium);
         }
-        j.constraint = std::move(g);
     }
-    btTypedConstraint& c = *j.constraint;
+    btTypedConstraint& c = *j.constraint.get();
     world.addConstraint(&c, j.connected && !cfg.enableCollision);
     j.inWorld = true;
     j.ownEpoch = j.own->buildEpoch;
@@ -573,7 +611,7 @@ void PhysicsWorld::Impl::BuildJoint(JointRec& j, const JointConfig& cfg) {
 void PhysicsWorld::Impl::RemoveJoint(JointRec& j, bool wake) {
     if (j.constraint) {
         if (j.inWorld) world.removeConstraint(j.constraint.get());
-        j.constraint.reset();
+        j.constraint.Reset();
         if (wake) {
             if (j.own && j.own->inWorld) j.own->body->activate(true);
             if (j.connected && j.connected->inWorld) j.connected->body->activate(true);
@@ -656,6 +694,8 @@ void PhysicsWorld::Impl::FollowBody(ActorRec& a) {
 
 void PhysicsWorld::Impl::RebuildWriteOrder() {
     poseOrder.clear();
+    // Room for every body, off ones included, so that turning them on does not grow it.
+    poseOrder.reserve(bodies.size());
     for (auto& a : bodies) a->hasChildBody = false;
     // A robot's parts share their parent node: its body (if any) is looked up once.
     const Node* lastParent = nullptr;
@@ -695,13 +735,21 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
         }
         ActorRec& a = *bodies[i];
         bool had = a.hasForces;
+        a.activeBeforeStep = false;
+        if (!a.inWorld) {
+            // Forces on a body that is off are dropped; one without any is left untouched.
+            if (had) {
+                a.force = a.accel = a.impulse = a.deltaV = Vector3();
+                a.torque = a.angAccel = a.angImpulse = a.deltaW = Vector3();
+                a.hasForces = false;
+            }
+            continue;
+        }
         Vector3 force = a.force, accel = a.accel, impulse = a.impulse, deltaV = a.deltaV;
         Vector3 torque = a.torque, angAccel = a.angAccel, angImpulse = a.angImpulse, deltaW = a.deltaW;
         a.force = a.accel = a.impulse = a.deltaV = Vector3();
         a.torque = a.angAccel = a.angImpulse = a.deltaW = Vector3();
         a.hasForces = false;
-        a.activeBeforeStep = false;
-        if (!a.inWorld) continue;
         a.velocitySet = a.angularVelocitySet = false;
         btRigidBody& b = *a.body;
         a.preVelocity = FromBt(b.getLinearVelocity());

@@ -61,6 +61,10 @@ void Player::ManualStart(Level* level, engine::Node* bulletRoot, const std::vect
     state_.cannonNames.assign(cannonRoots.size(), std::string());
     state_.hits.reserve(kHitCapacity);
 
+    // The ragdoll is built now and kept parked, so that a death in a running level allocates nothing.
+    if (engine::Node* ragdoll = bodyRoot.Get())
+        if (engine::PhysicsWorld* world = engine::PhysicsWorld::Of(*ragdoll)) world->Prebuild(*ragdoll);
+
     for (size_t i = 0; i < cannonNames.size(); ++i) {
         const SaveData::CannonLevels* levels = i < cannonLevels.size() ? cannonLevels[i] : nullptr;
         if (i >= cannonRoots.size()) {

@@ -103,6 +103,8 @@ void DynamicsWorld::MakeRoom() {
     batches_.manifolds.reserve(kManifoldRoom);
     batches_.joints.reserve(static_cast<size_t>(roomJoints_));
     m_sortedConstraints.reserve(roomJoints_);
+    // Parked bodies leave the list of moving bodies and come back; it never holds more than all.
+    m_nonStaticRigidBodies.reserve(roomObjects_);
     ReserveIslandRoom(islands_, roomObjects_, kManifoldRoom);
     if (auto* s = dynamic_cast<btSequentialImpulseConstraintSolver*>(m_constraintSolver))
         // A joint has at most six rows; contacts are a few per body in a crowd.

@@ -45,6 +45,12 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
     bool boxesCurrent = false;
     void updateAabbs() override;
     void solveConstraints(btContactSolverInfo& info) override;
+    // Bullet walks its list of moving bodies several times a step, parked ones included. A parked
+    // body leaves that list and comes back when unparked (the list keeps its room, so neither
+    // allocates); its place in the object list, which numbers the islands, stays. Each walk
+    // treats its bodies one by one, so their order in the list changes nothing.
+    void LeaveMovingList(btRigidBody& b) { m_nonStaticRigidBodies.remove(&b); }
+    void JoinMovingList(btRigidBody& b) { m_nonStaticRigidBodies.push_back(&b); }
 
 private:
     // Room in the island and solver arrays for every object, joint and pooled manifold, grown only

@@ -3,9 +3,12 @@
 // Records live as long as their component is registered; their addresses never change.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Matrix4x4.h"
@@ -53,6 +56,7 @@ struct ColliderRec {
     bool active = false;  // takes part now
     bool sizeErrorLogged = false;
     Rigidbody* attached = nullptr;
+    Rigidbody* nodeBody = nullptr;  // the body on the collider's own node when last looked for
     ShapeKey key;
     // Kept while the collider is off, and reused while its size stays (a sphere is resized).
     std::unique_ptr<btCollisionShape> shape;
@@ -130,10 +134,41 @@ struct ActorRec {
     bool angularVelocitySet = false;
 };
 
+// A joint's Bullet constraint, made in the same memory every time the joint is rebuilt (turned on
+// again, or its bodies rebuilt), so that rebuilding allocates nothing.
+class ConstraintSlot {
+public:
+    ConstraintSlot() = default;
+    ConstraintSlot(const ConstraintSlot&) = delete;
+    ConstraintSlot& operator=(const ConstraintSlot&) = delete;
+    ~ConstraintSlot() { Reset(); }
+    template <class T, class... Args>
+    T& Make(Args&&... args) {
+        static_assert(sizeof(T) <= kBytes && alignof(T) <= kAlign);
+        Reset();
+        T* t = new (bytes_) T(std::forward<Args>(args)...);
+        live_ = t;
+        return *t;
+    }
+    void Reset() {
+        if (live_) live_->~btTypedConstraint();
+        live_ = nullptr;
+    }
+    btTypedConstraint* get() const { return live_; }
+    explicit operator bool() const { return live_ != nullptr; }
+
+private:
+    static constexpr size_t kAlign = 16;
+    static constexpr size_t kBytes = std::max(
+        {sizeof(btPoint2PointConstraint), sizeof(btHingeConstraint), sizeof(btGeneric6DofSpring2Constraint)});
+    alignas(kAlign) unsigned char bytes_[kBytes];
+    btTypedConstraint* live_ = nullptr;
+};
+
 struct JointRec {
     Joint* joint = nullptr;
     uint64_t id = 0;
-    std::unique_ptr<btTypedConstraint> constraint;  // the lightest that holds its settings (BuildJoint)
+    ConstraintSlot constraint;  // the lightest that holds its settings (BuildJoint)
     bool inWorld = false;
     ActorRec* own = nullptr;
     ActorRec* connected = nullptr;

@@ -129,6 +129,12 @@ struct PhysicsWorld::Impl {
 
     // --- scene sync (WorldSync.cpp) ---
     void SyncScene();
+    // The sync of one subtree alone (Prebuild): nothing outside it is looked at or rebuilt.
+    void SyncSubtree(const Node& root);
+    const Node* only = nullptr;  // set while SyncSubtree runs
+    bool Outside(const Component& c) const { return only && !c.GetNode()->IsChildOf(only); }
+    std::vector<detail::ActorRec*> heldBodies;
+    std::vector<detail::ColliderRec*> heldColliders;
     void SyncBodySettings();
     void SyncColliders();
     bool ResizeTriggerInPlace(detail::ColliderRec& c, Rigidbody* attached, const detail::ShapeKey& key);

@@ -77,6 +77,132 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
     EXPECT_GT(calls, 1000);  // the measured steps did report contacts
 }
 
+// A joint rebuilds when it is turned off and on (a limb hidden and shown) or when its body rebuilds
+// (a solid resized): after the first time, neither allocates.
+TEST(Allocation, JointsRebuiltAfterTheirFirstTimeAllocateNothing) {
+    ASSERT_TRUE(g_bulletCounted);
+    PhysicsScene s;
+    s.Floor();
+    Node* parent = s.NodeAt("Top", {0, 4, 0});
+    Rigidbody* parentBody = parent->AddComponent<Rigidbody>();
+    parentBody->isKinematic = true;
+    parent->AddComponent<SphereCollider>()->radius = 0.1f;
+    std::vector<Node*> links;
+    std::vector<SphereCollider*> solids;
+    for (int i = 0; i < 6; ++i) {
+        Node* n = s.scene->CreateNode("Link" + std::to_string(i), parent);
+        n->SetLocalPosition({0.3f, -0.3f, 0});
+        auto* rb = n->AddComponent<Rigidbody>();
+        solids.push_back(n->AddComponent<SphereCollider>());
+        solids.back()->radius = 0.12f;
+        // Every kind of joint the world builds: free, one axis, several axes.
+        if (i % 3 == 0) {
+            auto* j = n->AddComponent<CharacterJoint>();
+            j->connectedBody = parentBody;
+            j->anchor = {-0.15f, 0.15f, 0};
+        } else {
+            auto* j = n->AddComponent<HingeJoint>();
+            j->connectedBody = parentBody;
+            j->anchor = {-0.15f, 0.15f, 0};
+        }
+        links.push_back(n);
+        parent = n;
+        parentBody = rb;
+    }
+    auto cycle = [&](int i) {
+        Node* limb = links[static_cast<size_t>(2 + i % 3)];
+        limb->SetActive(false);
+        s.Step();
+        limb->SetActive(true);
+        solids[static_cast<size_t>(i % 6)]->radius = i % 2 ? 0.13f : 0.12f;
+        s.Step(3);
+    };
+    for (int i = 0; i < 12; ++i) cycle(i);  // each joint and body built and rebuilt once
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 24; ++i) cycle(i);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(s.world->SimulatedBodyCount(), 7);  // the links and the kinematic top
+}
+
+// A ragdoll kept off until a death: built ahead and parked, it is turned on without allocating,
+// falls exactly as one built when it is turned on, and building it ahead touches nothing else.
+TEST(Allocation, APrebuiltRagdollTurnsOnWithoutAllocatingAndFallsTheSame) {
+    ASSERT_TRUE(g_bulletCounted);
+    struct Run {
+        PhysicsScene s;
+        Node* ragdoll = nullptr;
+        std::vector<Rigidbody*> parts;
+        Rigidbody* bystander = nullptr;
+        explicit Run(bool prebuilt) {
+            s.Floor();
+            // A hanging chain already in the world, as robots are when the player dies.
+            Node* top = s.NodeAt("Top", {4, 3, 0});
+            Rigidbody* link = top->AddComponent<Rigidbody>();
+            link->isKinematic = true;
+            top->AddComponent<SphereCollider>()->radius = 0.1f;
+            for (int i = 0; i < 4; ++i) {
+                Node* n = s.NodeAt("Link" + std::to_string(i), {4.3f + 0.3f * static_cast<float>(i), 3, 0});
+                auto* rb = n->AddComponent<Rigidbody>();
+                n->AddComponent<SphereCollider>()->radius = 0.1f;
+                auto* j = n->AddComponent<CharacterJoint>();
+                j->connectedBody = link;
+                j->anchor = {-0.15f, 0, 0};
+                link = rb;
+            }
+            s.Step();
+            ragdoll = s.NodeAt("Ragdoll", {0, 2, 0});
+            ragdoll->SetActive(false);
+            Rigidbody* above = nullptr;
+            for (int i = 0; i < 4; ++i) {
+                Node* n = s.scene->CreateNode("Part" + std::to_string(i), ragdoll);
+                n->SetLocalPosition({0.2f * static_cast<float>(i), 0.4f * static_cast<float>(i), 0});
+                n->SetLocalRotation(Quaternion::Euler(0, 0, 20.0f * static_cast<float>(i)));
+                auto* rb = n->AddComponent<Rigidbody>();
+                {
+                    auto* c = n->AddComponent<CapsuleCollider>();
+                    c->radius = 0.08f;
+                    c->height = 0.4f;
+                }
+                if (above) {
+                    auto* j = n->AddComponent<HingeJoint>();
+                    j->connectedBody = above;
+                    j->anchor = {0, -0.2f, 0};
+                }
+                parts.push_back(rb);
+                above = rb;
+            }
+            // Registered but never synced yet when the ragdoll is built ahead.
+            bystander = s.Sphere("Bystander", {3, 1, 0}, 0.3f);
+            if (prebuilt) s.world->Prebuild(*ragdoll);
+        }
+    };
+    Run plain(false), prebuilt(true);
+    EXPECT_FALSE(prebuilt.s.world->IsSimulated(*prebuilt.bystander));
+    EXPECT_FALSE(prebuilt.s.world->IsSimulated(*prebuilt.parts[0]));
+    plain.s.Step(10);
+    prebuilt.s.Step(10);
+
+    g_allocations = 0;
+    g_counting = true;
+    prebuilt.ragdoll->SetActive(true);
+    prebuilt.s.Step();
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_TRUE(prebuilt.s.world->IsSimulated(*prebuilt.parts[3]));
+
+    plain.ragdoll->SetActive(true);
+    plain.s.Step();
+    plain.s.Step(150);
+    prebuilt.s.Step(150);
+    for (size_t i = 0; i < plain.parts.size(); ++i) {
+        EXPECT_EQ(prebuilt.parts[i]->Position(), plain.parts[i]->Position()) << i;
+        EXPECT_EQ(prebuilt.parts[i]->Rotation(), plain.parts[i]->Rotation()) << i;
+    }
+    EXPECT_LT(plain.parts[3]->Position().y, 1.5f);  // it did fall
+}
+
 }  // namespace
 }  // namespace physics_test
 

@@ -63,4 +63,38 @@ TEST(Parking, ParkedBodiesAndTriggersLeaveTheBoxTreeAndComeBackWhole) {
     for (Rigidbody* rb : shots) EXPECT_NEAR(rb->Position().y, 0.2f, 0.05f) << rb->node().name;
 }
 
+// A parked body is not looked at while it is off: what changed meanwhile must still hold when it
+// comes back (a new mass and place, pushes given while off dropped, a body destroyed while parked
+// leaving its collider behind as scenery).
+TEST(Parking, WhatChangedWhileParkedHoldsWhenItComesBack) {
+    PhysicsScene s({0, 0, 0});
+    Rigidbody* shot = s.Sphere("Shot", {0, 1, 0}, 0.2f);
+    Rigidbody* lone = s.Sphere("Lone", {3, 1, 0}, 0.2f);
+    Node* loneNode = lone->GetNode();
+    s.Step();
+    shot->node().SetActive(false);
+    loneNode->SetActive(false);
+    s.Step(3);
+    shot->mass = 2;
+    shot->AddForce({1, 0, 0}, ForceMode::Impulse);
+    s.Step();
+    shot->node().SetPosition({0, 1, 2});
+    Destroy(lone);
+    s.manager.EndOfFrame();
+    s.Step();
+    shot->node().SetActive(true);
+    loneNode->SetActive(true);
+    s.Step();
+    EXPECT_EQ(shot->Velocity(), Vector3());
+    EXPECT_NEAR(shot->Position().z, 2, 1e-5f);
+    shot->AddForce({1, 0, 0}, ForceMode::Impulse);
+    s.Step();
+    EXPECT_NEAR(shot->Velocity().x, 0.5f, 1e-5f);  // the mass given while parked
+    RaycastHit hit;
+    ASSERT_TRUE(s.world->Raycast(Ray({3, 5, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.collider->GetNode(), loneNode);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_EQ(s.world->SimulatedBodyCount(), 1);
+}
+
 }  // namespace
