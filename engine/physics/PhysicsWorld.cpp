@@ -11,6 +11,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/BulletMath.h"
+#include "engine/physics/detail/BulletPool.h"
 #include "engine/physics/detail/BulletRoom.h"
 #include "engine/physics/detail/WorldImpl.h"
 #include "engine/scene/Node.h"
@@ -70,6 +71,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld* o)
     triggerKeys.reserve(256);
     triggerEvents.reserve(256);
     contactBuffer.reserve(256);
+    // Box-tree nodes for every body of a crowded level twice: the trees free and take nodes as
+    // bodies move between them (a dead player's parts, debris coming to rest).
+    ReserveBulletBlocks(sizeof(btDbvtNode), 2 * 2048);
 }
 
 PhysicsWorld::Impl::~Impl() {

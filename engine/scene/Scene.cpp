@@ -61,7 +61,11 @@ void Scene::Register(Component* c) {
 
 // ---------------- SceneManager ----------------
 
-SceneManager::SceneManager() = default;
+SceneManager::SceneManager() {
+    // Destroying in a running level must not grow the queue: room for a level's worst frame.
+    pending_.reserve(kDestroyRoom);
+    freeing_.reserve(kDestroyRoom);
+}
 
 SceneManager::~SceneManager() {
     // Unload in reverse creation order.
@@ -142,11 +146,12 @@ void SceneManager::Free(Object* object) {
 void SceneManager::EndOfFrame() {
     // Objects freed this frame may queue others in OnDestroy; keep going until none are left.
     while (!pending_.empty()) {
-        std::vector<Pending> batch;
-        batch.swap(pending_);
+        // The two buffers trade places, so both keep their room from frame to frame.
+        freeing_.swap(pending_);
         // Freeing a parent frees its queued children too; their watches tell.
-        for (const Pending& p : batch)
+        for (const Pending& p : freeing_)
             if (p.watch.Alive()) Free(p.object);
+        freeing_.clear();
     }
     for (auto& scene : scenes_) {
         auto& list = scene->behaviours_;

@@ -110,7 +110,9 @@ private:
         Object* object;
         LifetimeWatch watch;  // taken when queued: the object may be freed with its parent first
     };
+    static constexpr size_t kDestroyRoom = 1024;
     std::vector<Pending> pending_;
+    std::vector<Pending> freeing_;          // the batch being freed; pending_ takes what that queues
     std::vector<Ref<Behaviour>> updating_;  // reused each frame
 };
 

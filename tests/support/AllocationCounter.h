@@ -2,7 +2,8 @@
 // Counts heap allocations made anywhere in the process while an AllocationCounter is alive.
 // Under the sanitizers it listens through their allocation hook (their checks stay intact);
 // otherwise the test program's global operator new counts, and so does Bullet's allocator in
-// programs that link it (it allocates through malloc, which the operators never see).
+// programs that link it (it allocates through malloc, which the operators never see): beneath the
+// engine's pool for Bullet where the program has it, in Bullet's own hook where not.
 //
 // Shared by the tests and the benchmarks. Tests hold an AllocationCounter; a benchmark may set
 // g_counting and read g_allocations around the part it measures. The definitions live here:
@@ -48,6 +49,11 @@ const bool g_bulletCounted = true;
 
 // Only programs that link Bullet define it; the others see a null address.
 void btAlignedAllocSetCustom(void* (*allocFunc)(size_t), void (*freeFunc)(void*)) __attribute__((weak));
+// Programs with the engine's physics give Bullet a pool; the counter then sits beneath it and sees
+// what reaches the heap (a pool's refill, a large block), not blocks handed out again.
+namespace engine::detail {
+void SetBulletHeap(void* (*heapAlloc)(size_t), void (*heapFree)(void*)) __attribute__((weak));
+}
 
 namespace {
 void* BulletAllocate(size_t size) {
@@ -57,8 +63,12 @@ void* BulletAllocate(size_t size) {
 void BulletFree(void* p) {
     std::free(p);
 }
-// True when the program links Bullet and its allocations now pass the counter.
+// True when the program links Bullet and its heap allocations now pass the counter.
 const bool g_bulletCounted = [] {
+    if (&engine::detail::SetBulletHeap != nullptr) {
+        engine::detail::SetBulletHeap(BulletAllocate, BulletFree);
+        return true;
+    }
     if (&btAlignedAllocSetCustom == nullptr) return false;
     btAlignedAllocSetCustom(BulletAllocate, BulletFree);
     return true;

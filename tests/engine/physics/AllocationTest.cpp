@@ -1,11 +1,15 @@
 // A running world allocates nothing per step: not in our layer, not inside Bullet.
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "PhysicsScene.h"
+#include "engine/physics/detail/BulletPool.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace physics_test {
@@ -20,6 +24,65 @@ public:
     void OnCollisionStay(const Collision& c) override { calls += c.ContactCount() > 0; }
     void OnTriggerEnter(Collider&) override { ++calls; }
 };
+
+// Bullet's small blocks come back from the engine's pool without the heap; what does reach the heap
+// beneath it (a free list run dry, a block too large for the pool) is still counted.
+TEST(Allocation, BulletBlocksReachingTheHeapAreCountedBeneathThePool) {
+    ASSERT_TRUE(g_bulletCounted);
+    constexpr size_t kObject = 100;
+    engine::detail::ReserveBulletBlocks(kObject, 32);
+    const int room = engine::detail::FreeBulletBlocks(kObject);
+    ASSERT_GE(room, 32);
+    std::vector<void*> blocks;
+    blocks.reserve(static_cast<size_t>(room) + 1);
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < room; ++i) blocks.push_back(btAlignedAlloc(kObject, 16));
+    const long fromPool = g_allocations.load();
+    blocks.push_back(btAlignedAlloc(kObject, 16));  // the free list is dry now
+    const long refill = g_allocations.load() - fromPool;
+    void* large = btAlignedAlloc(64 * 1024, 16);
+    const long direct = g_allocations.load() - fromPool - refill;
+    g_counting = false;
+    for (void* b : blocks) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+        std::memset(b, 0xAB, kObject);  // whole and not shared (the sanitizers would tell)
+    }
+    for (void* b : blocks) btAlignedFree(b);
+    btAlignedFree(large);
+    EXPECT_EQ(fromPool, 0);
+    EXPECT_EQ(refill, 1);
+    EXPECT_EQ(direct, 1);
+    EXPECT_GT(engine::detail::FreeBulletBlocks(kObject), room);  // every block back on its list
+}
+
+// Bodies that come to rest and are knocked again move between Bullet's two box trees, which free
+// and take nodes each time: after the first rounds that costs nothing.
+TEST(Allocation, BodiesSleepingAndWakingAllocateNothing) {
+    ASSERT_TRUE(g_bulletCounted);
+    PhysicsScene s;
+    s.Floor();
+    std::vector<Rigidbody*> balls;
+    for (int i = 0; i < 16; ++i)
+        balls.push_back(
+            s.Sphere("Ball" + std::to_string(i), {(i % 4) * 2.0f - 3, 0.4f, (i / 4) * 2.0f - 3}, 0.4f));
+    int slept = 0;
+    auto round = [&](int r) {
+        for (size_t i = 0; i < balls.size(); ++i)
+            if ((i + static_cast<size_t>(r)) % 2 == 0)
+                balls[i]->AddForce({0, 3, 0}, ForceMode::VelocityChange);
+        for (int i = 0; i < 200; ++i) s.Step();
+        for (Rigidbody* b : balls) slept += b->IsSleeping();
+    };
+    for (int r = 0; r < 6; ++r) round(r);
+    g_allocations = 0;
+    g_counting = true;
+    for (int r = 0; r < 6; ++r) round(r);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(slept, 0);  // they did come to rest between the knocks
+}
 
 TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
     ASSERT_TRUE(g_bulletCounted);
@@ -62,9 +125,11 @@ TEST(Allocation, SteadyStateStepsAndQueriesAllocateNothing) {
         s.Step();
     };
     g_counting = true;
-    frame(0);  // the first step builds the Bullet objects: the counter sees that
+    // The first step builds the Bullet objects: the counter sees the part that reaches the heap
+    // (their small blocks come from the pool reserved with the world).
+    frame(0);
     g_counting = false;
-    EXPECT_GT(g_allocations.load(), 40);
+    EXPECT_GT(g_allocations.load(), 0);
     for (int i = 1; i < 200; ++i) frame(i);  // settle: buffers and pools reach their size
 
     g_allocations = 0;
