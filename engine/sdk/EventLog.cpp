@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/storage/AsideName.h"
 #include "engine/storage/JsonFields.h"
 #include "engine/storage/SqliteFailures.h"
 
@@ -47,15 +48,6 @@ namespace {
 // player's store treats a file it cannot write as one to repair.
 bool IsPassing(int rc) {
     return IsEnvironmentFailure(rc) || (rc & 0xff) == SQLITE_READONLY;
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 uint64_t FreeBytes(const std::filesystem::path& folder) {
@@ -145,10 +137,10 @@ EventLog::OpenResult EventLog::OpenFile(std::string& why) {
 bool EventLog::Rebuild(const std::string& why) {
     Close();
     rebuilt_ = true;
-    std::string base = path_.string() + ".corrupt-" + UtcStamp();
-    std::string aside = base;
     std::error_code ec;
-    for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    const std::string aside =
+        FirstFreeName(path_.string() + ".corrupt-" + UtcStamp(),
+                      [&](const std::string& name) { return std::filesystem::exists(name, ec); });
     for (const char* suffix : kSuffixes) {
         std::filesystem::path file = path_.string() + suffix;
         if (!std::filesystem::exists(file, ec)) continue;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/storage/AsideName.h"
 #include "engine/storage/Persist.h"
 #include "engine/storage/SqliteFailures.h"
 #include "engine/storage/StorePages.h"
@@ -39,15 +40,6 @@ bool NonRegular(const std::filesystem::path& file) {
     auto st = std::filesystem::status(file, ec);
     return std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
            !std::filesystem::is_directory(st);
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
 }
 
 std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
@@ -385,9 +377,8 @@ KeyValueStore::OpenResult KeyValueStore::LoadRows(std::string& why) {
     // Damaged bytes of one record: keep them aside and fall back to the previous generation.
     const std::string stamp = UtcStamp();
     for (Damaged& d : damaged) {
-        std::string asideKey = d.key + ".corrupt-" + stamp;
-        for (int n = 2; values_.count(asideKey); ++n)
-            asideKey = d.key + ".corrupt-" + stamp + "-" + std::to_string(n);
+        const std::string asideKey = FirstFreeName(
+            d.key + ".corrupt-" + stamp, [&](const std::string& k) { return values_.count(k) > 0; });
         values_[asideKey] = std::move(d.value);
         pending_[asideKey] = true;
         damaged_.insert(d.key);
@@ -562,10 +553,9 @@ bool KeyValueStore::Repair(const std::string& why) {
 
 bool KeyValueStore::ReplaceWithRepaired(const std::filesystem::path& repaired, std::string& aside,
                                         std::string& problem) {
-    std::string base = path_.string() + ".corrupt-" + UtcStamp();
-    aside = base;
     std::error_code ec;
-    for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    aside = FirstFreeName(path_.string() + ".corrupt-" + UtcStamp(),
+                          [&](const std::string& name) { return std::filesystem::exists(name, ec); });
     // A second name for the damaged file keeps the store in place until the rename below.
     std::filesystem::create_hard_link(path_, aside, ec);
     if (ec) std::filesystem::rename(path_, aside, ec);
@@ -667,9 +657,8 @@ void KeyValueStore::DeleteKey(std::string_view key) {
 }
 
 std::string KeyValueStore::KeepAside(std::string_view key, std::string_view what, std::string_view text) {
-    std::string base = std::string(key) + "." + std::string(what) + "-" + UtcStamp();
-    std::string asideKey = base;
-    for (int n = 2; HasKey(asideKey); ++n) asideKey = base + "-" + std::to_string(n);
+    const std::string asideKey = FirstFreeName(std::string(key) + "." + std::string(what) + "-" + UtcStamp(),
+                                               [&](const std::string& k) { return HasKey(k); });
     SetString(asideKey, text);
     return Save() ? asideKey : std::string();
 }
