@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/GameRunTest.h"
 #include "tests/e2e/RunGame.h"
 #include "tests/e2e/Summary.h"
 #include "tests/e2e/Xvfb.h"
@@ -23,37 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Inspector : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tmp_ = fs::temp_directory_path() / ("brawnfire_inspector_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(tmp_);
-        fs::create_directories(tmp_);
-    }
-    void TearDown() override { fs::remove_all(tmp_); }
-
-    bool XdoTool(const std::string& display, const std::vector<std::string>& args, const std::string& tag,
-                 std::string* out = nullptr) {
-        std::vector<std::string> full = {"30", "xdotool"};
-        full.insert(full.end(), args.begin(), args.end());
-        e2e::RunResult r =
-            e2e::WaitGame(e2e::StartProgram("timeout", full, tmp_, {{"DISPLAY", display}}, tag));
-        if (out) *out = r.out;
-        return r.exitCode == 0;
-    }
-    // Waits up to a minute (a loaded machine draws slowly) for text in the game's log.
-    static bool WaitForLog(const e2e::StartedGame& game, const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (e2e::ReadFile(game.errFile).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
-    }
-
-    fs::path tmp_;
-};
+class Inspector : public e2e::GameRunTest {};
 
 // Window points of the panels at 360 x 640 (the inspector's own layout at desktop density).
 constexpr int kMassFieldX = 40, kMassFieldY = 360;
@@ -74,17 +45,13 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
                           {"--inspector", "--device", "360x640", "--seed", "1", "--ab", "LevelTable=25",
                            "--data-dir", (tmp_ / "data").string(), "--overrides", overrides.string(),
                            "--screenshot", shot.string(), "--record", record.string()},
-                          tmp_,
-                          {{"DISPLAY", x.Display()},
-                           {"WAYLAND_DISPLAY", ""},
-                           {"SDL_VIDEODRIVER", "x11"},
-                           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}},
-                          "game_");
+                          tmp_, e2e::WindowEnvironment(x.Display()), "game_");
     ASSERT_GT(game.pid, 0);
     std::string window;
-    const bool found = XdoTool(x.Display(), {"search", "--sync", "--name", "Brawnfire"}, "search_", &window);
+    const bool found =
+        e2e::XdoTool(x.Display(), {"search", "--sync", "--name", "Brawnfire"}, tmp_, "search_", &window);
     window = window.substr(0, window.find('\n'));
-    if (!found || window.empty() || !WaitForLog(game, "Inspector: selected ")) {
+    if (!found || window.empty() || !e2e::WaitForLog(game, "Inspector: selected ")) {
         ::kill(game.pid, SIGKILL);
         e2e::RunResult r = e2e::WaitGame(game);
         FAIL() << "no window or no robot part selected\n" << r.err;
@@ -99,21 +66,21 @@ TEST_F(Inspector, ADragOnAPartsFieldChangesThePartNeverAimsAndItsSavedOverridesC
     for (int px = kMassFieldX + 10; px <= kMassFieldX + 100; px += 10)
         drag.insert(drag.end(), {"mousemove", "--window", window, std::to_string(px), y, "sleep", "0.1"});
     drag.insert(drag.end(), {"sleep", "0.5", "mouseup", "1", "sleep", "0.5"});
-    EXPECT_TRUE(XdoTool(x.Display(), drag, "drag_"));
-    EXPECT_TRUE(WaitForLog(game, "Inspector: Hips.Rigidbody.mass = "));
-    EXPECT_TRUE(
-        XdoTool(x.Display(),
-                {"mousemove", "--window", window, std::to_string(kSaveButtonX), std::to_string(kSaveButtonY),
-                 "sleep", "0.3", "mousedown", "1", "sleep", "0.5", "mouseup", "1"},
-                "save_"));
-    EXPECT_TRUE(WaitForLog(game, "Inspector: overrides saved"));
+    EXPECT_TRUE(e2e::XdoTool(x.Display(), drag, tmp_, "drag_"));
+    EXPECT_TRUE(e2e::WaitForLog(game, "Inspector: Hips.Rigidbody.mass = "));
+    EXPECT_TRUE(e2e::XdoTool(
+        x.Display(),
+        {"mousemove", "--window", window, std::to_string(kSaveButtonX), std::to_string(kSaveButtonY), "sleep",
+         "0.3", "mousedown", "1", "sleep", "0.5", "mouseup", "1"},
+        tmp_, "save_"));
+    EXPECT_TRUE(e2e::WaitForLog(game, "Inspector: overrides saved"));
     // A drag below the panels is the game's.
     std::vector<std::string> aim = {"mousemove", "--window",  window, "180",   "600", "sleep",
                                     "0.3",       "mousedown", "1",    "sleep", "0.5"};
     for (int px = 182; px <= 200; px += 2)
         aim.insert(aim.end(), {"mousemove", "--window", window, std::to_string(px), "600", "sleep", "0.1"});
     aim.insert(aim.end(), {"sleep", "3", "mouseup", "1"});
-    EXPECT_TRUE(XdoTool(x.Display(), aim, "aim_"));
+    EXPECT_TRUE(e2e::XdoTool(x.Display(), aim, tmp_, "aim_"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(game.pid, SIGTERM);
     e2e::RunResult r = e2e::WaitGame(game);

@@ -76,13 +76,9 @@ TEST_F(RecordReplay, AWindowRecordingReplayedHeadlessPlaysTheSameGame) {
         extra.insert(extra.end(), common.begin(), common.end());
         return extra;
     };
-    // Mesa's driver keeps a few hundred bytes until exit, which the leak checker would report.
     e2e::RunResult window = e2e::RunGame(
         args({"--autoplay", "--record", recording.string(), "--data-dir", (tmp_ / "a").string()}), tmp_,
-        {{"DISPLAY", x.Display()},
-         {"WAYLAND_DISPLAY", ""},
-         {"SDL_VIDEODRIVER", "x11"},
-         {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+        e2e::WindowEnvironment(x.Display()));
     ASSERT_EQ(window.exitCode, 0) << window.err.substr(0, 2000);
     ASSERT_NE(window.err.find("(window)"), std::string::npos) << "no window was opened";
     const std::string body = e2e::ReadFile(recording);

@@ -21,19 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WindowDrag : public e2e::GameRunTest {
-protected:
-    // Runs xdotool on the display and waits for it; true when it succeeded.
-    bool XdoTool(const std::string& display, const std::vector<std::string>& args, const std::string& tag,
-                 std::string* out = nullptr) {
-        std::vector<std::string> full = {"30", "xdotool"};
-        full.insert(full.end(), args.begin(), args.end());
-        e2e::RunResult r =
-            e2e::WaitGame(e2e::StartProgram("timeout", full, tmp_, {{"DISPLAY", display}}, tag));
-        if (out) *out = r.out;
-        return r.exitCode == 0;
-    }
-};
+class WindowDrag : public e2e::GameRunTest {};
 
 TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {
     if (e2e::FindOnPath("Xvfb").empty() || e2e::FindOnPath("xdotool").empty())
@@ -47,16 +35,12 @@ TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {
     e2e::StartedGame game = e2e::StartProgram(BRAWNFIRE_EXE,
                                               {"--scene", "Sandbox", "--device", "360x640", "--data-dir",
                                                (tmp_ / "data").string(), "--screenshot", shot.string()},
-                                              tmp_,
-                                              {{"DISPLAY", x.Display()},
-                                               {"WAYLAND_DISPLAY", ""},
-                                               {"SDL_VIDEODRIVER", "x11"},
-                                               {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}},
-                                              "game_");
+                                              tmp_, e2e::WindowEnvironment(x.Display()), "game_");
     ASSERT_GT(game.pid, 0);
 
     std::string window;
-    const bool found = XdoTool(x.Display(), {"search", "--sync", "--name", "Brawnfire"}, "search_", &window);
+    const bool found =
+        e2e::XdoTool(x.Display(), {"search", "--sync", "--name", "Brawnfire"}, tmp_, "search_", &window);
     window = window.substr(0, window.find('\n'));
     if (!found || window.empty()) {
         ::kill(game.pid, SIGKILL);
@@ -65,10 +49,7 @@ TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {
     }
     // Let the scene start and draw a few frames: a drag that begins and ends within one frame never
     // turns anything, for a person as for this test, and a loaded machine draws slowly.
-    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < started &&
-           e2e::ReadFile(game.errFile).find("Level.ManualStart") == std::string::npos)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    e2e::WaitForLog(game, "Level.ManualStart");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Drag right along the middle of the screen: reversed drag at 200 % turns the aim twice the
     // finger's angle, toward where the finger goes.
@@ -77,7 +58,7 @@ TEST_F(WindowDrag, DraggingTheMouseTurnsTheAimAndTheCannonsFire) {
     for (int px = 50; px <= 320; px += 10)
         drag.insert(drag.end(), {"mousemove", "--window", window, std::to_string(px), "320", "sleep", "0.1"});
     drag.insert(drag.end(), {"mousemove", "--window", window, "323", "320", "sleep", "0.5", "mouseup", "1"});
-    EXPECT_TRUE(XdoTool(x.Display(), drag, "drag_"));
+    EXPECT_TRUE(e2e::XdoTool(x.Display(), drag, tmp_, "drag_"));
 
     // Give the cannons time to charge and fire (a loaded machine draws few frames a second), then
     // close the game as the desktop would.

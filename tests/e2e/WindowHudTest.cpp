@@ -57,11 +57,7 @@ TEST_F(WindowHud, TheMoneyCounterAndTheSettingsButtonAreOnScreenForEveryPhone) {
         e2e::RunResult r =
             e2e::RunGame({"--device", device, "--frames", "30", "--seed", "1", "--ab", "LevelTable=25",
                           "--data-dir", data.string(), "--screenshot", shot.string()},
-                         tmp_,
-                         {{"DISPLAY", x.Display()},
-                          {"WAYLAND_DISPLAY", ""},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}});
+                         tmp_, e2e::WindowEnvironment(x.Display()));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // The window, capped at the desk's height; the frame itself may be rendered at another size.
         std::smatch window;

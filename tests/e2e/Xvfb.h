@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/e2e/RunGame.h"
 
 extern char** environ;
 
@@ -82,5 +87,36 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// The environment a game needs to open its window on display. Mesa's driver keeps a few hundred
+// bytes until exit, which the leak checker would report.
+inline std::map<std::string, std::string> WindowEnvironment(const std::string& display) {
+    return {{"DISPLAY", display},
+            {"WAYLAND_DISPLAY", ""},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+}
+
+// Runs xdotool on display and waits for it (at most 30 s); true when it succeeded. Its output goes
+// to files in outputDir named by tag, and its standard output to out.
+inline bool XdoTool(const std::string& display, const std::vector<std::string>& args,
+                    const std::filesystem::path& outputDir, const std::string& tag,
+                    std::string* out = nullptr) {
+    std::vector<std::string> full = {"30", "xdotool"};
+    full.insert(full.end(), args.begin(), args.end());
+    RunResult r = WaitGame(StartProgram("timeout", full, outputDir, {{"DISPLAY", display}}, tag));
+    if (out) *out = r.out;
+    return r.exitCode == 0;
+}
+
+// Waits up to a minute (a loaded machine draws slowly) for text in a started game's log.
+inline bool WaitForLog(const StartedGame& game, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadFile(game.errFile).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
 
 }  // namespace e2e
