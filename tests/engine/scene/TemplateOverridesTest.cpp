@@ -1,7 +1,6 @@
 // Overrides put over templates as they are read: the file's changes reach every copy, nested ones
 // included; a change that does not fit is named and left out while the rest apply.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/Template.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -34,7 +34,6 @@ class TemplateOverrides : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetConsoleEcho(false);
-        dir = fs::temp_directory_path() / ("brawnfire-overrides-" + std::to_string(::getpid()));
         fs::create_directories(dir / "Robots");
         registry.Register<Joint>();
         resources = std::make_unique<Resources>(dir.string());
@@ -48,12 +47,10 @@ protected:
             "children": [{"template": "Robots/Walker", "name": "W1"},
                          {"template": "Robots/Walker", "name": "W2", "overrides": {"Hips": {"Joint": {"limit": 20}}}}]})";
     }
-    void TearDown() override {
-        fs::remove_all(dir);
-        Log::SetConsoleEcho(true);
-    }
+    void TearDown() override { Log::SetConsoleEcho(true); }
 
-    fs::path dir;
+    TempDir temp_{"brawnfire-overrides"};
+    const fs::path dir = temp_.Path();
     ComponentRegistry registry;
     std::unique_ptr<Resources> resources;
     std::unique_ptr<TemplateLoader> loader;
