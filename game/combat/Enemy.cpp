@@ -672,28 +672,18 @@ void Enemy::Die() {
 }
 
 const Orvell::PidControllerRotation* Enemy::PoseController(int index) const {
-    const std::optional<Orvell::PidControllerRotation>* pid = nullptr;
-    switch (index) {
-        case 0:
-            pid = &state_.hipsPid;
-            break;
-        case 1:
-            pid = &state_.headPid;
-            break;
-        case 6:
-            pid = &state_.upperLegLPid;
-            break;
-        case 7:
-            pid = &state_.upperLegRPid;
-            break;
-        case 8:
-            pid = &state_.lowerLegLPid;
-            break;
-        case 9:
-            pid = &state_.lowerLegRPid;
-            break;
-        default:
-            return nullptr;
-    }
+    // Each part's pose controller, by part index; the arms have none.
+    const std::optional<Orvell::PidControllerRotation>* const byPart[kPartCount] = {&state_.hipsPid,
+                                                                                    &state_.headPid,
+                                                                                    nullptr,
+                                                                                    nullptr,
+                                                                                    nullptr,
+                                                                                    nullptr,
+                                                                                    &state_.upperLegLPid,
+                                                                                    &state_.upperLegRPid,
+                                                                                    &state_.lowerLegLPid,
+                                                                                    &state_.lowerLegRPid};
+    if (index < 0 || index >= kPartCount || !byPart[index]) return nullptr;
+    const std::optional<Orvell::PidControllerRotation>* pid = byPart[index];
     return pid->has_value() ? &**pid : nullptr;
 }

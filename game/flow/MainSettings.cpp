@@ -130,26 +130,23 @@ engine::Routine Main::CoCheckItemUnlockState() {
         if (!ready) co_await CoPrepareSettings(ready);
         if (ready) {
             std::string usingCannonName = saveData_.GetUsingCannonName(0);
-            for (const std::string& name : justUnlocked) {
-                const SettingsScene012::ShowRequest show{.background = BluredTexture(),
-                                                         .saveData = &saveData_,
-                                                         .mode = Mode::Unlock,
-                                                         .cannonName = name,
-                                                         .levelMoveVersion = levelMoveVersion};
-                co_await settingsScene_->CoShow(show);
-                if (mainUi) mainUi->ModifyMoney(settingsScene_->MoneyDiff());
-                if (settingsScene_->OfferAccepted()) usingCannonName = name;
-            }
-            for (const std::string& name : justUnveiled) {
-                Log::Info(name + " price=" + engine::Format::Str(levelTable_->GetCannonPrice(name)));
-                const SettingsScene012::ShowRequest show{.background = BluredTexture(),
-                                                         .saveData = &saveData_,
-                                                         .mode = Mode::Unveil,
-                                                         .cannonName = name,
-                                                         .levelMoveVersion = levelMoveVersion};
-                co_await settingsScene_->CoShow(show);
-                if (mainUi) mainUi->ModifyMoney(settingsScene_->MoneyDiff());
-                if (settingsScene_->OfferAccepted()) usingCannonName = name;
+            // Unlocked cannons first, then unveiled ones, each in its own showing.
+            const std::pair<const std::vector<std::string>*, Mode> showings[] = {
+                {&justUnlocked, Mode::Unlock}, {&justUnveiled, Mode::Unveil}};
+            for (const auto& showing : showings) {
+                const Mode mode = showing.second;
+                for (const std::string& name : *showing.first) {
+                    if (mode == Mode::Unveil)
+                        Log::Info(name + " price=" + engine::Format::Str(levelTable_->GetCannonPrice(name)));
+                    const SettingsScene012::ShowRequest show{.background = BluredTexture(),
+                                                             .saveData = &saveData_,
+                                                             .mode = mode,
+                                                             .cannonName = name,
+                                                             .levelMoveVersion = levelMoveVersion};
+                    co_await settingsScene_->CoShow(show);
+                    if (mainUi) mainUi->ModifyMoney(settingsScene_->MoneyDiff());
+                    if (settingsScene_->OfferAccepted()) usingCannonName = name;
+                }
             }
             if (usingCannonName != saveData_.GetUsingCannonName(0)) {
                 saveData_.SetUsingCannonName(0, usingCannonName);
